@@ -1,0 +1,92 @@
+// Builtin predicates.
+//
+// A builtin literal is an ATOM whose predicate has kind TYPE_BUILTIN; its meaning lives in one
+// stateless BUILTIN_TYPE object per builtin predicate, found through the registry by predicate
+// index.
+#pragma once
+
+#include "model/rule.h"
+#include "model/term.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace kex {
+
+class cell; // the grounder's candidate iterator; "#int" keeps its counter there
+
+class BUILTIN_TYPE {
+public:
+    virtual ~BUILTIN_TYPE() = default;
+    virtual int getId() const = 0;
+    virtual const char *getName() const = 0;
+    // How many leading arguments must be bound before the literal can be evaluated.
+    virtual int getNeedToBeBound() const = 0;
+    virtual bool canProduceOutput() const { return false; }
+    virtual bool couldGrowUnlimited() const { return false; }
+    virtual bool buildComplexTerm() const { return false; }
+    virtual bool isFunctional() const = 0;
+
+    // The registry: predicate index -> builtin object (owned).
+    static std::unordered_map<unsigned long, BUILTIN_TYPE *> &index_builtin_map();
+    // The registered builtin of a predicate, or null.
+    static const BUILTIN_TYPE *lookup(unsigned long predicate);
+    static void clearIndexBuiltinMap();
+    // A new object of the builtin with the given id (0..14), or null.
+    static BUILTIN_TYPE *create(int id);
+};
+
+// A builtin with at most one solution under a substitution.
+class FUNCTIONAL_BUILTIN : public BUILTIN_TYPE {
+public:
+    bool isFunctional() const override { return true; }
+    // Tests the literal, or computes and binds its unbound output argument. The negation flag
+    // is ignored; on false nothing was changed.
+    virtual bool evaluate(const LITERAL &literal, TERM *substitution, unsigned level) const = 0;
+};
+
+// A builtin yielding successive solutions on successive calls with the same cell.
+class NON_FUNCTIONAL_BUILTIN : public BUILTIN_TYPE {
+public:
+    bool isFunctional() const override { return false; }
+    int getNeedToBeBound() const override { return 0; }
+    virtual bool evaluate(const LITERAL &literal, TERM *substitution, cell &iterator) const = 0;
+};
+
+#define KEX_BUILTIN(CLASS, BASE, ID, NAME, BOUND, OUTPUT, GROWS, EVAL_ARG)                         \
+    class CLASS : public BASE {                                                                    \
+    public:                                                                                        \
+        int getId() const override { return ID; }                                                  \
+        const char *getName() const override { return NAME; }                                      \
+        int getNeedToBeBound() const override { return BOUND; }                                    \
+        bool canProduceOutput() const override { return OUTPUT; }                                  \
+        bool couldGrowUnlimited() const override { return GROWS; }                                 \
+        bool evaluate(const LITERAL &literal, TERM *substitution, EVAL_ARG) const override;        \
+    };
+
+KEX_BUILTIN(EQUALITY_BUILTIN, FUNCTIONAL_BUILTIN, 0, "==", 2, false, false, unsigned level)
+KEX_BUILTIN(INEQUALITY_BUILTIN, FUNCTIONAL_BUILTIN, 1, "!=", 2, false, false, unsigned level)
+KEX_BUILTIN(LESS_BUILTIN, FUNCTIONAL_BUILTIN, 2, "<", 2, false, false, unsigned level)
+KEX_BUILTIN(GREATER_BUILTIN, FUNCTIONAL_BUILTIN, 3, ">", 2, false, false, unsigned level)
+KEX_BUILTIN(LESS_OR_EQ_BUILTIN, FUNCTIONAL_BUILTIN, 4, "<=", 2, false, false, unsigned level)
+KEX_BUILTIN(GREATER_OR_EQ_BUILTIN, FUNCTIONAL_BUILTIN, 5, ">=", 2, false, false, unsigned level)
+KEX_BUILTIN(PREC_BUILTIN, FUNCTIONAL_BUILTIN, 7, "#prec", 1, true, false, unsigned level)
+KEX_BUILTIN(SUCC_BUILTIN, FUNCTIONAL_BUILTIN, 8, "#succ", 1, true, true, unsigned level)
+KEX_BUILTIN(MOD_BUILTIN, FUNCTIONAL_BUILTIN, 9, "#mod", 2, true, false, unsigned level)
+KEX_BUILTIN(ABSDIFF_BUILTIN, FUNCTIONAL_BUILTIN, 10, "#absdiff", 2, true, false, unsigned level)
+KEX_BUILTIN(ADD_BUILTIN, FUNCTIONAL_BUILTIN, 11, "+", 2, true, true, unsigned level)
+KEX_BUILTIN(MULT_BUILTIN, FUNCTIONAL_BUILTIN, 12, "*", 2, true, true, unsigned level)
+KEX_BUILTIN(SUBT_BUILTIN, FUNCTIONAL_BUILTIN, 13, "-", 2, true, false, unsigned level)
+KEX_BUILTIN(DIV_BUILTIN, FUNCTIONAL_BUILTIN, 14, "/", 2, true, false, unsigned level)
+#undef KEX_BUILTIN
+
+// "#int": X unbound takes 0 .. MaxInteger in turn; X bound holds once per cell.
+class INT_BUILTIN : public NON_FUNCTIONAL_BUILTIN {
+public:
+    int getId() const override { return 6; }
+    const char *getName() const override { return "#int"; }
+    bool canProduceOutput() const override { return true; }
+    bool evaluate(const LITERAL &literal, TERM *substitution, cell &iterator) const override;
+};
+
+} // namespace kex

@@ -1,0 +1,170 @@
+// The program-syntax printers of terms, atoms, aggregates, rules and constraints.
+#include "driver/globals.h"
+#include "model/aggregate.h"
+#include "model/atom.h"
+#include "model/rule.h"
+#include "model/term.h"
+
+#include <cstdio>
+
+namespace kex {
+
+std::ostream &TERM::printTo(std::ostream &out) const {
+    switch (kind) {
+    case TERM_VARIABLE: return out << '_' << value;
+    case TERM_CONSTANT: return out << getName();
+    case TERM_INTEGER: return out << getInt();
+    case TERM_NULLCONST: return out << "NullConst";
+    case TERM_FUNCTION: {
+        const FUNCTION_TERM &f = getFunction();
+        out << f.getFunctorName() << '(';
+        std::span<const TERM> args = f.getArgs();
+        print_list(out, args.begin(), args.end(), ",");
+        return out << ')';
+    }
+    }
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &out, const TERM &t) { return t.printTo(out); }
+
+static void printGuard(std::ostream &out, const TERM &guard) {
+    if (guard.isVar() || guard.isInt()) guard.printTo(out);
+}
+
+std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a) {
+    const AGGREGATEFUNCTION &f = a.getFunction();
+    printGuard(out, a.lowerGuard);
+    out << (a.lowerInclusive ? " <= " : " < ");
+    if (const char *name = aggregateName(f.kind)) out << name;
+    out << '{';
+    const AGGREGATESET &set = f.getGroundSet();
+    if (!set.empty()) {
+        bool first = true;
+        for (const AGGREGATE_ELEMENT &e : set) {
+            if (!first) out << ',';
+            first = false;
+            out << '<' << e.value << ':' << e.atom.getAtom() << '>';
+        }
+    } else {
+        print_list(out, f.variables.begin(), f.variables.end(), ",");
+        out << " : ";
+        if (!f.conjunction.empty()) out << f.conjunction[0].atom;
+    }
+    out << '}';
+    out << (a.upperInclusive ? " <= " : " < ");
+    printGuard(out, a.upperGuard);
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &out, const ATOM &a) {
+    if (a.isAggregate()) return out << a.getAggregate();
+    out << a.getName();
+    std::span<const TERM> args = a.getParams();
+    if (!args.empty()) {
+        out << '(';
+        print_list(out, args.begin(), args.end(), ",");
+        out << ')';
+    }
+    return out;
+}
+
+std::ostream &ATOM::printWithoutObjectID(std::ostream &out) const {
+    if (aggregate) return out << *this;
+    out << getName();
+    std::span<const TERM> params = getParams();
+    if (params.empty()) return out;
+    if (occursComplementary()) params = params.subspan(1);
+    if (!params.empty()) {
+        out << '(';
+        print_list(out, params.begin(), params.end(), ",");
+        out << ')';
+    }
+    return out;
+}
+
+// A ground atom as its atom, or as its number under "-satlike".
+static void printGround(std::ostream &out, const GATOM &g) {
+    const ATOM &a = g.getAtom();
+    if (OptionPrintSATlike && !a.isAggregate()) out << g.index;
+    else out << a;
+}
+
+std::ostream &operator<<(std::ostream &out, const LITERAL &l) {
+    if (l.negative) out << "not ";
+    return out << l.atom;
+}
+
+std::ostream &operator<<(std::ostream &out, const GLITERAL &l) {
+    if (l.negative) out << "not ";
+    printGround(out, l.atom);
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &out, const CONJUNCTION &c) {
+    return print_list(out, c.begin(), c.end(), ", ");
+}
+
+std::ostream &operator<<(std::ostream &out, const GCONJUNCTION &c) {
+    return print_list(out, c.begin(), c.end(), ", ");
+}
+
+template <class A, class L>
+static std::ostream &printRule(std::ostream &out, const TRULE<A, L> &r) {
+    if (r.head) {
+        bool first = true;
+        for (const A &a : *r.head) {
+            if (!first) out << " v ";
+            first = false;
+            if constexpr (std::is_same_v<A, GATOM>) printGround(out, a);
+            else out << a;
+        }
+    }
+    if (r.body) out << " :- " << *r.body;
+    return out << '.';
+}
+
+std::ostream &operator<<(std::ostream &out, const RULE &r) { return printRule(out, r); }
+std::ostream &operator<<(std::ostream &out, const GRULE &r) { return printRule(out, r); }
+
+std::ostream &operator<<(std::ostream &out, const CONSTRAINT &c) {
+    return out << ":- " << c.getBody() << '.';
+}
+
+std::ostream &operator<<(std::ostream &out, const GCONSTRAINT &c) {
+    return out << ":- " << c.getBody() << '.';
+}
+
+// A weight in thousandths prints like a cost entry (2, 1.500), so that printed weak
+// constraints read back with the same weight.
+static void printWeight(std::ostream &out, const TERM &w) {
+    if (w.isVar()) {
+        w.printTo(out);
+    } else if (w.isInt()) {
+        unsigned v = static_cast<unsigned>(w.getInt());
+        out << v / 1000;
+        if (v % 1000) {
+            char frac[8];
+            std::snprintf(frac, sizeof frac, ".%03u", v % 1000);
+            out << frac;
+        }
+    }
+}
+
+static void printLevel(std::ostream &out, const TERM &l) {
+    if (l.isVar() || l.isInt()) l.printTo(out);
+}
+
+template <class L>
+static std::ostream &printWeak(std::ostream &out, const TWEAKCONSTRAINT<L> &c) {
+    out << ":~ " << c.getBody() << ". [";
+    printWeight(out, c.weight);
+    out << ':';
+    printLevel(out, c.level);
+    return out << ']';
+}
+
+std::ostream &operator<<(std::ostream &out, const WEAKCONSTRAINT &c) { return printWeak(out, c); }
+std::ostream &operator<<(std::ostream &out, const GWEAKCONSTRAINT &c) { return printWeak(out, c); }
+
+} // namespace kex

@@ -1,0 +1,226 @@
+#include "model/term.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace kex {
+
+// The tables live for the whole process; they are built on first use and never destroyed, so
+// neither static construction nor destruction order can reach a dead table.
+NAMESTABLE<NAMES_ITEM> &TERM::Strings() {
+    static auto *table = new NAMESTABLE<NAMES_ITEM>();
+    return *table;
+}
+
+NAMESTABLE<FUNCTION_TERM> &TERM::Functions() {
+    static auto *table = new NAMESTABLE<FUNCTION_TERM>();
+    return *table;
+}
+
+NAMESTABLE<NAMES_ITEM> &FUNCTION_TERM::Functors() {
+    static auto *table = new NAMESTABLE<NAMES_ITEM>();
+    return *table;
+}
+
+SKOLEM_LEVELS &FUNCTION_TERM::FunctionIndex2SkolemLevel() {
+    static auto *table = new SKOLEM_LEVELS();
+    return *table;
+}
+
+unsigned FUNCTION_TERM::MaxNesting = 0;
+
+TERM::TERM(std::string_view name)
+    : kind(TERM_CONSTANT), value(static_cast<uint32_t>(Strings().add(name).first)) {}
+
+const std::string &TERM::getName() const {
+    assert(kind == TERM_CONSTANT);
+    return Strings()[value].name;
+}
+
+const FUNCTION_TERM &TERM::getFunction() const {
+    assert(kind == TERM_FUNCTION);
+    return Functions()[value];
+}
+
+bool TERM::isGround() const {
+    if (kind == TERM_VARIABLE) return false;
+    if (kind != TERM_FUNCTION) return true;
+    return getFunction().ground;
+}
+
+int compare(std::span<const TERM> a, std::span<const TERM> b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (int c = a[i] != b[i]) return c;
+    return 0;
+}
+
+std::string NAMES_ITEM::getNegativeName() const {
+    if (!name.empty() && name[0] == '-') return name;
+    return "-" + name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tuples
+
+TERM_TUPLES &TERM_TUPLES::table() {
+    static auto *tuples = new TERM_TUPLES();
+    return *tuples;
+}
+
+TERM_TUPLES::TERM_TUPLES() {
+    // Id 0: the empty tuple.
+    TERM *p = allocate(0);
+    start.push_back(p);
+    index.insert(hashOf({}), 0);
+}
+
+uint64_t TERM_TUPLES::hashOf(std::span<const TERM> terms) {
+    uint64_t h = terms.size();
+    for (const TERM &t : terms) h = combineHash(h, t.hash());
+    return h;
+}
+
+TERM *TERM_TUPLES::allocate(size_t n) {
+    // One header term before the tuple holds its length.
+    size_t need = n + 1;
+    if (need > BLOCK) {
+        blocks.emplace_back(new TERM[need]);
+        TERM *p = blocks.back().get();
+        // Keep the current block as the one to fill: swap the big block behind it.
+        if (blocks.size() >= 2) std::swap(blocks[blocks.size() - 1], blocks[blocks.size() - 2]);
+        else used = BLOCK;
+        p[0] = TERM(TERM_NULLCONST, static_cast<uint32_t>(n));
+        return p + 1;
+    }
+    if (used + need > BLOCK) {
+        blocks.emplace_back(new TERM[BLOCK]);
+        used = 0;
+    }
+    TERM *p = blocks.back().get() + used;
+    used += need;
+    p[0] = TERM(TERM_NULLCONST, static_cast<uint32_t>(n));
+    return p + 1;
+}
+
+uint32_t TERM_TUPLES::find(std::span<const TERM> terms) const {
+    if (terms.empty()) return 0;
+    return index.find(hashOf(terms), [&](uint32_t id) {
+        auto s = get(id);
+        return s.size() == terms.size() &&
+               std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
+    });
+}
+
+uint32_t TERM_TUPLES::intern(std::span<const TERM> terms) {
+    if (terms.empty()) return 0;
+    uint64_t h = hashOf(terms);
+    uint32_t id = index.find(h, [&](uint32_t i) {
+        auto s = get(i);
+        return s.size() == terms.size() &&
+               std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
+    });
+    if (id != ID_TABLE::NONE) return id;
+    TERM *p = allocate(terms.size());
+    std::memcpy(p, terms.data(), terms.size() * sizeof(TERM));
+    id = static_cast<uint32_t>(start.size());
+    start.push_back(p);
+    index.insert(h, id);
+    return id;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Function terms
+
+const std::string &FUNCTION_TERM::getFunctorName() const { return Functors()[functor].name; }
+
+TERM FUNCTION_TERM::make(uint32_t functor, std::span<const TERM> args, bool ground) {
+    FUNCTION_TERM f{functor, TERM_TUPLES::table().intern(args), ground};
+    return TERM::function(static_cast<uint32_t>(TERM::Functions().add(f).first));
+}
+
+TERM FUNCTION_TERM::make(uint32_t functor, std::span<const TERM> args) {
+    bool ground = true;
+    for (const TERM &t : args)
+        if (!t.isGround()) ground = false;
+    return make(functor, args, ground);
+}
+
+TERM FUNCTION_TERM::make(std::string_view functorName, std::span<const TERM> args) {
+    return make(static_cast<uint32_t>(Functors().add(functorName).first), args);
+}
+
+// A small argument buffer on the stack; long argument lists spill to the heap.
+class TERM_BUFFER {
+public:
+    explicit TERM_BUFFER(size_t n) : count(n) {
+        if (n > INLINE) heap.resize(n);
+    }
+    TERM *data() { return count > INLINE ? heap.data() : local; }
+    std::span<const TERM> span() { return {data(), count}; }
+
+private:
+    static constexpr size_t INLINE = 8;
+    size_t count;
+    TERM local[INLINE];
+    std::vector<TERM> heap;
+};
+
+TERM FUNCTION_TERM::bindVars(const TERM *substitution, unsigned level) const {
+    std::span<const TERM> in = getArgs();
+    TERM_BUFFER buffer(in.size());
+    TERM *out = buffer.data();
+    bool resultGround = true;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const TERM &t = in[i];
+        if (t.isVar() && !substitution[t.value].isNull()) out[i] = substitution[t.value];
+        else if (t.isFunction()) out[i] = t.getFunction().bindVars(substitution, level);
+        else out[i] = t;
+        if (!out[i].isGround()) resultGround = false;
+    }
+    // The flag describes the result, not the term that was bound.
+    TERM result = make(functor, buffer.span(), resultGround);
+    FunctionIndex2SkolemLevel().insert(result.value, level);
+    return result;
+}
+
+unsigned FUNCTION_TERM::getNestingLevel() const {
+    unsigned deepest = 0;
+    for (const TERM &t : getArgs())
+        if (t.isFunction()) deepest = std::max(deepest, t.getFunction().getNestingLevel());
+    return deepest + 1;
+}
+
+void FUNCTION_TERM::getFunctionVars(std::set<TERM> &vars) const {
+    for (const TERM &t : getArgs()) {
+        if (t.isVar()) vars.insert(t);
+        else if (t.isFunction()) t.getFunction().getFunctionVars(vars);
+    }
+}
+
+template <class Unbound>
+static bool anyUnbound(const FUNCTION_TERM &f, Unbound unbound) {
+    if (f.ground) return false;
+    for (const TERM &t : f.getArgs()) {
+        if (t.isVar()) {
+            if (unbound(t.value)) return true;
+        } else if (t.isFunction() && !t.getFunction().ground) {
+            if (anyUnbound(t.getFunction(), unbound)) return true;
+        }
+    }
+    return false;
+}
+
+bool FUNCTION_TERM::isUnbound(const bool *bound) const {
+    return anyUnbound(*this, [&](uint32_t v) { return !bound[v]; });
+}
+
+bool FUNCTION_TERM::isUnbound(const int *position, int count) const {
+    return anyUnbound(*this, [&](uint32_t v) { return position[v] >= count; });
+}
+
+bool FUNCTION_TERM::isUnbound(const TERM *substitution) const {
+    return anyUnbound(*this, [&](uint32_t v) { return substitution[v].isNull(); });
+}
+
+} // namespace kex

@@ -1,0 +1,279 @@
+// Terms, names and the interning tables.
+//
+// A TERM is a kind and a 32-bit value, 8 bytes, copied freely. Symbolic constants, function
+// terms and predicates are interned once in process-wide tables and referred to by dense
+// indices, so terms compare and hash in constant time. Integers keep their value in the term
+// itself (they order by value, so no table is needed to compare them).
+//
+// Argument lists of atoms and function terms are interned as tuples in one arena
+// (TERM_TUPLES): an atom holds a 32-bit tuple id instead of an owned vector, equal argument
+// lists share one id, and a tuple's storage never moves once written.
+#pragma once
+
+#include "model/idtable.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kex {
+
+enum TERM_KIND : uint32_t {
+    TERM_VARIABLE = 0,
+    TERM_CONSTANT = 1,
+    TERM_INTEGER = 2,
+    TERM_NULLCONST = 3,
+    TERM_FUNCTION = 4,
+};
+
+struct FUNCTION_TERM;
+struct NAMES_ITEM;
+template <class T>
+class NAMESTABLE;
+
+// Rules, constraints and queries hold at most this many distinct variables; substitutions are
+// arrays of this size indexed by variable number.
+constexpr unsigned MAX_VARIABLES = 60;
+
+struct TERM {
+    uint32_t kind = TERM_NULLCONST; // one of TERM_KIND
+    uint32_t value = 0;             // variable number, table index, or the int value itself
+
+    constexpr TERM() = default;
+    constexpr TERM(uint32_t k, uint32_t v) : kind(k), value(v) {}
+    // A symbolic constant, interning its name in TERM::Strings.
+    explicit TERM(std::string_view name);
+
+    static constexpr TERM variable(unsigned number) { return TERM(TERM_VARIABLE, number); }
+    static constexpr TERM integer(int v) { return TERM(TERM_INTEGER, static_cast<uint32_t>(v)); }
+    static TERM constant(std::string_view name) { return TERM(name); }
+    static constexpr TERM function(uint32_t index) { return TERM(TERM_FUNCTION, index); }
+    static constexpr TERM nullconst() { return TERM(); }
+
+    bool isVar() const { return kind == TERM_VARIABLE; }
+    bool isConstant() const { return kind == TERM_CONSTANT; }
+    bool isInt() const { return kind == TERM_INTEGER; }
+    bool isNull() const { return kind == TERM_NULLCONST; }
+    bool isFunction() const { return kind == TERM_FUNCTION; }
+
+    int getInt() const { return static_cast<int>(value); }
+    const std::string &getName() const;         // of a constant
+    const FUNCTION_TERM &getFunction() const;   // of a function term
+    // True when no variable occurs in the term, nested function terms included.
+    bool isGround() const;
+
+    // Three-way order: kinds first, then variable numbers, interning indices of constants and
+    // function terms, or integer values.
+    int operator!=(const TERM &o) const {
+        if (kind != o.kind) return static_cast<int>(kind) - static_cast<int>(o.kind);
+        if (kind == TERM_INTEGER) {
+            int a = getInt(), b = o.getInt();
+            return a < b ? -1 : (a > b ? 1 : 0);
+        }
+        if (kind == TERM_NULLCONST) return 0;
+        return value < o.value ? -1 : (value > o.value ? 1 : 0);
+    }
+    bool operator==(const TERM &o) const { return kind == o.kind && value == o.value; }
+    bool operator<(const TERM &o) const { return (*this != o) < 0; }
+
+    uint64_t hash() const { return (static_cast<uint64_t>(kind) << 32) | value; }
+
+    std::ostream &printTo(std::ostream &out) const;
+
+    // The interning tables of names and function terms.
+    static NAMESTABLE<NAMES_ITEM> &Strings();
+    static NAMESTABLE<FUNCTION_TERM> &Functions();
+};
+
+// Three-way order of argument lists: shorter lists first, then term by term.
+int compare(std::span<const TERM> a, std::span<const TERM> b);
+inline int compare(const std::vector<TERM> *a, const std::vector<TERM> *b) {
+    return compare(a ? std::span<const TERM>(*a) : std::span<const TERM>(),
+                   b ? std::span<const TERM>(*b) : std::span<const TERM>());
+}
+
+// An interned name; names order bytewise as unsigned bytes.
+struct NAMES_ITEM {
+    std::string name;
+
+    const char *c_str() const { return name.c_str(); }
+    // "-" followed by the name, or the name itself when it already begins with "-".
+    std::string getNegativeName() const;
+    int operator!=(const NAMES_ITEM &o) const { return name.compare(o.name); }
+};
+
+// The hash of names used by hash maps keyed by names (h = 5h + ch over signed bytes).
+struct NAMES_ITEM_hasher {
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 0;
+        for (char ch : s) h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(ch));
+        return static_cast<size_t>(h);
+    }
+};
+
+// How a NAMESTABLE hashes and compares its values, and builds one from a look-up key.
+template <class T>
+struct NAMESTABLE_TRAITS;
+
+template <>
+struct NAMESTABLE_TRAITS<NAMES_ITEM> {
+    using KEY = std::string_view;
+    static uint64_t hash(std::string_view k) { return mixHash(NAMES_ITEM_hasher()(k)); }
+    static bool equal(const NAMES_ITEM &v, std::string_view k) { return v.name == k; }
+    static NAMES_ITEM make(std::string_view k) { return NAMES_ITEM{std::string(k)}; }
+};
+
+// An interning table: values in a stable store indexed by a dense id (from 0, in order of first
+// insertion), and a hash index from value to id. Entries never move, change or vanish.
+template <class T>
+class NAMESTABLE {
+public:
+    using TRAITS = NAMESTABLE_TRAITS<T>;
+    using KEY = typename TRAITS::KEY;
+
+    // (index, inserted): the index of the value, interning it when new.
+    std::pair<unsigned long, bool> add(const KEY &key) {
+        uint64_t h = TRAITS::hash(key);
+        uint32_t id = index.find(h, [&](uint32_t i) { return TRAITS::equal(values[i], key); });
+        if (id != ID_TABLE::NONE) return {id, false};
+        id = static_cast<uint32_t>(values.size());
+        values.push_back(TRAITS::make(key));
+        index.insert(h, id);
+        return {id, true};
+    }
+    // (index, found) without interning.
+    std::pair<unsigned long, bool> find(const KEY &key) const {
+        uint32_t id = index.find(TRAITS::hash(key),
+                                 [&](uint32_t i) { return TRAITS::equal(values[i], key); });
+        if (id == ID_TABLE::NONE) return {0, false};
+        return {id, true};
+    }
+    const T &operator[](size_t i) const { return values[i]; }
+    size_t size() const { return values.size(); }
+
+private:
+    std::deque<T> values; // by index; a deque so that references stay valid while it grows
+    ID_TABLE index;       // value -> index
+};
+
+// The arena of interned argument tuples. Id 0 is the empty tuple.
+class TERM_TUPLES {
+public:
+    static TERM_TUPLES &table();
+
+    // The id of the tuple, interning it when new.
+    uint32_t intern(std::span<const TERM> terms);
+    // The id of the tuple, or ID_TABLE::NONE when it was never interned.
+    uint32_t find(std::span<const TERM> terms) const;
+    std::span<const TERM> get(uint32_t id) const {
+        const TERM *p = start[id];
+        return {p, p[-1].value};
+    }
+    size_t size() const { return start.size(); }
+
+    static uint64_t hashOf(std::span<const TERM> terms);
+
+private:
+    TERM_TUPLES();
+    TERM *allocate(size_t n);
+
+    static constexpr size_t BLOCK = 1 << 16; // terms per arena block
+    std::vector<std::unique_ptr<TERM[]>> blocks;
+    size_t used = BLOCK;              // terms used in the last block
+    std::vector<const TERM *> start;  // tuple id -> first term; the term before holds the length
+    ID_TABLE index;                   // tuple -> id
+};
+
+// Level table of function terms: the level at which each function term was first built.
+class SKOLEM_LEVELS {
+public:
+    // Records the level unless the index already has one; true when recorded.
+    bool insert(uint32_t functionIndex, unsigned level) {
+        if (functionIndex >= levels.size()) levels.resize(functionIndex + 1, NONE);
+        if (levels[functionIndex] != NONE) return false;
+        levels[functionIndex] = level;
+        return true;
+    }
+    bool find(uint32_t functionIndex, unsigned &level) const {
+        if (functionIndex >= levels.size() || levels[functionIndex] == NONE) return false;
+        level = levels[functionIndex];
+        return true;
+    }
+    bool contains(uint32_t functionIndex) const {
+        unsigned l;
+        return find(functionIndex, l);
+    }
+
+private:
+    static constexpr unsigned NONE = 0xffffffffu;
+    std::vector<unsigned> levels; // by function-term index, NONE when absent
+};
+
+// An interned function term: functor, argument tuple and ground flag. The flag is not part of
+// its identity: the entry keeps the flag with which it was first interned.
+struct FUNCTION_TERM {
+    uint32_t functor = 0; // index into FUNCTION_TERM::Functors
+    uint32_t args = 0;    // argument tuple in TERM_TUPLES
+    bool ground = false;  // no variable inside, nested terms included
+
+    std::span<const TERM> getArgs() const { return TERM_TUPLES::table().get(args); }
+    const std::string &getFunctorName() const;
+
+    // Interns f(args) and returns its term.
+    static TERM make(std::string_view functorName, std::span<const TERM> args);
+    static TERM make(uint32_t functor, std::span<const TERM> args, bool ground);
+    static TERM make(uint32_t functor, std::span<const TERM> args);
+
+    // Applies the substitution (NullConst = unbound) and interns the result, recording the
+    // level of the result unless it has one already.
+    TERM bindVars(const TERM *substitution, unsigned level) const;
+    unsigned getNestingLevel() const;
+    void getFunctionVars(std::set<TERM> &vars) const;
+    bool isUnbound(const bool *bound) const;
+    bool isUnbound(const int *position, int count) const;
+    bool isUnbound(const TERM *substitution) const;
+
+    static NAMESTABLE<NAMES_ITEM> &Functors();
+    static SKOLEM_LEVELS &FunctionIndex2SkolemLevel();
+    static unsigned MaxNesting; // "-maxfuncnesting=", 0 = no limit
+};
+
+template <>
+struct NAMESTABLE_TRAITS<FUNCTION_TERM> {
+    using KEY = FUNCTION_TERM;
+    static uint64_t hash(const FUNCTION_TERM &k) {
+        return mixHash((static_cast<uint64_t>(k.functor) << 32) | k.args);
+    }
+    static bool equal(const FUNCTION_TERM &v, const FUNCTION_TERM &k) {
+        return v.functor == k.functor && v.args == k.args;
+    }
+    static FUNCTION_TERM make(const FUNCTION_TERM &k) { return k; }
+};
+
+// Variable numbering of the statement being parsed: dense from 0 in order of first occurrence.
+struct LOCAL_VARIABLES {
+    unsigned next = 0;
+    std::map<std::string, unsigned> numbers;
+
+    unsigned record(const std::string &name) {
+        auto [it, inserted] = numbers.emplace(name, next);
+        if (inserted) ++next;
+        return it->second;
+    }
+    void clear() {
+        numbers.clear();
+        next = 0;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const TERM &t);
+
+} // namespace kex

@@ -1,0 +1,264 @@
+// End-to-end cases kept as data.
+//
+// Each *.case file under the cases folder is one run of kex:
+//
+//     # comment lines
+//     args: -silent prog.kex          the command line after the program name
+//     compare: sets                   optional: exact (default) or sets
+//     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
+//     === file prog.kex               a file written into the run's working folder
+//     ...
+//     === stdin                       optional standard input
+//     === stdout                      expected standard output (absent: empty)
+//     === stderr                      expected standard error (absent: empty)
+//     === status                      expected exit status (absent: 0)
+//
+// With "compare: sets" a line holding a model ("{a, b}", possibly after a label such as
+// "Best model: ") has its atoms sorted, and the lines of each stream are compared as a
+// multiset: models come in the order instantiation and search meet them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CASE {
+    std::string args;
+    bool sets = false;
+    std::vector<std::string> normalize;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool hasStdin = false;
+    std::string stdinText, stdoutText, stderrText;
+    int status = 0;
+};
+
+std::string readFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool parseCase(const std::string &text, CASE &c, std::string &error) {
+    std::istringstream in(text);
+    std::string line, section, name;
+    std::string *target = nullptr;
+    std::string statusText;
+    while (std::getline(in, line)) {
+        if (line.rfind("=== ", 0) == 0) {
+            std::istringstream h(line.substr(4));
+            h >> section;
+            if (section == "file") {
+                h >> name;
+                c.files.emplace_back(name, "");
+                target = &c.files.back().second;
+            } else if (section == "stdin") {
+                c.hasStdin = true;
+                target = &c.stdinText;
+            } else if (section == "stdout") {
+                target = &c.stdoutText;
+            } else if (section == "stderr") {
+                target = &c.stderrText;
+            } else if (section == "status") {
+                target = &statusText;
+            } else {
+                error = "unknown section " + section;
+                return false;
+            }
+            continue;
+        }
+        if (!target) {
+            if (line.empty() || line[0] == '#') continue;
+            auto colon = line.find(':');
+            if (colon == std::string::npos) {
+                error = "bad header line: " + line;
+                return false;
+            }
+            std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+            if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+            if (key == "args") c.args = value;
+            else if (key == "compare") c.sets = value == "sets";
+            else if (key == "normalize") c.normalize.push_back(value);
+            else {
+                error = "unknown header " + key;
+                return false;
+            }
+            continue;
+        }
+        *target += line;
+        *target += '\n';
+    }
+    if (!statusText.empty()) c.status = std::stoi(statusText);
+    return true;
+}
+
+std::vector<std::string> splitArgs(const std::string &s) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (char ch : s) {
+        if (ch == '\'') {
+            quoted = !quoted;
+            any = true;
+        } else if (ch == ' ' && !quoted) {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += ch;
+            any = true;
+        }
+    }
+    if (any) out.push_back(cur);
+    return out;
+}
+
+struct RESULT {
+    std::string out, err;
+    int status = -1;
+};
+
+RESULT run(const CASE &c, const fs::path &dir) {
+    for (const auto &[name, content] : c.files) {
+        fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    std::ofstream(dir / ".stdin", std::ios::binary) << c.stdinText;
+    std::vector<std::string> args = splitArgs(c.args);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        FILE *in = freopen(".stdin", "r", stdin);
+        FILE *out = freopen(".stdout", "w", stdout);
+        FILE *err = freopen(".stderr", "w", stderr);
+        if (!in || !out || !err) _exit(127);
+        std::vector<char *> argv;
+        std::string program = KEX_BINARY;
+        argv.push_back(program.data());
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        alarm(120);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RESULT r;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = readFile(dir / ".stdout");
+    r.err = readFile(dir / ".stderr");
+    return r;
+}
+
+std::string applyNormalize(std::string s, const std::vector<std::string> &patterns) {
+    for (const auto &p : patterns) s = std::regex_replace(s, std::regex(p), "<*>");
+    return s;
+}
+
+// Splits the inside of "{...}" at top-level ", ".
+std::vector<std::string> splitAtoms(const std::string &inner) {
+    std::vector<std::string> atoms;
+    int depth = 0;
+    std::string cur;
+    bool quoted = false;
+    for (size_t i = 0; i < inner.size(); ++i) {
+        char ch = inner[i];
+        if (ch == '"') quoted = !quoted;
+        if (!quoted && (ch == '(' || ch == '{')) ++depth;
+        if (!quoted && (ch == ')' || ch == '}')) --depth;
+        if (!quoted && depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
+            atoms.push_back(cur);
+            cur.clear();
+            ++i;
+            continue;
+        }
+        cur += ch;
+    }
+    if (!cur.empty()) atoms.push_back(cur);
+    return atoms;
+}
+
+std::string canonical(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto open = line.find('{');
+        if (open != std::string::npos && !line.empty() && line.back() == '}') {
+            std::vector<std::string> atoms =
+                splitAtoms(line.substr(open + 1, line.size() - open - 2));
+            std::sort(atoms.begin(), atoms.end());
+            std::string rebuilt = line.substr(0, open + 1);
+            for (size_t i = 0; i < atoms.size(); ++i) rebuilt += (i ? ", " : "") + atoms[i];
+            line = rebuilt + "}";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto &l : lines) out += l + "\n";
+    return out;
+}
+
+class E2E_TEST : public ::testing::Test {
+public:
+    explicit E2E_TEST(fs::path file) : file(std::move(file)) {}
+    void TestBody() override {
+        CASE c;
+        std::string error;
+        ASSERT_TRUE(parseCase(readFile(file), c, error)) << file << ": " << error;
+        fs::path dir = fs::temp_directory_path() /
+                       ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        RESULT r = run(c, dir);
+        fs::remove_all(dir);
+        std::string out = applyNormalize(r.out, c.normalize);
+        std::string err = applyNormalize(r.err, c.normalize);
+        std::string wantOut = applyNormalize(c.stdoutText, c.normalize);
+        std::string wantErr = applyNormalize(c.stderrText, c.normalize);
+        if (c.sets) {
+            EXPECT_EQ(canonical(wantOut), canonical(out)) << "stdout of " << file;
+            EXPECT_EQ(canonical(wantErr), canonical(err)) << "stderr of " << file;
+        } else {
+            EXPECT_EQ(wantOut, out) << "stdout of " << file;
+            EXPECT_EQ(wantErr, err) << "stderr of " << file;
+        }
+        EXPECT_EQ(c.status, r.status) << "status of " << file;
+    }
+
+private:
+    fs::path file;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    fs::path root = KEX_CASES_DIR;
+    std::vector<fs::path> files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".case") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto &f : files) {
+        std::string suite = fs::relative(f.parent_path(), root).string();
+        std::replace(suite.begin(), suite.end(), '/', '_');
+        if (suite == ".") suite = "top";
+        std::string name = f.stem().string();
+        ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                [f]() -> ::testing::Test * { return new E2E_TEST(f); });
+    }
+    return RUN_ALL_TESTS();
+}
