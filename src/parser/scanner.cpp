@@ -3,6 +3,7 @@
 #include "driver/globals.h"
 #include "parser/parser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -12,12 +13,22 @@ namespace kex {
 SCANNER::SCANNER(std::string input) : text(std::move(input)) {}
 
 SCANNER SCANNER::fromStream(FILE *stream) {
+    // A file of known size is read in one piece; a pipe in growing chunks.
     std::string all;
-    char chunk[1 << 16];
+    size_t chunk = 1 << 16;
+    long here = std::ftell(stream);
+    if (here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+        long end = std::ftell(stream);
+        std::fseek(stream, here, SEEK_SET);
+        if (end > here) chunk = static_cast<size_t>(end - here) + 1;
+    }
     for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, stream);
-        all.append(chunk, n);
-        if (n < sizeof chunk) break;
+        size_t used = all.size();
+        all.resize(used + chunk);
+        size_t n = std::fread(all.data() + used, 1, chunk, stream);
+        all.resize(used + n);
+        if (n < chunk) break;
+        chunk = std::min<size_t>(chunk * 2, size_t{1} << 26);
     }
     if (std::ferror(stream)) {
         std::cout.flush();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -88,11 +90,29 @@ protected:
     // Parses the text as one input; returns what the reader wrote on standard error, and keeps
     // the standard output in `out` and the result in `ok`.
     std::string parse(std::string_view text) {
+        static bool handlerSet = false;
+        if (!handlerSet) {
+            // A predicate used with two arities ends the process inside the parse; show why.
+            std::atexit([] {
+                if (!capturing()) return;
+                capturing() = false;
+                std::string err = ::testing::internal::GetCapturedStderr();
+                ::testing::internal::GetCapturedStdout();
+                std::fprintf(stderr, "exit during a parse: %s", err.c_str());
+            });
+            handlerSet = true;
+        }
+        capturing() = true;
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
         ok = parseStringStream(text);
         out = ::testing::internal::GetCapturedStdout();
+        capturing() = false;
         return ::testing::internal::GetCapturedStderr();
+    }
+    static bool &capturing() {
+        static bool on = false;
+        return on;
     }
 
     // The predicate kind of a name.
