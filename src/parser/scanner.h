@@ -95,6 +95,8 @@ public:
 
     // The next token; the end of the input gives tok::END, again on every later call.
     TOKEN yylex();
+    // The whole input; token texts are views into it.
+    const std::string &input() const { return text; }
 
 private:
     TOKEN make(int code, size_t start, size_t end) {
