@@ -72,7 +72,8 @@ extern unsigned WCType;
 bool checkWC(unsigned form);
 void storeConstraint(std::unique_ptr<CONJUNCTION> body);
 // A weak constraint; without a weight and level (format clash, bad weight) nothing is stored.
-void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body, const std::pair<TERM, TERM> *weightLevel);
+void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body,
+                         const std::pair<TERM, TERM> *weightLevel);
 // The query, replacing an earlier one; existsVars is the "#exists" list or null.
 void storeQuery(std::unique_ptr<CONJUNCTION> body, std::unique_ptr<std::vector<TERM>> existsVars);
 void checkConstantName(std::string_view name);
@@ -96,7 +97,7 @@ void skolemize(DISJUNCTION &head, const std::vector<TERM> &existVars);
 // Removes the enclosing double quotes; false (text unchanged) when there are none.
 bool checkAndRemoveQuotes(std::string &text);
 // Stores an import, next to the other imports from the same database.
-void odbcAddImport(std::string database, std::string user, std::string password,
-                   std::string query, std::string predicate, std::string conversions);
+void odbcAddImport(std::string database, std::string user, std::string password, std::string query,
+                   std::string predicate, std::string conversions);
 
 } // namespace kex

@@ -51,8 +51,12 @@ bool needsBoundArgs(const ATOM &a) {
     return b && b->getNeedToBeBound() != 0;
 }
 
-AGGREGATEFUNCTION &functionOf(ATOM &a) { return a.getAggregate().getFunction(); }
-const AGGREGATEFUNCTION &functionOf(const ATOM &a) { return a.getAggregate().getFunction(); }
+AGGREGATEFUNCTION &functionOf(ATOM &a) {
+    return a.getAggregate().getFunction();
+}
+const AGGREGATEFUNCTION &functionOf(const ATOM &a) {
+    return a.getAggregate().getFunction();
+}
 
 bool isAssignment(const LITERAL &l) {
     return l.atom.isAggregate() && l.atom.getAggregate().assignment;
@@ -92,11 +96,11 @@ std::vector<TERM> unboundTermsInConjunction(const LITERAL &p, const CONJUNCTION 
 
 struct BODY_REWRITE {
     CONJUNCTION &body;
-    DEPENDENCIES dependencies;         // by position: the aggregates it waits for
-    unsigned openCount = 0;            // dependencies not yet resolved
-    std::vector<CONJUNCTION> aux;      // by position: the auxiliary conjunction
-    std::vector<CONJUNCTION> saved;    // by position: body literals that bind its globals
-    std::vector<TERM> searching;       // variables on the current chain of searches
+    DEPENDENCIES dependencies;      // by position: the aggregates it waits for
+    unsigned openCount = 0;         // dependencies not yet resolved
+    std::vector<CONJUNCTION> aux;   // by position: the auxiliary conjunction
+    std::vector<CONJUNCTION> saved; // by position: body literals that bind its globals
+    std::vector<TERM> searching;    // variables on the current chain of searches
 
     explicit BODY_REWRITE(CONJUNCTION &b)
         : body(b), dependencies(b.size()), aux(b.size()), saved(b.size()) {}
@@ -119,7 +123,8 @@ bool addLitsToSaveAuxBody(BODY_REWRITE &rw, const TERM &v, CONJUNCTION &saved, u
                 aggregateCandidate = static_cast<int>(j);
         } else if (builtinCandidate < 0 && a.isBuiltin()) {
             const BUILTIN_TYPE *b = builtinOf(a);
-            if (b->canProduceOutput() && a.isBuiltinOutputVar(v)) builtinCandidate = static_cast<int>(j);
+            if (b->canProduceOutput() && a.isBuiltinOutputVar(v))
+                builtinCandidate = static_cast<int>(j);
         }
     }
     if (aggregateCandidate >= 0) {
@@ -147,10 +152,17 @@ void identToToken(const TERM &t, std::string &name, LOCAL_VARIABLES &renumbering
         name += '_';
         name += std::to_string(renumbering.record(std::to_string(t.value)));
         break;
-    case TERM_CONSTANT: name += '$' + std::to_string(t.value); break;
-    case TERM_INTEGER: name += '#' + std::to_string(t.getInt()); break;
-    case TERM_FUNCTION: name += '&' + std::to_string(t.value); break;
-    default: break;
+    case TERM_CONSTANT:
+        name += '$' + std::to_string(t.value);
+        break;
+    case TERM_INTEGER:
+        name += '#' + std::to_string(t.getInt());
+        break;
+    case TERM_FUNCTION:
+        name += '&' + std::to_string(t.value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -158,7 +170,8 @@ void literalToTokens(const LITERAL &l, std::string &name, LOCAL_VARIABLES &renum
     if (l.negative) name += '!';
     name += '~' + std::to_string(l.atom.getIndex());
     if (!l.atom.isAggregate()) {
-        for (const TERM &t : l.atom.getParams()) identToToken(t, name, renumbering);
+        for (const TERM &t : l.atom.getParams())
+            identToToken(t, name, renumbering);
         return;
     }
     // An aggregate in an auxiliary conjunction (one that binds a global variable) is written
@@ -166,9 +179,11 @@ void literalToTokens(const LITERAL &l, std::string &name, LOCAL_VARIABLES &renum
     const AGGREGATEATOM &g = l.atom.getAggregate();
     const AGGREGATEFUNCTION &f = g.getFunction();
     name += '{';
-    for (const TERM &t : f.variables) identToToken(t, name, renumbering);
+    for (const TERM &t : f.variables)
+        identToToken(t, name, renumbering);
     name += ':';
-    for (const LITERAL &inner : f.conjunction) literalToTokens(inner, name, renumbering);
+    for (const LITERAL &inner : f.conjunction)
+        literalToTokens(inner, name, renumbering);
     name += g.lowerInclusive ? "}[" : "}(";
     identToToken(g.lowerGuard, name, renumbering);
     name += ',';
@@ -198,8 +213,10 @@ void buildAuxRule(ATOM &aggregate, const CONJUNCTION &body, const CONJUNCTION &d
 
     std::string name = "aux#";
     LOCAL_VARIABLES renumbering;
-    for (const TERM &t : args) identToToken(t, name, renumbering);
-    for (const LITERAL &l : d) literalToTokens(l, name, renumbering);
+    for (const TERM &t : args)
+        identToToken(t, name, renumbering);
+    for (const LITERAL &l : d)
+        literalToTokens(l, name, renumbering);
     name += '|' + std::to_string(args.size());
 
     bool known = ATOM::Predicates().find(name).second;
@@ -244,7 +261,8 @@ bool solveAggrDep(BODY_REWRITE &rw) {
 
 GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
     const char *error = nullptr;
-    if (!term.isVar() && !term.isInt()) error = "A guard should be a number or a variable";
+    if (!term.isVar() && !term.isInt())
+        error = "A guard should be a number or a variable";
     else if (isLower && term.isInt() && term.getInt() < 0)
         error = "Lower guard should be greater-or-equal than 0";
     else if (!isLower && term.isInt() && term.getInt() < 0)
@@ -270,10 +288,12 @@ ATOM newAggregate(GUARD lower, GUARD upper, AGGREGATEPRED &&aggregate) {
     }
     AGGREGATEFUNCTION *function = AGGREGATEFUNCTION::create(aggregate);
     // An assignment binds its variable to the value; X < #count{..} < X binds nothing.
-    bool assignment = lower.first.isVar() && lower.first == upper.first &&
-                      lower.second && upper.second;
+    bool assignment =
+        lower.first.isVar() && lower.first == upper.first && lower.second && upper.second;
     unsigned long predicate =
-        ATOM::Predicates().add(aggregateName(aggregate.kind), 0, PREDICATE_NAMES::TYPE_AGGREGATE).first;
+        ATOM::Predicates()
+            .add(aggregateName(aggregate.kind), 0, PREDICATE_NAMES::TYPE_AGGREGATE)
+            .first;
     return ATOM(static_cast<uint32_t>(predicate),
                 new AGGREGATEATOM(function, lower.first, lower.second, upper.first, upper.second,
                                   assignment));
@@ -288,7 +308,8 @@ void standardizeBody(CONJUNCTION &body) {
         anyAggregate = true;
         for (const TERM &t : functionOf(l.atom).variables) {
             if (contains(aggregated, t))
-                report("Variables to be aggregated over can not be used in a different aggregate atom");
+                report("Variables to be aggregated over can not be used in a different aggregate "
+                       "atom");
             else
                 aggregated.push_back(t);
         }
@@ -327,11 +348,13 @@ void standardizeBody(CONJUNCTION &body) {
             for (const LITERAL &l : f.conjunction)
                 if (hasTopLevelArg(l.atom, t)) used = true;
             if (used)
-                report("Variables to be aggregated over can not be used in a different aggregate atom");
+                report("Variables to be aggregated over can not be used in a different aggregate "
+                       "atom");
         }
 
         CONJUNCTION d;
-        for (const LITERAL &l : f.conjunction) d.addOrderedUnique(l);
+        for (const LITERAL &l : f.conjunction)
+            d.addOrderedUnique(l);
         bool failed = false;
         CONJUNCTION &saved = rw.saved[n];
         for (size_t k = 0; k < d.size(); ++k) {
@@ -344,7 +367,8 @@ void standardizeBody(CONJUNCTION &body) {
                 if (!addLitsToSaveAuxBody(rw, v, saved, n)) failed = true;
             }
         }
-        for (const LITERAL &l : saved) d.addOrderedUnique(l);
+        for (const LITERAL &l : saved)
+            d.addOrderedUnique(l);
         if (failed && !d.isSafe()) {
             report("Aggregate conjunction is not safe");
             rw.aux[n].clear();

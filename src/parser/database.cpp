@@ -12,8 +12,8 @@ bool checkAndRemoveQuotes(std::string &text) {
     return true;
 }
 
-void odbcAddImport(std::string database, std::string user, std::string password,
-                   std::string query, std::string predicate, std::string conversions) {
+void odbcAddImport(std::string database, std::string user, std::string password, std::string query,
+                   std::string predicate, std::string conversions) {
     ODBC_IMPORT record{std::move(database), std::move(user),      std::move(password),
                        std::move(query),    std::move(predicate), std::move(conversions)};
     auto same = std::find_if(ODBC_Imports.begin(), ODBC_Imports.end(),

@@ -19,9 +19,15 @@ void yyerror(std::string_view message) {
     err << ": " << message << "." << std::endl;
 }
 
-void yyerror(const char *message) { yyerror(std::string_view(message)); }
-void yyerror(const std::string &message) { yyerror(std::string_view(message)); }
+void yyerror(const char *message) {
+    yyerror(std::string_view(message));
+}
+void yyerror(const std::string &message) {
+    yyerror(std::string_view(message));
+}
 
-int yywrap() { return 1; }
+int yywrap() {
+    return 1;
+}
 
 } // namespace kex

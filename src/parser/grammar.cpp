@@ -47,12 +47,14 @@ namespace {
 
 using namespace tok;
 
-constexpr unsigned MAX_DEPTH = 10000;  // entries of the emulated parser stack
-constexpr unsigned DEPTH_PAREN = 2;    // an identifier and its "("
-constexpr unsigned DEPTH_PREFIX = 1;   // a prefix "-" or "~" on a term
+constexpr unsigned MAX_DEPTH = 10000;   // entries of the emulated parser stack
+constexpr unsigned DEPTH_PAREN = 2;     // an identifier and its "("
+constexpr unsigned DEPTH_PREFIX = 1;    // a prefix "-" or "~" on a term
 constexpr unsigned DEPTH_AGGREGATE = 6; // an aggregate's keyword, "{", terms, ":" and a literal
 
-bool isIdentifier(int t) { return t == ID || t == VEE; }
+bool isIdentifier(int t) {
+    return t == ID || t == VEE;
+}
 bool isComparison(int t) {
     return t == EQUALEQUAL || t == NOTEQUAL || t == LESS || t == GREATER || t == LESS_OR_EQ ||
            t == GREATER_OR_EQ;
@@ -60,7 +62,9 @@ bool isComparison(int t) {
 bool isArithmetic(int t) {
     return t == PLUS || t == MINUS || t == ASTERISK || t == SLASH || t == KW_MOD || t == KW_ABSDIFF;
 }
-bool isAggregateKeyword(int t) { return t >= AGGR_ANY && t <= AGGR_TIMES; }
+bool isAggregateKeyword(int t) {
+    return t >= AGGR_ANY && t <= AGGR_TIMES;
+}
 bool isTermStart(int t) {
     return isIdentifier(t) || t == NUMBER || t == ANON_VAR || t == KW_MAXINT || t == TILDE ||
            t == MINUS;
@@ -73,38 +77,55 @@ bool startsStatement(int t) {
     return startsLiteral(t) || t == CONS || t == WCONS || t == KW_EXISTS || t == KW_CONST ||
            t == KW_IMPORT || t == KW_EXPORT || t == KW_EXPORT_QUERY_RESULT;
 }
-bool isHeadSeparator(int t) { return t == VEE || t == BAR || t == SEMICOLON; }
+bool isHeadSeparator(int t) {
+    return t == VEE || t == BAR || t == SEMICOLON;
+}
 
 // Builtin ids, as BUILTIN_TYPE::create numbers them.
 int comparisonId(int t) {
     switch (t) {
-    case EQUALEQUAL: return 0;
-    case NOTEQUAL: return 1;
-    case LESS: return 2;
-    case GREATER: return 3;
-    case LESS_OR_EQ: return 4;
-    default: return 5;
+    case EQUALEQUAL:
+        return 0;
+    case NOTEQUAL:
+        return 1;
+    case LESS:
+        return 2;
+    case GREATER:
+        return 3;
+    case LESS_OR_EQ:
+        return 4;
+    default:
+        return 5;
     }
 }
 int arithmeticId(int t) {
     switch (t) {
-    case KW_MOD: return 9;
-    case KW_ABSDIFF: return 10;
-    case PLUS: return 11;
-    case ASTERISK: return 12;
-    case MINUS: return 13;
-    default: return 14;
+    case KW_MOD:
+        return 9;
+    case KW_ABSDIFF:
+        return 10;
+    case PLUS:
+        return 11;
+    case ASTERISK:
+        return 12;
+    case MINUS:
+        return 13;
+    default:
+        return 14;
     }
 }
 constexpr int EQUALITY = 0, INT = 6, PREC = 7, SUCC = 8, SUBTRACTION = 13;
 
 unsigned toNumber(std::string_view digits) {
     unsigned v = 0;
-    for (char c : digits) v = v * 10 + static_cast<unsigned>(c - '0');
+    for (char c : digits)
+        v = v * 10 + static_cast<unsigned>(c - '0');
     return v;
 }
 
-bool isCapital(std::string_view name) { return !name.empty() && name[0] >= 'A' && name[0] <= 'Z'; }
+bool isCapital(std::string_view name) {
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+}
 
 void report(const char *message) {
     yyerror(message);
@@ -195,7 +216,7 @@ private:
     bool expectQuoted(std::string &out, const char *message);
 
     SCANNER &scanner;
-    TOKEN token;            // the peeked token, valid while haveToken
+    TOKEN token; // the peeked token, valid while haveToken
     bool haveToken = false;
     int errStatus = 0;      // tokens still to take before errors are reported again (3 after one)
     unsigned depth = 0;     // emulated parser stack entries of the current statement
@@ -224,8 +245,10 @@ int PARSER::parse() {
             resetStatement();
             return 2;
         }
-        if (ok) resetStatement();
-        else if (!recover()) return 1;
+        if (ok)
+            resetStatement();
+        else if (!recover())
+            return 1;
     }
 }
 
@@ -371,8 +394,8 @@ ATOM PARSER::plainAtom(std::string_view name, bool negated, size_t base) {
 // a comparison, or by "=" after a plain identifier) the term that begins a builtin or
 // aggregate.
 LEAD PARSER::parseAfterIdentifier(std::string_view name, bool negated, bool termAllowed,
-                                  bool rangeAllowed, ATOM &atom, TERM &term, TERM &from,
-                                  TERM &to, bool &simple) {
+                                  bool rangeAllowed, ATOM &atom, TERM &term, TERM &from, TERM &to,
+                                  bool &simple) {
     size_t base = args.size();
     int n = peek();
     if (n == PARAM_OPEN) {
@@ -469,9 +492,12 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         TERM term, from, to;
         bool simple = false;
         switch (parseAfterIdentifier(name, negated, true, false, atom, term, from, to, simple)) {
-        case LEAD::ATOM: return true;
-        case LEAD::TERM: return parseTermLed(term, simple, atom, inAggregate);
-        default: return false;
+        case LEAD::ATOM:
+            return true;
+        case LEAD::TERM:
+            return parseTermLed(term, simple, atom, inAggregate);
+        default:
+            return false;
         }
     }
     switch (t) {
@@ -487,7 +513,9 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         shift();
         if (peek() == EQUAL) return parseMaxintBuiltin(atom);
         return parseTermLed(maxintTerm(), false, atom, inAggregate);
-    case EQUAL: shift(); return parsePrefixBuiltin(EQUALITY, 2, atom);
+    case EQUAL:
+        shift();
+        return parsePrefixBuiltin(EQUALITY, 2, atom);
     case KW_INT: {
         shift();
         if (!parsePrefixBuiltin(INT, 1, atom)) return false;
@@ -495,9 +523,14 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
             report("arithmetics is only supported if #maxint has been set");
         return true;
     }
-    case KW_PREC: shift(); return parsePrefixBuiltin(PREC, 2, atom);
-    case KW_SUCC: shift(); return parsePrefixBuiltin(SUCC, 2, atom);
-    default: break;
+    case KW_PREC:
+        shift();
+        return parsePrefixBuiltin(PREC, 2, atom);
+    case KW_SUCC:
+        shift();
+        return parsePrefixBuiltin(SUCC, 2, atom);
+    default:
+        break;
     }
     if (isComparison(t)) {
         shift();
@@ -554,7 +587,8 @@ bool PARSER::parseTermLed(TERM left, bool simple, ATOM &atom, bool inAggregate) 
             AGGREGATEPRED aggregate;
             if (!parseAggregate(aggregate, inAggregate)) return false;
             if (op == GREATER || op == GREATER_OR_EQ) {
-                atom = makeAggregate(std::move(aggregate), nullptr, true, &left, op == GREATER_OR_EQ);
+                atom =
+                    makeAggregate(std::move(aggregate), nullptr, true, &left, op == GREATER_OR_EQ);
                 return true;
             }
             int second = peek();
@@ -631,11 +665,21 @@ bool PARSER::parseAggregateLed(ATOM &atom, bool inAggregate) {
     TERM t;
     if (!parseTerm(t)) return false;
     switch (op) {
-    case LESS: atom = makeAggregate(std::move(aggregate), nullptr, true, &t, false); break;
-    case LESS_OR_EQ: atom = makeAggregate(std::move(aggregate), nullptr, true, &t, true); break;
-    case EQUAL: atom = makeAggregate(std::move(aggregate), &t, true, &t, true); break;
-    case GREATER_OR_EQ: atom = makeAggregate(std::move(aggregate), &t, true, nullptr, true); break;
-    default: atom = makeAggregate(std::move(aggregate), &t, false, nullptr, true); break;
+    case LESS:
+        atom = makeAggregate(std::move(aggregate), nullptr, true, &t, false);
+        break;
+    case LESS_OR_EQ:
+        atom = makeAggregate(std::move(aggregate), nullptr, true, &t, true);
+        break;
+    case EQUAL:
+        atom = makeAggregate(std::move(aggregate), &t, true, &t, true);
+        break;
+    case GREATER_OR_EQ:
+        atom = makeAggregate(std::move(aggregate), &t, true, nullptr, true);
+        break;
+    default:
+        atom = makeAggregate(std::move(aggregate), &t, false, nullptr, true);
+        break;
     }
     return true;
 }
@@ -646,8 +690,10 @@ ATOM PARSER::makeAggregate(AGGREGATEPRED &&aggregate, const TERM *lower, bool lo
                            const TERM *upper, bool upperInclusive) {
     GUARD low{TERM::integer(0), true}, up{TERM::integer(INT_MAX), true};
     if (lower) low = standardizeGuard(*lower, lowerInclusive, true);
-    if (upper && upper == lower) up = low;
-    else if (upper) up = standardizeGuard(*upper, upperInclusive, false);
+    if (upper && upper == lower)
+        up = low;
+    else if (upper)
+        up = standardizeGuard(*upper, upperInclusive, false);
     return newAggregate(low, up, std::move(aggregate));
 }
 
@@ -676,13 +722,20 @@ bool PARSER::parseStatement() {
     switch (peek()) {
     case KW_IMPORT:
     case KW_EXPORT:
-    case KW_EXPORT_QUERY_RESULT: return parseDatabaseStatement();
-    case CONS: return parseConstraint();
-    case WCONS: return parseWeakConstraint();
-    case KW_EXISTS: return parseExists(false);
-    case KW_CONST: return parseConstant();
-    case KW_MAXINT: return parseMaxint();
-    default: return parseRuleOrQuery(false, nullptr);
+    case KW_EXPORT_QUERY_RESULT:
+        return parseDatabaseStatement();
+    case CONS:
+        return parseConstraint();
+    case WCONS:
+        return parseWeakConstraint();
+    case KW_EXISTS:
+        return parseExists(false);
+    case KW_CONST:
+        return parseConstant();
+    case KW_MAXINT:
+        return parseMaxint();
+    default:
+        return parseRuleOrQuery(false, nullptr);
     }
 }
 
@@ -719,12 +772,15 @@ bool PARSER::parseRuleOrQuery(bool inObject, std::unique_ptr<std::vector<TERM>> 
         bool simple = false;
         switch (parseAfterIdentifier(name, negated, bodyAllowed, !exists, atom, term, from, to,
                                      simple)) {
-        case LEAD::FAIL: return false;
-        case LEAD::RANGE: return finishRange(negated, name, from, to);
+        case LEAD::FAIL:
+            return false;
+        case LEAD::RANGE:
+            return finishRange(negated, name, from, to);
         case LEAD::TERM:
             if (!parseTermLed(term, simple, atom, false)) return false;
             return finishQuery(LITERAL(std::move(atom), false), std::move(exists));
-        case LEAD::ATOM: break;
+        case LEAD::ATOM:
+            break;
         }
         int n = peek();
         if (isHeadSeparator(n) || n == CONS || (!exists && (n == DOT || n == EXCLAMATION))) {
@@ -881,7 +937,8 @@ bool PARSER::parseWeight(TERM &weight, bool &fits) {
             decimals = decimals.substr(0, 3);
         }
         unsigned fraction = toNumber(decimals);
-        for (size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
+        for (size_t i = decimals.size(); i < 3; ++i)
+            fraction *= 10;
         thousandths += fraction;
     }
     if (thousandths > INT_MAX) {
@@ -918,8 +975,10 @@ bool PARSER::parseConstant() {
     std::string_view value = text();
     shift();
     if (!expect(DOT)) return false;
-    if (t == NUMBER) defineConstant(name, toNumber(value));
-    else defineConstant(name, value);
+    if (t == NUMBER)
+        defineConstant(name, toNumber(value));
+    else
+        defineConstant(name, value);
     return true;
 }
 
@@ -978,10 +1037,14 @@ bool PARSER::parseObject(std::string_view name) {
             CurrentOID = 0;
             return true;
         }
-        if (t == CONS) ok = parseConstraint();
-        else if (t == WCONS) ok = parseWeakConstraint();
-        else if (t == KW_EXISTS) ok = parseExists(true);
-        else ok = parseRuleOrQuery(true, nullptr);
+        if (t == CONS)
+            ok = parseConstraint();
+        else if (t == WCONS)
+            ok = parseWeakConstraint();
+        else if (t == KW_EXISTS)
+            ok = parseExists(true);
+        else
+            ok = parseRuleOrQuery(true, nullptr);
         if (!ok) return false;
         head.atoms.clear();
         LocalVariables.clear();

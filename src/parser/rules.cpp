@@ -149,15 +149,18 @@ static void substituteAtom(ATOM &atom, TERM variable, TERM replacement) {
     }
     std::span<const TERM> params = atom.getParams();
     size_t i = 0;
-    while (i < params.size() && substituteTerm(params[i], variable, replacement) == params[i]) ++i;
+    while (i < params.size() && substituteTerm(params[i], variable, replacement) == params[i])
+        ++i;
     if (i == params.size()) return;
     std::vector<TERM> changed(params.begin(), params.end());
-    for (; i < changed.size(); ++i) changed[i] = substituteTerm(changed[i], variable, replacement);
+    for (; i < changed.size(); ++i)
+        changed[i] = substituteTerm(changed[i], variable, replacement);
     atom.setParams(changed);
 }
 
 void substitute(CONJUNCTION &body, TERM replacement, TERM variable) {
-    for (LITERAL &l : body) substituteAtom(l.atom, variable, replacement);
+    for (LITERAL &l : body)
+        substituteAtom(l.atom, variable, replacement);
 }
 
 // Walks the positive equalities of the body in order; an equality between a variable and a
@@ -170,11 +173,15 @@ static void propagateEqualities(DISJUNCTION *head, CONJUNCTION &body, TERM *weig
         TERM left = l.atom.getParam(0), right = l.atom.getParam(1);
         auto isValue = [](const TERM &t) { return t.isConstant() || t.isInt(); };
         TERM variable, value;
-        if (left.isVar() && isValue(right)) variable = left, value = right;
-        else if (isValue(left) && right.isVar()) variable = right, value = left;
-        else continue;
+        if (left.isVar() && isValue(right))
+            variable = left, value = right;
+        else if (isValue(left) && right.isVar())
+            variable = right, value = left;
+        else
+            continue;
         if (head)
-            for (ATOM &a : *head) substituteAtom(a, variable, value);
+            for (ATOM &a : *head)
+                substituteAtom(a, variable, value);
         substitute(body, value, variable);
         if (weight && *weight == variable) *weight = value;
         if (level && *level == variable) *level = value;
@@ -196,7 +203,8 @@ static void moveFactsToI(uint32_t predicate) {
     if (to.empty()) {
         std::swap(from, to);
     } else {
-        for (const ATOM &a : from) to.add(a);
+        for (const ATOM &a : from)
+            to.add(a);
         from.clear();
     }
 }
@@ -210,7 +218,8 @@ static void markDefeasible(const OID &object, const ATOM &atom) {
 
 void newRule(DISJUNCTION &head, std::unique_ptr<CONJUNCTION> body) {
     if (body) propagateEqualities(&head, *body, nullptr, nullptr);
-    OID *object = CurrentOID != 0 && CurrentOID < ObjectIDs.size() ? &ObjectIDs[CurrentOID] : nullptr;
+    OID *object =
+        CurrentOID != 0 && CurrentOID < ObjectIDs.size() ? &ObjectIDs[CurrentOID] : nullptr;
     PREDICATE_NAMES &predicates = ATOM::Predicates();
     if (!isSafeRule(head, body.get())) {
         yyerror("Rule is not safe");
@@ -232,7 +241,8 @@ void newRule(DISJUNCTION &head, std::unique_ptr<CONJUNCTION> body) {
         rule.head = std::make_unique<DISJUNCTION>(std::move(head));
         rule.body = std::move(body);
         if (object)
-            for (const ATOM &a : *rule.head) markDefeasible(*object, a);
+            for (const ATOM &a : *rule.head)
+                markDefeasible(*object, a);
     } else {
         ATOM &fact = head[0];
         uint32_t p = fact.getIndex();

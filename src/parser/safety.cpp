@@ -19,7 +19,9 @@ bool allVars(const TERM &t, F &&f) {
     return true;
 }
 
-const BUILTIN_TYPE &builtinOf(const ATOM &a) { return *BUILTIN_TYPE::lookup(a.getIndex()); }
+const BUILTIN_TYPE &builtinOf(const ATOM &a) {
+    return *BUILTIN_TYPE::lookup(a.getIndex());
+}
 
 // Positive literals that bind their arguments by themselves: ordinary atoms and "#int".
 bool bindsItsArguments(const LITERAL &l) {
@@ -73,9 +75,11 @@ bool aggregateReady(const AGGREGATEATOM &g, const LITERALS &binding) {
     const CONJUNCTION &inner = g.getFunction().conjunction;
     LITERALS own;
     own.reserve(inner.size());
-    for (const LITERAL &m : inner) own.push_back(&m);
+    for (const LITERAL &m : inner)
+        own.push_back(&m);
     for (const LITERAL &m : inner) {
-        bool needs = m.negative || (m.atom.isBuiltin() && builtinOf(m.atom).getNeedToBeBound() != 0);
+        bool needs =
+            m.negative || (m.atom.isBuiltin() && builtinOf(m.atom).getNeedToBeBound() != 0);
         if (!needs) continue;
         for (const TERM &t : m.atom.getParams()) {
             if (t.isVar()) {
@@ -104,7 +108,8 @@ bool ready(const LITERAL &l, const LITERALS &binding) {
 bool checkLiteralsSafety(LITERALS &pending, LITERALS &binding) {
     while (!pending.empty()) {
         size_t i = 0;
-        while (i < pending.size() && !ready(*pending[i], binding)) ++i;
+        while (i < pending.size() && !ready(*pending[i], binding))
+            ++i;
         if (i == pending.size()) return false;
         binding.push_back(pending[i]);
         pending.erase(pending.begin() + static_cast<ptrdiff_t>(i));

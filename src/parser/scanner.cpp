@@ -38,10 +38,18 @@ SCANNER SCANNER::fromStream(FILE *stream) {
     return SCANNER(std::move(all));
 }
 
-static bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-static bool isUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-static bool isIdentChar(unsigned char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+static bool isLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+static bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+static bool isUpper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+static bool isIdentChar(unsigned char c) {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
 
 TOKEN SCANNER::lexicalError(size_t start) {
     // A NUL byte is echoed as nothing, as a C string would print it.
@@ -63,15 +71,24 @@ TOKEN SCANNER::keyword(size_t start) {
         bool lineStart; // only at the beginning of a line; switches line mode on
     };
     static const KEYWORD keywords[] = {
-        {"#any", tok::AGGR_ANY, false},       {"#avg", tok::AGGR_AVG, false},
-        {"#count", tok::AGGR_COUNT, false},   {"#max", tok::AGGR_MAX, false},
-        {"#min", tok::AGGR_MIN, false},       {"#sum", tok::AGGR_SUM, false},
-        {"#times", tok::AGGR_TIMES, false},   {"#exists", tok::KW_EXISTS, false},
-        {"#const", tok::KW_CONST, false},     {"#maxint", tok::KW_MAXINT, false},
-        {"#int", tok::KW_INT, false},         {"#prec", tok::KW_PREC, false},
-        {"#succ", tok::KW_SUCC, false},       {"#mod", tok::KW_MOD, false},
-        {"#absdiff", tok::KW_ABSDIFF, false}, {"#import", tok::KW_IMPORT, true},
-        {"#export", tok::KW_EXPORT, true},    {"#exportQueryResult", tok::KW_EXPORT_QUERY_RESULT, true},
+        {"#any", tok::AGGR_ANY, false},
+        {"#avg", tok::AGGR_AVG, false},
+        {"#count", tok::AGGR_COUNT, false},
+        {"#max", tok::AGGR_MAX, false},
+        {"#min", tok::AGGR_MIN, false},
+        {"#sum", tok::AGGR_SUM, false},
+        {"#times", tok::AGGR_TIMES, false},
+        {"#exists", tok::KW_EXISTS, false},
+        {"#const", tok::KW_CONST, false},
+        {"#maxint", tok::KW_MAXINT, false},
+        {"#int", tok::KW_INT, false},
+        {"#prec", tok::KW_PREC, false},
+        {"#succ", tok::KW_SUCC, false},
+        {"#mod", tok::KW_MOD, false},
+        {"#absdiff", tok::KW_ABSDIFF, false},
+        {"#import", tok::KW_IMPORT, true},
+        {"#export", tok::KW_EXPORT, true},
+        {"#exportQueryResult", tok::KW_EXPORT_QUERY_RESULT, true},
     };
     std::string_view rest = std::string_view(text).substr(start);
     const KEYWORD *best = nullptr;
@@ -114,35 +131,73 @@ TOKEN SCANNER::yylex() {
             continue;
         case ' ':
         case '\t':
-            while (pos < size && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+            while (pos < size && (text[pos] == ' ' || text[pos] == '\t'))
+                ++pos;
             bol = false;
             continue;
         case '%':
-            while (pos < size && text[pos] != '\n') ++pos;
+            while (pos < size && text[pos] != '\n')
+                ++pos;
             bol = false;
             continue;
-        case ',': ++pos; return make(tok::COMMA, start, pos);
-        case '.': ++pos; return make(tok::DOT, start, pos);
-        case ';': ++pos; return make(tok::SEMICOLON, start, pos);
-        case '+': ++pos; return make(tok::PLUS, start, pos);
-        case '*': ++pos; return make(tok::ASTERISK, start, pos);
-        case '/': ++pos; return make(tok::SLASH, start, pos);
-        case '-': ++pos; return make(tok::MINUS, start, pos);
-        case '|': ++pos; return make(tok::BAR, start, pos);
-        case '_': ++pos; return make(tok::ANON_VAR, start, pos);
-        case '(': ++pos; return make(tok::PARAM_OPEN, start, pos);
-        case ')': ++pos; return make(tok::PARAM_CLOSE, start, pos);
-        case '[': ++pos; return make(tok::SQUARE_OPEN, start, pos);
-        case ']': ++pos; return make(tok::SQUARE_CLOSE, start, pos);
-        case '{': ++pos; return make(tok::CURLY_OPEN, start, pos);
-        case '}': ++pos; return make(tok::CURLY_CLOSE, start, pos);
-        case '~': ++pos; return make(tok::TILDE, start, pos);
-        case '?': ++pos; return make(tok::QUERY_MARK, start, pos);
+        case ',':
+            ++pos;
+            return make(tok::COMMA, start, pos);
+        case '.':
+            ++pos;
+            return make(tok::DOT, start, pos);
+        case ';':
+            ++pos;
+            return make(tok::SEMICOLON, start, pos);
+        case '+':
+            ++pos;
+            return make(tok::PLUS, start, pos);
+        case '*':
+            ++pos;
+            return make(tok::ASTERISK, start, pos);
+        case '/':
+            ++pos;
+            return make(tok::SLASH, start, pos);
+        case '-':
+            ++pos;
+            return make(tok::MINUS, start, pos);
+        case '|':
+            ++pos;
+            return make(tok::BAR, start, pos);
+        case '_':
+            ++pos;
+            return make(tok::ANON_VAR, start, pos);
+        case '(':
+            ++pos;
+            return make(tok::PARAM_OPEN, start, pos);
+        case ')':
+            ++pos;
+            return make(tok::PARAM_CLOSE, start, pos);
+        case '[':
+            ++pos;
+            return make(tok::SQUARE_OPEN, start, pos);
+        case ']':
+            ++pos;
+            return make(tok::SQUARE_CLOSE, start, pos);
+        case '{':
+            ++pos;
+            return make(tok::CURLY_OPEN, start, pos);
+        case '}':
+            ++pos;
+            return make(tok::CURLY_CLOSE, start, pos);
+        case '~':
+            ++pos;
+            return make(tok::TILDE, start, pos);
+        case '?':
+            ++pos;
+            return make(tok::QUERY_MARK, start, pos);
         case ':': {
             ++pos;
             int code = tok::COLON;
-            if (pos < size && text[pos] == '-') code = tok::CONS, ++pos;
-            else if (pos < size && text[pos] == '~') code = tok::WCONS, ++pos;
+            if (pos < size && text[pos] == '-')
+                code = tok::CONS, ++pos;
+            else if (pos < size && text[pos] == '~')
+                code = tok::WCONS, ++pos;
             return make(code, start, pos);
         }
         case '!':
@@ -158,9 +213,12 @@ TOKEN SCANNER::yylex() {
             int code = tok::LESS;
             if (pos < size) {
                 char n = text[pos];
-                if (n == '-') code = tok::CONS;
-                else if (n == '>') code = tok::NOTEQUAL;
-                else if (n == '=') code = tok::LESS_OR_EQ;
+                if (n == '-')
+                    code = tok::CONS;
+                else if (n == '>')
+                    code = tok::NOTEQUAL;
+                else if (n == '=')
+                    code = tok::LESS_OR_EQ;
                 if (code != tok::LESS) ++pos;
             }
             return make(code, start, pos);
@@ -169,7 +227,8 @@ TOKEN SCANNER::yylex() {
             ++pos;
             if (pos < size && text[pos] == '=') return ++pos, make(tok::GREATER_OR_EQ, start, pos);
             return make(tok::GREATER, start, pos);
-        case '#': return keyword(start);
+        case '#':
+            return keyword(start);
         case '"': {
             // No escapes; line ends inside are taken along without being counted.
             const void *close = std::memchr(text.data() + pos + 1, '"', size - pos - 1);
@@ -177,13 +236,15 @@ TOKEN SCANNER::yylex() {
             pos = static_cast<size_t>(static_cast<const char *>(close) - text.data()) + 1;
             return make(tok::ID, start, pos);
         }
-        default: break;
+        default:
+            break;
         }
         if (c == '$' || (isUpper(c) && pos + 1 < size && text[pos + 1] == '$')) {
             // Internal identifiers of generated text: an optional capital, "$", then letters,
             // digits, "_" and "$".
             pos += c == '$' ? 1 : 2;
-            while (pos < size && (isIdentChar(static_cast<unsigned char>(text[pos])) || text[pos] == '$'))
+            while (pos < size &&
+                   (isIdentChar(static_cast<unsigned char>(text[pos])) || text[pos] == '$'))
                 ++pos;
             if (ParserStateInternal) return make(tok::ID, start, pos);
             yyerror("identifier starts with '$'");
@@ -192,7 +253,8 @@ TOKEN SCANNER::yylex() {
         }
         if (isLetter(c)) {
             ++pos;
-            while (pos < size && isIdentChar(static_cast<unsigned char>(text[pos]))) ++pos;
+            while (pos < size && isIdentChar(static_cast<unsigned char>(text[pos])))
+                ++pos;
             std::string_view word = std::string_view(text).substr(start, pos - start);
             if (word == "v") return make(tok::VEE, start, pos);
             if (word == "not" || word == "non") return make(tok::NOT, start, pos);
@@ -200,7 +262,8 @@ TOKEN SCANNER::yylex() {
         }
         if (isDigit(c)) {
             ++pos;
-            while (pos < size && isDigit(static_cast<unsigned char>(text[pos]))) ++pos;
+            while (pos < size && isDigit(static_cast<unsigned char>(text[pos])))
+                ++pos;
             size_t length = pos - start;
             if (length > 9) {
                 // The message was once built in a 1024-byte buffer; the echo keeps that cut.

@@ -42,7 +42,8 @@ void skolemize(DISJUNCTION &head, const std::vector<TERM> &existVars) {
         std::vector<std::pair<TERM, TERM>> made; // variable -> its Skolem term in this atom
         for (TERM &t : args) {
             if (!existential(t)) continue;
-            auto known = std::find_if(made.begin(), made.end(), [&](auto &m) { return m.first == t; });
+            auto known =
+                std::find_if(made.begin(), made.end(), [&](auto &m) { return m.first == t; });
             if (known != made.end()) {
                 t = known->second;
                 continue;

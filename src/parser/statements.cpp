@@ -20,9 +20,13 @@ void report(const char *message) {
     ++parser_errors;
 }
 
-bool tooManyVariables() { return LocalVariables.next > MAX_VARIABLES; }
+bool tooManyVariables() {
+    return LocalVariables.next > MAX_VARIABLES;
+}
 
-bool isCapital(std::string_view name) { return !name.empty() && name[0] >= 'A' && name[0] <= 'Z'; }
+bool isCapital(std::string_view name) {
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+}
 
 } // namespace
 
@@ -47,7 +51,8 @@ void storeConstraint(std::unique_ptr<CONJUNCTION> body) {
     LocalVariables.clear();
 }
 
-void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body, const std::pair<TERM, TERM> *weightLevel) {
+void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body,
+                         const std::pair<TERM, TERM> *weightLevel) {
     standardizeBody(*body);
     if (!weightLevel) {
         bindTermOfBuiltinEquality(*body);
@@ -63,8 +68,10 @@ void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body, const std::pair<TERM
     bool fits = true;
     if (weightWasVariable && weight.isInt()) {
         int64_t thousandths = int64_t{weight.getInt()} * 1000;
-        if (thousandths > INT_MAX) fits = false;
-        else weight = TERM::integer(static_cast<int>(thousandths));
+        if (thousandths > INT_MAX)
+            fits = false;
+        else
+            weight = TERM::integer(static_cast<int>(thousandths));
     }
     if (!body->isSafe() || !safeWeights({weight, level}, *body)) {
         report("Weak constraint is not safe");
@@ -72,12 +79,18 @@ void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body, const std::pair<TERM
         report("Weak constraint contains too many variables");
     } else {
         if (LocalVariables.next > 0) IsWConstraintsGround = false;
-        if (!weight.isVar() && !weight.isInt()) report("A weight should be a number or a variable");
-        else if (!level.isVar() && !level.isInt()) report("A level should be a number or a variable");
-        else if (!fits) report("Weight too large");
-        else if (weight.isInt() && weight.getInt() < 0) report("Weight must be a non-negative integer.");
-        else if (level.isInt() && level.getInt() < 1) report("Level must be a positive integer.");
-        else WConstraints.emplace_back(std::move(*body), weight, level);
+        if (!weight.isVar() && !weight.isInt())
+            report("A weight should be a number or a variable");
+        else if (!level.isVar() && !level.isInt())
+            report("A level should be a number or a variable");
+        else if (!fits)
+            report("Weight too large");
+        else if (weight.isInt() && weight.getInt() < 0)
+            report("Weight must be a non-negative integer.");
+        else if (level.isInt() && level.getInt() < 1)
+            report("Level must be a positive integer.");
+        else
+            WConstraints.emplace_back(std::move(*body), weight, level);
     }
     LocalVariables.clear();
 }
@@ -89,15 +102,19 @@ void storeQuery(std::unique_ptr<CONJUNCTION> body, std::unique_ptr<std::vector<T
     for (const LITERAL &l : *body)
         if (l.atom.isAggregate()) aggregates = true;
     // Aggregates in a query are never rewritten into their evaluable form.
-    if (aggregates) report("Aggregates are not allowed in queries");
-    else if (!body->isSafe()) report("Query is not safe");
-    else if (tooManyVariables()) report("Query contains too many variables");
+    if (aggregates)
+        report("Aggregates are not allowed in queries");
+    else if (!body->isSafe())
+        report("Query is not safe");
+    else if (tooManyVariables())
+        report("Query contains too many variables");
     LocalVariables.clear();
     Query = std::move(body);
 }
 
 void checkConstantName(std::string_view name) {
-    if (isCapital(name)) report("a constant name cannot start with a capital letter");
+    if (isCapital(name))
+        report("a constant name cannot start with a capital letter");
     else if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         report("a constant name cannot be a quoted string");
     if (TERM::Strings().find(name).second) {
@@ -138,8 +155,8 @@ void defineMaxint(TERM value) {
     }
     MaxInteger = value.getInt();
     if (MaxIntegerSeen > MaxInteger) {
-        yyerror("#maxint must not be less than the maximum integer (" + std::to_string(MaxIntegerSeen) +
-                ") occurring in input");
+        yyerror("#maxint must not be less than the maximum integer (" +
+                std::to_string(MaxIntegerSeen) + ") occurring in input");
         ++parser_errors;
     }
 }

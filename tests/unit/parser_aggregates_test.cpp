@@ -28,7 +28,8 @@ TEST_F(Aggregates, AuxiliaryRuleWithCanonicalName) {
     std::string aux = "aux#_0_1~" + std::to_string(index("ap")) + "_1_0|2";
     ASSERT_EQ(IDB.size(), 2u);
     EXPECT_EQ(show(IDB[0]), aux + "(_0,_1) :- ap(_1,_0).");
-    EXPECT_EQ(show(IDB[1]), "aq(_0) :- ar(_0), 3 <= #count{_1 : " + aux + "(_0,_1)} <= 2147483647.");
+    EXPECT_EQ(show(IDB[1]),
+              "aq(_0) :- ar(_0), 3 <= #count{_1 : " + aux + "(_0,_1)} <= 2147483647.");
     EXPECT_EQ(kindOf(aux), PREDICATE_NAMES::TYPE_IDB);
     EXPECT_TRUE(ATOM::Predicates().hidden[index(aux.c_str())]);
     const AGGREGATEATOM &g = aggregateOf(IDB[1], 1);
@@ -53,8 +54,9 @@ TEST_F(Aggregates, EqualConjunctionsShareOneAuxiliaryRule) {
     ASSERT_EQ(IDB.size(), 3u);
     std::string aux = show(IDB[0].head->atoms[0]);
     EXPECT_EQ(show(aggregateOf(IDB[2], 1).getFunction().conjunction[0].atom), aux);
-    EXPECT_EQ(show(Constraints[0].getBody()[1].atom.getAggregate().getFunction().conjunction[0].atom),
-              "aux#_0_1~" + std::to_string(index("cp")) + "_1_0|2(_0,_1)");
+    EXPECT_EQ(
+        show(Constraints[0].getBody()[1].atom.getAggregate().getFunction().conjunction[0].atom),
+        "aux#_0_1~" + std::to_string(index("cp")) + "_1_0|2(_0,_1)");
 }
 
 TEST_F(Aggregates, GlobalVariablesComeFromTheBody) {
@@ -133,7 +135,8 @@ TEST_F(Aggregates, DependencyOnADifferentAggregateIsADifferentPredicate) {
 
 TEST_F(Aggregates, VariableNumberingSurvivesTheAuxiliaryRules) {
     std::string vars;
-    for (int i = 0; i < 59; ++i) vars += ",W" + std::to_string(i);
+    for (int i = 0; i < 59; ++i)
+        vars += ",W" + std::to_string(i);
     // 59 + Y + X = 61 variables: the auxiliary rule is checked against the statement's count,
     // and the rule itself still counts all of them after the auxiliary rule was stored.
     std::string rule = "nq(Y" + vars + ") :- nr(Y" + vars + "), #count{X : np(X, Y)} > 2.";
@@ -142,12 +145,13 @@ TEST_F(Aggregates, VariableNumberingSurvivesTheAuxiliaryRules) {
 }
 
 TEST_F(Aggregates, ConstraintAndWeakConstraintBodies) {
-    EXPECT_EQ(parse(":- sr(Y), #count{X : sp(X, Y)} > 2.\n:~ sr(Y), #count{X : sp(X, Y)} < 2.\n"), "");
+    EXPECT_EQ(parse(":- sr(Y), #count{X : sp(X, Y)} > 2.\n:~ sr(Y), #count{X : sp(X, Y)} < 2.\n"),
+              "");
     ASSERT_EQ(IDB.size(), 1u); // one shared auxiliary rule
     ASSERT_EQ(Constraints.size(), 1u);
     ASSERT_EQ(WConstraints.size(), 1u);
-    EXPECT_EQ(show(Constraints[0]), ":- sr(_0), 3 <= #count{_1 : " + show(IDB[0].head->atoms[0]) +
-                                        "} <= 2147483647.");
+    EXPECT_EQ(show(Constraints[0]),
+              ":- sr(_0), 3 <= #count{_1 : " + show(IDB[0].head->atoms[0]) + "} <= 2147483647.");
 }
 
 } // namespace

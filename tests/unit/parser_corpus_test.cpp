@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusDir() { return fs::path(__FILE__).parent_path().parent_path() / "corpus"; }
+fs::path corpusDir() {
+    return fs::path(__FILE__).parent_path().parent_path() / "corpus";
+}
 
 std::string readFile(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);

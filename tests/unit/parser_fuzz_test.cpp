@@ -35,23 +35,54 @@ public:
     }
 
     TOKENS soup() {
-        static const char *const vocabulary[] = {
-            "a", "b", "p", "q", "X", "Y", "_", "f", "\"s t\"", "v", "0", "1", "7", "(", ")", ",",
-            ".", ":", ";", "!", "|", ":-", "<-", ":~", "[", "]", "{", "}", "?", "~", "-", "+",
-            "*", "/", "=", "==", "!=", "<>", "<", ">", "<=", ">=", "not", "#int", "#prec", "#succ",
-            "#mod", "#absdiff", "#count", "#sum", "#min", "#max", "#times", "#any", "#avg",
-            "#exists", "#const", "#maxint", "\n", "\n#import", "\n#export", "\n#exportQueryResult",
-            "%c\n", "\"open", "&", "$x", "A$y", "1234567890", "\r", "\r\n", "@"};
+        static const char *const vocabulary[] = {"a",         "b",
+                                                 "p",         "q",
+                                                 "X",         "Y",
+                                                 "_",         "f",
+                                                 "\"s t\"",   "v",
+                                                 "0",         "1",
+                                                 "7",         "(",
+                                                 ")",         ",",
+                                                 ".",         ":",
+                                                 ";",         "!",
+                                                 "|",         ":-",
+                                                 "<-",        ":~",
+                                                 "[",         "]",
+                                                 "{",         "}",
+                                                 "?",         "~",
+                                                 "-",         "+",
+                                                 "*",         "/",
+                                                 "=",         "==",
+                                                 "!=",        "<>",
+                                                 "<",         ">",
+                                                 "<=",        ">=",
+                                                 "not",       "#int",
+                                                 "#prec",     "#succ",
+                                                 "#mod",      "#absdiff",
+                                                 "#count",    "#sum",
+                                                 "#min",      "#max",
+                                                 "#times",    "#any",
+                                                 "#avg",      "#exists",
+                                                 "#const",    "#maxint",
+                                                 "\n",        "\n#import",
+                                                 "\n#export", "\n#exportQueryResult",
+                                                 "%c\n",      "\"open",
+                                                 "&",         "$x",
+                                                 "A$y",       "1234567890",
+                                                 "\r",        "\r\n",
+                                                 "@"};
         TOKENS t;
         size_t n = 1 + below(40);
-        for (size_t i = 0; i < n; ++i) t.push_back(pick(vocabulary));
+        for (size_t i = 0; i < n; ++i)
+            t.push_back(pick(vocabulary));
         return t;
     }
 
     TOKENS program() {
         TOKENS t;
         size_t n = 1 + below(6);
-        for (size_t i = 0; i < n; ++i) statement(t);
+        for (size_t i = 0; i < n; ++i)
+            statement(t);
         return t;
     }
 
@@ -63,14 +94,17 @@ public:
             case 0:
                 if (!t.empty()) t.erase(t.begin() + static_cast<ptrdiff_t>(below(t.size())));
                 break;
-            case 1: t.insert(t.begin() + static_cast<ptrdiff_t>(below(t.size() + 1)), extra[0]); break;
+            case 1:
+                t.insert(t.begin() + static_cast<ptrdiff_t>(below(t.size() + 1)), extra[0]);
+                break;
             case 2:
                 if (t.size() > 1) std::swap(t[below(t.size())], t[below(t.size())]);
                 break;
             case 3:
                 if (!t.empty()) {
                     size_t i = below(t.size()), len = 1 + below(std::min<size_t>(8, t.size() - i));
-                    t.insert(t.begin() + static_cast<ptrdiff_t>(i), t.begin() + static_cast<ptrdiff_t>(i),
+                    t.insert(t.begin() + static_cast<ptrdiff_t>(i),
+                             t.begin() + static_cast<ptrdiff_t>(i),
                              t.begin() + static_cast<ptrdiff_t>(i + len));
                 }
                 break;
@@ -83,7 +117,8 @@ public:
 
 private:
     void term(TOKENS &t, int depth) {
-        static const char *const simple[] = {"a", "b", "X", "Y", "Z", "_", "0", "1", "3", "#maxint", "\"q\""};
+        static const char *const simple[] = {"a", "b", "X", "Y",       "Z",    "_",
+                                             "0", "1", "3", "#maxint", "\"q\""};
         if (depth < 3 && chance(20)) {
             t.push_back(chance(90) ? "f" : "G");
             t.push_back("(");
@@ -160,7 +195,9 @@ private:
             term(t, 0);
             t.push_back(")");
             break;
-        default: atom(t); break;
+        default:
+            atom(t);
+            break;
         }
     }
     void body(TOKENS &t, int depth) {
@@ -189,7 +226,8 @@ private:
             body(t, 0);
             t.push_back(".");
             if (chance(70)) {
-                for (const char *s : {"[", chance(50) ? "W" : "2.5", ":", chance(50) ? "1" : "L", "]"})
+                for (const char *s :
+                     {"[", chance(50) ? "W" : "2.5", ":", chance(50) ? "1" : "L", "]"})
                     t.push_back(s);
             }
             break;
@@ -198,31 +236,36 @@ private:
             t.push_back("?");
             break;
         case 3:
-            for (const char *s : {"#const", chance(50) ? "n" : "c", "=", chance(50) ? "3" : "b", "."})
+            for (const char *s :
+                 {"#const", chance(50) ? "n" : "c", "=", chance(50) ? "3" : "b", "."})
                 t.push_back(s);
             break;
         case 4:
-            for (const char *s : {"#maxint", "=", chance(50) ? "9" : "X", "."}) t.push_back(s);
+            for (const char *s : {"#maxint", "=", chance(50) ? "9" : "X", "."})
+                t.push_back(s);
             break;
         case 5:
-            for (const char *s : {"#exists", "{", "Y", "}"}) t.push_back(s);
+            for (const char *s : {"#exists", "{", "Y", "}"})
+                t.push_back(s);
             head(t);
             t.push_back(":-");
             body(t, 0);
             t.push_back(".");
             break;
         case 6:
-            for (const char *s : {"o", ":", "o", "{"}) t.push_back(s);
+            for (const char *s : {"o", ":", "o", "{"})
+                t.push_back(s);
             head(t);
             t.push_back(".");
             t.push_back("}");
             break;
         case 7:
-            for (const char *s : {"p", "(", "1", ".", ".", "3", ")", "."}) t.push_back(s);
+            for (const char *s : {"p", "(", "1", ".", ".", "3", ")", "."})
+                t.push_back(s);
             break;
         case 8:
-            for (const char *s : {"\n#import", "(", "db", ",", "\"u\"", ",", "\"p\"", ",", "\"s\"", ",",
-                                  "q", ")", ".", "\n"})
+            for (const char *s : {"\n#import", "(", "db", ",", "\"u\"", ",", "\"p\"", ",", "\"s\"",
+                                  ",", "q", ")", ".", "\n"})
                 t.push_back(s);
             break;
         default:
@@ -249,14 +292,31 @@ std::string render(const TOKENS &tokens, GENERATOR &g) {
     return out;
 }
 
-// Gives every name its arity as a suffix and cuts numbers to three digits, on the tokens as the
+// Gives every name its arity as a suffix (and every "v" alone the other head separator) and
+// cuts numbers to three digits, on the tokens as the
 // scanner sees them (a quote may well swallow what was meant as several tokens).
 std::string normalize(const std::string &text) {
     SCANNER scanner(text);
     std::vector<TOKEN> tokens;
     ::testing::internal::CaptureStderr(); // the scanner's own messages
-    for (TOKEN t = scanner.yylex(); t.code != tok::END; t = scanner.yylex()) tokens.push_back(t);
+    for (TOKEN t = scanner.yylex(); t.code != tok::END; t = scanner.yylex())
+        tokens.push_back(t);
     ::testing::internal::GetCapturedStderr();
+    // The arity of the name before each "(": one more than the commas at its level.
+    std::vector<int> arityAt(tokens.size(), 0);
+    std::vector<std::pair<size_t, int>> open; // position of "(" and its commas so far
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        int c = tokens[i].code;
+        if (c == tok::PARAM_OPEN) {
+            arityAt[i] = 99; // unless closed
+            open.emplace_back(i, 0);
+        } else if (c == tok::COMMA && !open.empty()) {
+            ++open.back().second;
+        } else if (c == tok::PARAM_CLOSE && !open.empty()) {
+            arityAt[open.back().first] = open.back().second + 1;
+            open.pop_back();
+        }
+    }
     const char *base = scanner.input().data();
     std::string out;
     size_t copied = 0;
@@ -266,19 +326,17 @@ std::string normalize(const std::string &text) {
         std::string replacement(t.text);
         if (t.code == tok::ID || t.code == tok::VEE) {
             int arity = 0;
-            if (i + 1 < tokens.size() && tokens[i + 1].code == tok::PARAM_OPEN) {
-                int depth = 1, commas = 0;
-                for (size_t j = i + 2; j < tokens.size() && depth > 0; ++j) {
-                    int c = tokens[j].code;
-                    if (c == tok::PARAM_OPEN) ++depth;
-                    else if (c == tok::PARAM_CLOSE) --depth;
-                    else if (c == tok::COMMA && depth == 1) ++commas;
-                }
-                arity = depth == 0 ? commas + 1 : 99;
-            }
-            std::string suffix = "_" + std::to_string(arity);
-            if (replacement[0] == '"') replacement.insert(replacement.size() - 1, suffix);
-            else if (t.code == tok::ID || arity != 0) replacement += suffix;
+            if (i + 1 < tokens.size() && tokens[i + 1].code == tok::PARAM_OPEN)
+                arity = arityAt[i + 1];
+            std::string suffix(1, '_');
+            suffix += std::to_string(arity);
+            if (replacement[0] == '"')
+                replacement.insert(replacement.end() - 1, suffix.begin(), suffix.end());
+            else if (t.code == tok::ID || arity != 0)
+                replacement += suffix;
+            // "v" alone may be a name of arity 0, which other tests use with arity 1.
+            else
+                replacement.assign(1, '|');
         } else if (t.code == tok::NUMBER && replacement.size() > 3) {
             replacement.resize(3);
         }
@@ -301,11 +359,23 @@ std::vector<TOKENS> corpusTokens() {
         s << in.rdbuf();
         SCANNER scanner(s.str());
         TOKENS t;
-        for (TOKEN k = scanner.yylex(); k.code != tok::END; k = scanner.yylex()) t.emplace_back(k.text);
+        for (TOKEN k = scanner.yylex(); k.code != tok::END; k = scanner.yylex())
+            t.emplace_back(k.text);
         out.push_back(std::move(t));
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// KEX_FUZZ_SCALE multiplies the number of inputs and KEX_FUZZ_SEED shifts the seeds, for
+// longer hunts by hand; the suite runs with neither.
+int scale() {
+    const char *s = std::getenv("KEX_FUZZ_SCALE");
+    return s ? std::max(1, std::atoi(s)) : 1;
+}
+unsigned seed(unsigned base) {
+    const char *s = std::getenv("KEX_FUZZ_SEED");
+    return base + (s ? static_cast<unsigned>(std::atoi(s)) * 100 : 0);
 }
 
 class Fuzz : public ParserTest {
@@ -317,8 +387,10 @@ protected:
         ParserStateInternal = g.chance(10);
         if (g.chance(20)) MaxInteger = static_cast<int>(g.below(20));
         parse(text);
-        for (const RULE &r : IDB) ASSERT_TRUE(r.isSafe()) << text;
-        for (const CONSTRAINT &c : Constraints) ASSERT_TRUE(c.getBody().isSafe()) << text;
+        for (const RULE &r : IDB)
+            ASSERT_TRUE(r.isSafe()) << text;
+        for (const CONSTRAINT &c : Constraints)
+            ASSERT_TRUE(c.getBody().isSafe()) << text;
         for (const WEAKCONSTRAINT &w : WConstraints) {
             ASSERT_TRUE(w.getBody().isSafe() && safeWeights(w.getWeights(), w.getBody())) << text;
             ASSERT_TRUE(w.weight.isVar() || w.weight.getInt() >= 0) << text;
@@ -331,13 +403,14 @@ protected:
 };
 
 TEST_F(Fuzz, TokenSoup) {
-    GENERATOR g(1);
-    for (int i = 0; i < 1500; ++i) read(render(g.soup(), g), g);
+    GENERATOR g(seed(1));
+    for (int i = 0; i < 1500 * scale(); ++i)
+        read(render(g.soup(), g), g);
 }
 
 TEST_F(Fuzz, GeneratedPrograms) {
-    GENERATOR g(2);
-    for (int i = 0; i < 1500; ++i) {
+    GENERATOR g(seed(2));
+    for (int i = 0; i < 1500 * scale(); ++i) {
         TOKENS t = g.program();
         if (g.chance(60)) g.mutate(t);
         read(render(t, g), g);
@@ -345,10 +418,10 @@ TEST_F(Fuzz, GeneratedPrograms) {
 }
 
 TEST_F(Fuzz, MutatedCorpus) {
-    GENERATOR g(3);
+    GENERATOR g(seed(3));
     std::vector<TOKENS> corpus = corpusTokens();
     ASSERT_FALSE(corpus.empty());
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 600 * scale(); ++i) {
         TOKENS t = corpus[g.below(corpus.size())];
         g.mutate(t);
         read(render(t, g), g);
@@ -356,14 +429,16 @@ TEST_F(Fuzz, MutatedCorpus) {
 }
 
 TEST_F(Fuzz, DeepNesting) {
-    GENERATOR g(4);
+    GENERATOR g(seed(4));
     for (int i = 0; i < 12; ++i) {
         size_t levels = g.chance(50) ? 1000 + g.below(2000) : 9000 + g.below(4000);
         std::string open = g.pick({"f(", "-", "~", "f(a,", "(", "#count{X:"});
         std::string text = "deep(";
-        for (size_t k = 0; k < levels; ++k) text += open;
+        for (size_t k = 0; k < levels; ++k)
+            text += open;
         text += g.chance(50) ? "a" : "";
-        for (size_t k = 0; k < levels / 2; ++k) text += ")";
+        for (size_t k = 0; k < levels / 2; ++k)
+            text += ")";
         text += ").\nlater.";
         read(text, g);
     }

@@ -26,7 +26,8 @@ protected:
 // A rule, constraint, weak constraint or query over n distinct variables.
 std::string variables(int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += (i ? ",V" : "V") + std::to_string(i);
+    for (int i = 0; i < n; ++i)
+        s += (i ? ",V" : "V") + std::to_string(i);
     return s;
 }
 
@@ -54,13 +55,14 @@ TEST_F(Messages, LineFormat) {
 TEST_F(Messages, Scanner) {
     MESSAGE_CASE cases[] = {
         {"a :- b & c.", "line 1: syntax error (&).\nline 1: syntax error.\n", true},
-        {"p(1234567890).", "line 1: numeric constant 1234567890 is too long.\nline 1: syntax error.\n",
-         true},
+        {"p(1234567890).",
+         "line 1: numeric constant 1234567890 is too long.\nline 1: syntax error.\n", true},
         {"p($x).", "line 1: identifier starts with '$'.\nline 1: syntax error.\n", true},
         {"p(\"abc).", "line 1: syntax error (\").\nline 1: syntax error.\n", true},
         {"p(000000001).", "", false},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST_F(Messages, Terms) {
@@ -68,19 +70,23 @@ TEST_F(Messages, Terms) {
         {"p(-1).", "line 1: Cannot use true negation for terms.\n", true},
         {"p(~a).", "line 1: Cannot use true negation for terms.\n", true},
         {"p(F(1)).", "line 1: Functional terms must begin with a lowercase letter.\n", true},
-        {"p(#maxint).", "line 1: #maxint used but no upper integer bound (option -N) given.\n", true},
+        {"p(#maxint).", "line 1: #maxint used but no upper integer bound (option -N) given.\n",
+         true},
         {"#maxint=10.\np(11).", "line 2: number outside of given integer range.\n", true},
-        {"p(X) :- #int(X).", "line 1: arithmetics is only supported if #maxint has been set.\n", true},
+        {"p(X) :- #int(X).", "line 1: arithmetics is only supported if #maxint has been set.\n",
+         true},
         {"p(X) :- q(X), #maxint = X + 1.",
          "line 1: #maxint used but no upper integer bound (option -N) given.\n", true},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST_F(Messages, Statements) {
     std::string rule61 = "big(" + variables(61) + ") :- big(" + variables(61) + ").";
     std::string anonymous61 = "a :- big(_";
-    for (int i = 1; i < 61; ++i) anonymous61 += ",_";
+    for (int i = 1; i < 61; ++i)
+        anonymous61 += ",_";
     anonymous61 += ").";
     std::string constraint61 = ":- big(" + variables(61) + ").";
     std::string weak61 = ":~ big(" + variables(61) + ").";
@@ -106,7 +112,8 @@ TEST_F(Messages, Statements) {
         {":~ a. [2147483.648:1]", "line 1: Weight too large.\n", true},
         {":~ a. [999999999:1]", "line 1: Weight too large.\n", true},
         {":~ a. [2147483.647:1]", "", false},
-        {":~ a. [1.2345:1]", "line 1: Number has more precision than supported. Truncated.\n", false},
+        {":~ a. [1.2345:1]", "line 1: Number has more precision than supported. Truncated.\n",
+         false},
         // Names of constants are unique to each case: "already used" looks at every name
         // the process ever interned.
         {"#const ca = 3. #const ca = 4.", "line 1: cannot redefine named constant 'ca'.\n", true},
@@ -131,7 +138,8 @@ TEST_F(Messages, Statements) {
         {"#exists{a} p(X) :- q(X).", "line 1: only variables can be existentially quantified.\n",
          true},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST_F(Messages, Aggregates) {
@@ -158,13 +166,14 @@ TEST_F(Messages, Aggregates) {
          "line 1: Aggregates cannot be nested.\n", true},
         {"#count{X : p(X)} > 1?", "line 1: Aggregates are not allowed in queries.\n", true},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST_F(Messages, DatabaseStatements) {
     MESSAGE_CASE cases[] = {
-        {"#import(db, u, \"p\", \"s\", q).\n", "line 1: user string must be enclosed by double quotes.\n",
-         true},
+        {"#import(db, u, \"p\", \"s\", q).\n",
+         "line 1: user string must be enclosed by double quotes.\n", true},
         {"#import(db, \"u\", p, \"s\", q).\n",
          "line 1: password string must be enclosed by double quotes.\n", true},
         {"#import(db, \"u\", \"p\", s, q).\n",
@@ -174,10 +183,11 @@ TEST_F(Messages, DatabaseStatements) {
         {"#export(db, \"u\", \"p\", t, q, c).\n",
          "line 1: delete condition must be enclosed by double quotes.\n", true},
         {"#exportQueryResult(db, \"u\", \"p\", t).\n", "", false},
-        {" #import(db, \"u\", \"p\", \"s\", q).\n", "line 1: syntax error (#).\nline 1: syntax error.\n",
-         true},
+        {" #import(db, \"u\", \"p\", \"s\", q).\n",
+         "line 1: syntax error (#).\nline 1: syntax error.\n", true},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 } // namespace

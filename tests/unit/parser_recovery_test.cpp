@@ -58,8 +58,10 @@ TEST_F(Recovery, EachInputStartsWithoutPendingRecovery) {
 
 TEST_F(Recovery, AbandonedStatementLeavesNoVariablesBehind) {
     std::string vars40, vars30;
-    for (int i = 0; i < 40; ++i) vars40 += (i ? ",X" : "X") + std::to_string(i);
-    for (int i = 0; i < 30; ++i) vars30 += (i ? ",Y" : "Y") + std::to_string(i);
+    for (int i = 0; i < 40; ++i)
+        vars40 += (i ? ",X" : "X") + std::to_string(i);
+    for (int i = 0; i < 30; ++i)
+        vars30 += (i ? ",Y" : "Y") + std::to_string(i);
     std::string program = "big40(" + vars40 + ") :- big40(" + vars40 + ") ] .\n" + "big30(" +
                           vars30 + ") :- big30(" + vars30 + ").\n";
     EXPECT_EQ(parse(program), "line 1: syntax error.\n");
@@ -90,9 +92,11 @@ TEST_F(Recovery, LinesFollowTheTokensRead) {
 
 std::string nested(int levels, const char *open, const char *core, const char *close) {
     std::string s;
-    for (int i = 0; i < levels; ++i) s += open;
+    for (int i = 0; i < levels; ++i)
+        s += open;
     s += core;
-    for (int i = 0; i < levels; ++i) s += close;
+    for (int i = 0; i < levels; ++i)
+        s += close;
     return s;
 }
 

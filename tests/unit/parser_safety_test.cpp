@@ -28,7 +28,7 @@ TEST_F(Safety, Table) {
         {"p(X) :- q(Y), #succ(X, Y).", false},
         {"q(X), not r2(X, Y)?", false},
         {"q(X), not r(X)?", true},
-        {"not s?", true},
+        {"not ns?", true},
         {"Z = Y * 2, Y = X + 1, q(X)?", true},
         {"Z = Y * 2, Y = X + 1?", false},
         {"p(X) :- q(Y), X = #count{Z : r(Z)}.", true},

@@ -13,23 +13,57 @@ namespace {
 // The tokens of the text, as their codes; an ERROR token shows as "ERR".
 std::string tokens(std::string_view text) {
     static const std::map<int, std::string> names = {
-        {tok::ID, "ID"},           {tok::NUMBER, "NUM"},       {tok::ERROR, "ERR"},
-        {tok::NEWLINE, "NL"},      {tok::COMMA, ","},          {tok::DOT, "."},
-        {tok::COLON, ":"},         {tok::SEMICOLON, ";"},      {tok::EXCLAMATION, "!"},
-        {tok::PLUS, "+"},          {tok::ASTERISK, "*"},       {tok::SLASH, "/"},
-        {tok::MINUS, "-"},         {tok::EQUAL, "="},          {tok::BAR, "|"},
-        {tok::VEE, "v"},           {tok::CONS, ":-"},          {tok::WCONS, ":~"},
-        {tok::ANON_VAR, "_"},      {tok::PARAM_OPEN, "("},     {tok::PARAM_CLOSE, ")"},
-        {tok::SQUARE_OPEN, "["},   {tok::SQUARE_CLOSE, "]"},   {tok::CURLY_OPEN, "{"},
-        {tok::CURLY_CLOSE, "}"},   {tok::EQUALEQUAL, "=="},    {tok::NOTEQUAL, "!="},
-        {tok::LESS, "<"},          {tok::GREATER, ">"},        {tok::LESS_OR_EQ, "<="},
-        {tok::GREATER_OR_EQ, ">="}, {tok::KW_INT, "#int"},     {tok::KW_PREC, "#prec"},
-        {tok::KW_SUCC, "#succ"},   {tok::KW_MOD, "#mod"},      {tok::KW_ABSDIFF, "#absdiff"},
-        {tok::AGGR_ANY, "#any"},   {tok::AGGR_AVG, "#avg"},    {tok::AGGR_COUNT, "#count"},
-        {tok::AGGR_MAX, "#max"},   {tok::AGGR_MIN, "#min"},    {tok::AGGR_SUM, "#sum"},
-        {tok::AGGR_TIMES, "#times"}, {tok::KW_EXISTS, "#exists"}, {tok::NOT, "not"},
-        {tok::TILDE, "~"},         {tok::KW_MAXINT, "#maxint"}, {tok::KW_CONST, "#const"},
-        {tok::QUERY_MARK, "?"},    {tok::KW_IMPORT, "#import"}, {tok::KW_EXPORT, "#export"},
+        {tok::ID, "ID"},
+        {tok::NUMBER, "NUM"},
+        {tok::ERROR, "ERR"},
+        {tok::NEWLINE, "NL"},
+        {tok::COMMA, ","},
+        {tok::DOT, "."},
+        {tok::COLON, ":"},
+        {tok::SEMICOLON, ";"},
+        {tok::EXCLAMATION, "!"},
+        {tok::PLUS, "+"},
+        {tok::ASTERISK, "*"},
+        {tok::SLASH, "/"},
+        {tok::MINUS, "-"},
+        {tok::EQUAL, "="},
+        {tok::BAR, "|"},
+        {tok::VEE, "v"},
+        {tok::CONS, ":-"},
+        {tok::WCONS, ":~"},
+        {tok::ANON_VAR, "_"},
+        {tok::PARAM_OPEN, "("},
+        {tok::PARAM_CLOSE, ")"},
+        {tok::SQUARE_OPEN, "["},
+        {tok::SQUARE_CLOSE, "]"},
+        {tok::CURLY_OPEN, "{"},
+        {tok::CURLY_CLOSE, "}"},
+        {tok::EQUALEQUAL, "=="},
+        {tok::NOTEQUAL, "!="},
+        {tok::LESS, "<"},
+        {tok::GREATER, ">"},
+        {tok::LESS_OR_EQ, "<="},
+        {tok::GREATER_OR_EQ, ">="},
+        {tok::KW_INT, "#int"},
+        {tok::KW_PREC, "#prec"},
+        {tok::KW_SUCC, "#succ"},
+        {tok::KW_MOD, "#mod"},
+        {tok::KW_ABSDIFF, "#absdiff"},
+        {tok::AGGR_ANY, "#any"},
+        {tok::AGGR_AVG, "#avg"},
+        {tok::AGGR_COUNT, "#count"},
+        {tok::AGGR_MAX, "#max"},
+        {tok::AGGR_MIN, "#min"},
+        {tok::AGGR_SUM, "#sum"},
+        {tok::AGGR_TIMES, "#times"},
+        {tok::KW_EXISTS, "#exists"},
+        {tok::NOT, "not"},
+        {tok::TILDE, "~"},
+        {tok::KW_MAXINT, "#maxint"},
+        {tok::KW_CONST, "#const"},
+        {tok::QUERY_MARK, "?"},
+        {tok::KW_IMPORT, "#import"},
+        {tok::KW_EXPORT, "#export"},
         {tok::KW_EXPORT_QUERY_RESULT, "#exportQueryResult"},
     };
     SCANNER scanner{std::string(text)};
@@ -37,7 +71,11 @@ std::string tokens(std::string_view text) {
     for (TOKEN t = scanner.yylex(); t.code != tok::END; t = scanner.yylex()) {
         if (!out.empty()) out += ' ';
         out += names.at(t.code);
-        if (t.code == tok::ID || t.code == tok::NUMBER) out += "[" + std::string(t.text) + "]";
+        if (t.code == tok::ID || t.code == tok::NUMBER) {
+            out += '[';
+            out += t.text;
+            out += ']';
+        }
     }
     return out;
 }
@@ -67,7 +105,8 @@ TEST_F(Scanner, TokensAndLongestMatch) {
         {"-1", "- NUM[1]"},
         {"_a", "_ ID[a]"},
         {"v vx nota not non nonx Not NOT", "v ID[vx] ID[nota] not not ID[nonx] ID[Not] ID[NOT]"},
-        {"#constx #maxintz #max #maxint #COUNT", "#const ID[x] #maxint ID[z] #max #maxint ERR ID[COUNT]"},
+        {"#constx #maxintz #max #maxint #COUNT",
+         "#const ID[x] #maxint ID[z] #max #maxint ERR ID[COUNT]"},
         {"== != <> < > <= >= = :~ : ; | ! ? ~ [ ] { } + * /",
          "== != != < > <= >= = :~ : ; | ! ? ~ [ ] { } + * /"},
         {"#int #prec #succ #mod #absdiff #any #avg #count #min #sum #times #exists",

@@ -13,7 +13,8 @@ using TEXTS = std::vector<std::string>;
 // Weight and level of each weak constraint, as "weight:level" with the weight in thousandths.
 TEXTS weights() {
     TEXTS out;
-    for (const WEAKCONSTRAINT &w : WConstraints) out.push_back(show(w.weight) + ":" + show(w.level));
+    for (const WEAKCONSTRAINT &w : WConstraints)
+        out.push_back(show(w.weight) + ":" + show(w.level));
     return out;
 }
 
@@ -49,7 +50,8 @@ TEST_F(Statements, WeightFormats) {
 
 TEST_F(Statements, WeightFormatLastsForTheRun) {
     EXPECT_EQ(parse(":~ a. [2.5:1]"), "");
-    EXPECT_EQ(parse(":~ b. [3:]"), "line 1: Weak constraint has different weight-format than others.\n");
+    EXPECT_EQ(parse(":~ b. [3:]"),
+              "line 1: Weak constraint has different weight-format than others.\n");
     EXPECT_EQ(parse(":~ c. [1:2]"), "");
     EXPECT_EQ(weights(), (TEXTS{"2500:1", "1000:2"}));
 }
@@ -98,7 +100,8 @@ TEST_F(Statements, IntegerBound) {
     // A bound given on the command line wins over "#maxint".
     clearProgram();
     MaxInteger = 5;
-    EXPECT_EQ(parse("#maxint=5. a."), "line 1: Cannot redefine #maxint. Ignoring this definition.\n");
+    EXPECT_EQ(parse("#maxint=5. a."),
+              "line 1: Cannot redefine #maxint. Ignoring this definition.\n");
     EXPECT_TRUE(ok);
     EXPECT_EQ(MaxInteger, 5);
     // "#maxint" without a bound: reported, and the bound becomes 0.

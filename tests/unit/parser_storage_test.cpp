@@ -36,7 +36,8 @@ TEST_F(Storage, HeadsAndBodies) {
     EXPECT_EQ(parse("a v b. c | d ; e. f v f. g :- . h :- i, i, not j, i, not j, k. l <- m."), "");
     // A disjunction is a rule, repeated head atoms stay, "g :- ." is a fact, bodies drop
     // repeated literals and keep positive ones first.
-    EXPECT_EQ(printed(IDB), (TEXTS{"a v b.", "c v d v e.", "f v f.", "h :- i, k, not j.", "l :- m."}));
+    EXPECT_EQ(printed(IDB),
+              (TEXTS{"a v b.", "c v d v e.", "f v f.", "h :- i, k, not j.", "l :- m."}));
     EXPECT_EQ(atoms(EDB), (ATOMS{"g"}));
     EXPECT_TRUE(IsIDBGround);
     EXPECT_EQ(kindOf("a"), PREDICATE_NAMES::TYPE_IDB);
@@ -58,7 +59,8 @@ TEST_F(Storage, StrongNegation) {
     EXPECT_EQ(atoms(EDB), (ATOMS{"-q", "p(2)"}));
     EXPECT_EQ(atoms(I.positive), (ATOMS{"-p(1)"}));
     std::set<std::string> negative;
-    for (unsigned long p : NegativeAtoms) negative.insert(ATOM::Predicates().getName(p));
+    for (unsigned long p : NegativeAtoms)
+        negative.insert(ATOM::Predicates().getName(p));
     EXPECT_EQ(negative, (std::set<std::string>{"-p", "-q"}));
 }
 
@@ -84,17 +86,20 @@ TEST_F(Storage, BuiltinsAndTheirArgumentOrder) {
     EXPECT_EQ(show(IDB[0]), "rb(_0,_1) :- nb(_0), nb(_1), <(_0,_1), +(_0,_1,_2), +(_0,_1,_3), "
                             "#succ(_0,_4), !=(_0,3), !=(_0,_1), #int(_5), *(_0,_1,9), "
                             "==(_0,_1), >=(_1,_0), not +(_1,1,_0).");
-    for (const LITERAL &l : *IDB[0].body)
-        if (l.atom.isBuiltin()) EXPECT_NE(BUILTIN_TYPE::lookup(l.atom.getIndex()), nullptr);
+    for (const LITERAL &l : *IDB[0].body) {
+        if (l.atom.isBuiltin()) {
+            EXPECT_NE(BUILTIN_TYPE::lookup(l.atom.getIndex()), nullptr);
+        }
+    }
 }
 
 TEST_F(Storage, EqualityPropagation) {
     EXPECT_EQ(parse("p(X) :- X = a.\nq(X) :- s(X), X = 1, not r(X).\nuu(X) :- s(X), not X = a.\n"
                     "w(X) :- s(X), X = Y, s(Y).\n"),
               "");
-    EXPECT_EQ(printed(IDB), (TEXTS{"p(a) :- ==(a,a).", "q(1) :- s(1), ==(1,1), not r(1).",
-                                   "uu(_0) :- s(_0), not ==(_0,a).",
-                                   "w(_0) :- s(_0), ==(_0,_1), s(_1)."}));
+    EXPECT_EQ(printed(IDB),
+              (TEXTS{"p(a) :- ==(a,a).", "q(1) :- s(1), ==(1,1), not r(1).",
+                     "uu(_0) :- s(_0), not ==(_0,a).", "w(_0) :- s(_0), ==(_0,_1), s(_1)."}));
 }
 
 TEST_F(Storage, EqualityPropagationReachesInsideFunctionTerms) {
@@ -108,7 +113,8 @@ TEST_F(Storage, EqualityPropagationReachesInsideFunctionTerms) {
 
 TEST_F(Storage, VariableLimit) {
     std::string vars;
-    for (int i = 0; i < 60; ++i) vars += (i ? ",X" : "X") + std::to_string(i);
+    for (int i = 0; i < 60; ++i)
+        vars += (i ? ",X" : "X") + std::to_string(i);
     EXPECT_EQ(parse("wide(" + vars + ") :- wide(" + vars + ")."), "");
     EXPECT_EQ(IDB.size(), 1u);
 }
@@ -131,7 +137,8 @@ TEST_F(Storage, ObjectsAndStrictRules) {
     EXPECT_EQ(atoms(EDB), (ATOMS{"f"}));
     // c in o2 overrides -c of its parent o1, which becomes defeasible there.
     std::set<std::string> defeasible;
-    for (const ATOM &a : *ObjectIDs[1].defeasible) defeasible.insert(show(a));
+    for (const ATOM &a : *ObjectIDs[1].defeasible)
+        defeasible.insert(show(a));
     EXPECT_EQ(defeasible, (std::set<std::string>{"-c"}));
     EXPECT_EQ(CurrentOID, 0u);
 }
@@ -152,9 +159,11 @@ TEST_F(Storage, ExistentialRulesGetSkolemTerms) {
     ASSERT_EQ(IDB.size(), 3u);
     // The listed variables are numbered first; every atom gets its own functor, and one
     // variable twice in one atom gets one term.
-    auto f = [&](unsigned k) { return "f" + std::to_string(first + k); };
-    EXPECT_EQ(show(IDB[0]),
-              "pe(_1," + f(0) + "_0(_1)) v qe(" + f(1) + "_0(_1),_1) :- re(_1).");
+    auto f = [&](unsigned k) {
+        std::string name(1, 'f');
+        return name += std::to_string(first + k);
+    };
+    EXPECT_EQ(show(IDB[0]), "pe(_1," + f(0) + "_0(_1)) v qe(" + f(1) + "_0(_1),_1) :- re(_1).");
     EXPECT_EQ(show(IDB[1]), "se(" + f(2) + "_0(c)," + f(2) + "_0(c),c) :- re(_1).");
     EXPECT_EQ(show(IDB[2]), "te :- re(_0).");
     const TERM &skolem = IDB[1].head->atoms[0].getParam(0);
