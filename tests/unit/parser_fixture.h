@@ -99,11 +99,12 @@ protected:
                 capturing() = false;
                 std::string err = ::testing::internal::GetCapturedStderr();
                 ::testing::internal::GetCapturedStdout();
-                std::fprintf(stderr, "exit during a parse: %s", err.c_str());
+                std::fprintf(stderr, "exit while reading\n%s\n: %s", input().c_str(), err.c_str());
             });
             handlerSet = true;
         }
         capturing() = true;
+        input() = text;
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
         ok = parseStringStream(text);
@@ -114,6 +115,10 @@ protected:
     static bool &capturing() {
         static bool on = false;
         return on;
+    }
+    static std::string &input() {
+        static auto *text = new std::string(); // still there for the exit handler
+        return *text;
     }
 
     // The predicate kind of a name.

@@ -299,8 +299,11 @@ std::string normalize(const std::string &text) {
     SCANNER scanner(text);
     std::vector<TOKEN> tokens;
     ::testing::internal::CaptureStderr(); // the scanner's own messages
+    bool internal = ParserStateInternal;
+    ParserStateInternal = true; // "$" identifiers are names too
     for (TOKEN t = scanner.yylex(); t.code != tok::END; t = scanner.yylex())
         tokens.push_back(t);
+    ParserStateInternal = internal;
     ::testing::internal::GetCapturedStderr();
     // The arity of the name before each "(": one more than the commas at its level.
     std::vector<int> arityAt(tokens.size(), 0);
