@@ -18,21 +18,21 @@ namespace kex {
 // An object of the object extension; the first entry of ObjectIDs is the default object,
 // whose facts are EDB and whose rules are IDB.
 struct OID {
-    TERM name;                                     // the object's identifier
-    std::vector<unsigned> *parents = nullptr;      // indices of its parents in ObjectIDs, or null
-    VATOMSET *facts = nullptr;                     // its facts
-    RULES *rules = nullptr;                        // its rules
+    TERM name;                                       // the object's identifier
+    std::vector<unsigned> *parents = nullptr;        // indices of its parents in ObjectIDs, or null
+    VATOMSET *facts = nullptr;                       // its facts
+    RULES *rules = nullptr;                          // its rules
     std::set<ATOM, ATOM_LESS> *defeasible = nullptr; // its defeasible atoms, or null
 };
 
 // The program.
-extern RULES IDB;                         // rules
-extern CONSTRAINTS Constraints;           // integrity constraints
-extern WEAKCONSTRAINTS WConstraints;      // weak constraints
+extern RULES IDB;                          // rules
+extern CONSTRAINTS Constraints;            // integrity constraints
+extern WEAKCONSTRAINTS WConstraints;       // weak constraints
 extern std::unique_ptr<CONJUNCTION> Query; // the query, null when there is none
-extern VATOMSET EDB;                      // facts of predicates that only facts define
-extern INTERPRET I;                       // true and undefined atoms in term form
-extern std::vector<OID> ObjectIDs;        // the objects; entry 0 is the default object
+extern VATOMSET EDB;                       // facts of predicates that only facts define
+extern INTERPRET I;                        // true and undefined atoms in term form
+extern std::vector<OID> ObjectIDs;         // the objects; entry 0 is the default object
 
 // The ground program.
 extern GRULES GroundIDB;
@@ -62,7 +62,7 @@ extern bool StrictRulesExist;
 extern unsigned MaxWeakConstraintLevel;
 
 // Output settings read by the model printers.
-extern bool OptionPrintSATlike;          // "-satlike": ground atoms print as their numbers
+extern bool OptionPrintSATlike;           // "-satlike": ground atoms print as their numbers
 extern std::set<std::string> PredFilter;  // "-filter="
 extern std::set<std::string> PredPFilter; // "-pfilter="
 extern bool OptionSilent;                 // "-silent"

@@ -28,7 +28,8 @@ bool AGGREGATESET::insert(const AGGREGATE_ELEMENT &e) {
 
 uint64_t AGGREGATESET::hash() const {
     uint64_t h = elements.size();
-    for (const AGGREGATE_ELEMENT &e : elements) h = combineHash(combineHash(h, e.value.hash()), e.atom.index);
+    for (const AGGREGATE_ELEMENT &e : elements)
+        h = combineHash(combineHash(h, e.value.hash()), e.atom.index);
     return h;
 }
 
@@ -59,7 +60,8 @@ unsigned AGGREGATEATOM::aggregateFunctionsCount = 0;
 
 AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEPRED &pred)
     : variables(pred.variables), conjunction(pred.conjunction),
-      aggregateSet(std::make_unique<AGGREGATESET>(pred.groundSet ? *pred.groundSet : AGGREGATESET())),
+      aggregateSet(
+          std::make_unique<AGGREGATESET>(pred.groundSet ? *pred.groundSet : AGGREGATESET())),
       kind(pred.kind) {}
 
 AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEFUNCTION &o)
@@ -79,12 +81,23 @@ AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEFUNCTION &o, const TERM *sub
 AGGREGATEFUNCTION *AGGREGATEFUNCTION::create(const AGGREGATEPRED &pred) {
     AGGREGATEFUNCTION *f = nullptr;
     switch (pred.kind) {
-    case AGGREGATE_COUNT: f = new COUNTFUNCTION(pred); break;
-    case AGGREGATE_MAX: f = new MAXFUNCTION(pred); break;
-    case AGGREGATE_MIN: f = new MINFUNCTION(pred); break;
-    case AGGREGATE_SUM: f = new SUMFUNCTION(pred); break;
-    case AGGREGATE_TIMES: f = new TIMESFUNCTION(pred); break;
-    default: return nullptr;
+    case AGGREGATE_COUNT:
+        f = new COUNTFUNCTION(pred);
+        break;
+    case AGGREGATE_MAX:
+        f = new MAXFUNCTION(pred);
+        break;
+    case AGGREGATE_MIN:
+        f = new MINFUNCTION(pred);
+        break;
+    case AGGREGATE_SUM:
+        f = new SUMFUNCTION(pred);
+        break;
+    case AGGREGATE_TIMES:
+        f = new TIMESFUNCTION(pred);
+        break;
+    default:
+        return nullptr;
     }
     f->initBounds();
     return f;
@@ -138,29 +151,41 @@ int operator!=(const AGGREGATEFUNCTION &a, const AGGREGATEFUNCTION &b) {
 
 // COUNT ----------------------------------------------------------------------------------------
 
-void COUNTFUNCTION::initBounds() { lowerBound = upperBound = 0; }
-void COUNTFUNCTION::updateBounds(const TERM &) { ++upperBound; }
+void COUNTFUNCTION::initBounds() {
+    lowerBound = upperBound = 0;
+}
+void COUNTFUNCTION::updateBounds(const TERM &) {
+    ++upperBound;
+}
 void COUNTFUNCTION::updateBounds(const TERM &, bool becameTrue) {
-    if (becameTrue) ++lowerBound;
-    else --upperBound;
+    if (becameTrue)
+        ++lowerBound;
+    else
+        --upperBound;
 }
 
 // SUM ------------------------------------------------------------------------------------------
 
-void SUMFUNCTION::initBounds() { lowerBound = upperBound = 0; }
+void SUMFUNCTION::initBounds() {
+    lowerBound = upperBound = 0;
+}
 void SUMFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
     upperBound += v.getInt();
 }
 void SUMFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     verifyIsInt(v);
-    if (becameTrue) lowerBound += v.getInt();
-    else upperBound -= v.getInt();
+    if (becameTrue)
+        lowerBound += v.getInt();
+    else
+        upperBound -= v.getInt();
 }
 
 // MAX ------------------------------------------------------------------------------------------
 
-void MAXFUNCTION::initBounds() { lowerBound = upperBound = maxUndef = maxTrue = AGGR_INT_MIN; }
+void MAXFUNCTION::initBounds() {
+    lowerBound = upperBound = maxUndef = maxTrue = AGGR_INT_MIN;
+}
 void MAXFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
     maxUndef = std::max<int64_t>(maxUndef, v.getInt());
@@ -230,8 +255,10 @@ void TIMESFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     verifyIsInt(v);
     if (lowerBound == 0 && upperBound == 0 && product == 0) return;
     if (becameTrue) {
-        if (lowerBound != 0) lowerBound = timesMul(lowerBound, v.getInt());
-        else product = timesMul(product, v.getInt());
+        if (lowerBound != 0)
+            lowerBound = timesMul(lowerBound, v.getInt());
+        else
+            product = timesMul(product, v.getInt());
         if (product == 0) upperBound = 0;
     } else if (v.getInt() == 0) {
         lowerBound = product;
@@ -253,8 +280,10 @@ void TIMESFUNCTION::finishBounds() {
 static AGGREGATEFUNCTION *substitutedFunction(const AGGREGATEFUNCTION &f, const TERM *substitution,
                                               unsigned level) {
     switch (f.kind) {
-    case AGGREGATE_COUNT: return new COUNTFUNCTION(f, substitution, level);
-    case AGGREGATE_SUM: return new SUMFUNCTION(f, substitution, level);
+    case AGGREGATE_COUNT:
+        return new COUNTFUNCTION(f, substitution, level);
+    case AGGREGATE_SUM:
+        return new SUMFUNCTION(f, substitution, level);
     case AGGREGATE_MAX: {
         auto *r = new MAXFUNCTION(f, substitution, level);
         r->maxUndef = f.getMaxUndef();
@@ -272,7 +301,8 @@ static AGGREGATEFUNCTION *substitutedFunction(const AGGREGATEFUNCTION &f, const 
         r->product = static_cast<const TIMESFUNCTION &>(f).product;
         return r;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -284,7 +314,8 @@ AGGREGATEATOM::AGGREGATEATOM(const AGGREGATEATOM &o)
 // The guard resolved through the substitution and made inclusive where its value allows.
 static void substituteGuard(const TERM &guard, bool inclusive, int step, const TERM *substitution,
                             TERM &out, bool &outInclusive) {
-    TERM t = guard.isVar() && !substitution[guard.value].isNull() ? substitution[guard.value] : guard;
+    TERM t =
+        guard.isVar() && !substitution[guard.value].isNull() ? substitution[guard.value] : guard;
     out = t;
     outInclusive = inclusive;
     if (!inclusive && t.isInt()) {
@@ -303,7 +334,9 @@ AGGREGATEATOM::AGGREGATEATOM(const AGGREGATEATOM &o, const TERM *substitution, u
     function = substitutedFunction(o.getFunction(), substitution, level);
 }
 
-AGGREGATEATOM::~AGGREGATEATOM() { delete function; }
+AGGREGATEATOM::~AGGREGATEATOM() {
+    delete function;
+}
 
 AGGREGATEFUNCTION &AGGREGATEATOM::getFunction() {
     return function ? *function : *i2hAggregateFunctionTable()[functionIndex];

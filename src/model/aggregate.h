@@ -123,13 +123,13 @@ public:
     // Ends the run unless the value is an integer.
     void verifyIsInt(const TERM &value) const;
 
-    std::vector<TERM> variables;               // aggregated variables
-    CONJUNCTION conjunction;                   // the literals the variables range over
-    unsigned aggregateSetIndex = 0;            // interned set, valid when aggregateSet is null
+    std::vector<TERM> variables;                // aggregated variables
+    CONJUNCTION conjunction;                    // the literals the variables range over
+    unsigned aggregateSetIndex = 0;             // interned set, valid when aggregateSet is null
     std::unique_ptr<AGGREGATESET> aggregateSet; // own ground set; null once interned
-    int64_t lowerBound = 0;                    // smallest value the aggregate can still take
-    int64_t upperBound = 0;                    // largest value the aggregate can still take
-    unsigned kind = AGGREGATE_COUNT;           // AGGREGATE_TYPE
+    int64_t lowerBound = 0;                     // smallest value the aggregate can still take
+    int64_t upperBound = 0;                     // largest value the aggregate can still take
+    unsigned kind = AGGREGATE_COUNT;            // AGGREGATE_TYPE
 
     // Interned ground sets (index -> set, set -> index).
     static std::deque<AGGREGATESET> &i2hAggregateSetTable();

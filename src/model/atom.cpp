@@ -50,8 +50,10 @@ std::pair<unsigned long, bool> PREDICATE_NAMES::find(std::string_view name) cons
 
 void PREDICATE_NAMES::rename(unsigned long index, std::string_view newName) {
     auto [key, inserted] = keys.add(newName);
-    if (inserted) keyToIndex.push_back(static_cast<uint32_t>(index));
-    else keyToIndex[key] = static_cast<uint32_t>(index);
+    if (inserted)
+        keyToIndex.push_back(static_cast<uint32_t>(index));
+    else
+        keyToIndex[key] = static_cast<uint32_t>(index);
     nameKey[index] = static_cast<uint32_t>(key);
 }
 
@@ -97,7 +99,9 @@ ATOM &ATOM::operator=(ATOM &&o) noexcept {
     return *this;
 }
 
-ATOM::~ATOM() { delete aggregate; }
+ATOM::~ATOM() {
+    delete aggregate;
+}
 
 // A small buffer for building argument lists without touching the heap.
 namespace {
@@ -129,9 +133,12 @@ ATOM::ATOM(const ATOM &o, const TERM *substitution, unsigned level) : predicate(
     bool changed = false;
     for (size_t i = 0; i < in.size(); ++i) {
         const TERM &t = in[i];
-        if (t.isVar() && !substitution[t.value].isNull()) out[i] = substitution[t.value];
-        else if (t.isFunction()) out[i] = t.getFunction().bindVars(substitution, level);
-        else out[i] = t;
+        if (t.isVar() && !substitution[t.value].isNull())
+            out[i] = substitution[t.value];
+        else if (t.isFunction())
+            out[i] = t.getFunction().bindVars(substitution, level);
+        else
+            out[i] = t;
         changed |= !(out[i] == t);
     }
     args = changed ? TERM_TUPLES::table().intern(buffer.span()) : o.args;
@@ -211,6 +218,8 @@ bool ATOM::getComplementary(std::span<const TERM> arguments, ATOM &result) const
     return getAtomByPredName(complementaryName(), arguments, result);
 }
 
-bool ATOM::occursComplementary() const { return Predicates().find(complementaryName()).second; }
+bool ATOM::occursComplementary() const {
+    return Predicates().find(complementaryName()).second;
+}
 
 } // namespace kex

@@ -77,7 +77,8 @@ public:
         return a;
     }
     // An aggregate atom; takes ownership of the payload.
-    ATOM(uint32_t predicate, AGGREGATEATOM *aggregate) : predicate(predicate), aggregate(aggregate) {}
+    ATOM(uint32_t predicate, AGGREGATEATOM *aggregate)
+        : predicate(predicate), aggregate(aggregate) {}
     // Substituting copy: variables bound in the substitution are replaced, function terms are
     // bound (recording their level).
     ATOM(const ATOM &atom, const TERM *substitution, unsigned level);
@@ -141,7 +142,9 @@ inline bool operator==(const ATOM &a, const ATOM &b) {
     if (!a.isAggregate() && !b.isAggregate()) return a.getTuple() == b.getTuple();
     return (a != b) == 0;
 }
-inline bool operator<(const ATOM &a, const ATOM &b) { return (a != b) < 0; }
+inline bool operator<(const ATOM &a, const ATOM &b) {
+    return (a != b) < 0;
+}
 
 struct ATOM_hasher {
     size_t operator()(const ATOM &a) const { return static_cast<size_t>(a.hash()); }

@@ -2,19 +2,23 @@
 
 namespace kex {
 
-VATOMSET::VATOMSET(const VATOMSET &o) { *this = o; }
+VATOMSET::VATOMSET(const VATOMSET &o) {
+    *this = o;
+}
 
 VATOMSET &VATOMSET::operator=(const VATOMSET &o) {
     if (this == &o) return *this;
     sets.clear();
     sets.reserve(o.sets.size());
-    for (const auto &s : o.sets) sets.push_back(std::make_unique<ATOMSET>(*s));
+    for (const auto &s : o.sets)
+        sets.push_back(std::make_unique<ATOMSET>(*s));
     return *this;
 }
 
 void VATOMSET::grow(uint32_t predicate) {
     size_t want = std::max<size_t>(ATOM::Predicates().size(), predicate + 1);
-    while (sets.size() < want) sets.push_back(std::make_unique<ATOMSET>());
+    while (sets.size() < want)
+        sets.push_back(std::make_unique<ATOMSET>());
 }
 
 ATOMSET &VATOMSET::setOf(uint32_t predicate) {
@@ -40,12 +44,14 @@ ATOMSET::FIND_RESULT VATOMSET::findPredicate(uint32_t predicate) const {
 }
 
 void VATOMSET::clear() {
-    for (auto &s : sets) s->clear();
+    for (auto &s : sets)
+        s->clear();
 }
 
 size_t VATOMSET::size() const {
     size_t n = 0;
-    for (const auto &s : sets) n += s->size();
+    for (const auto &s : sets)
+        n += s->size();
     return n;
 }
 

@@ -83,7 +83,8 @@ public:
     template <class F>
     void foreach (F &&f) const {
         for (const auto &s : sets)
-            for (const ATOM &a : *s) f(a);
+            for (const ATOM &a : *s)
+                f(a);
     }
 
     // The set of a predicate, or null beyond the vector.

@@ -24,28 +24,45 @@ const BUILTIN_TYPE *BUILTIN_TYPE::lookup(unsigned long predicate) {
 
 void BUILTIN_TYPE::clearIndexBuiltinMap() {
     auto &map = index_builtin_map();
-    for (auto &entry : map) delete entry.second;
+    for (auto &entry : map)
+        delete entry.second;
     map.clear();
 }
 
 BUILTIN_TYPE *BUILTIN_TYPE::create(int id) {
     switch (id) {
-    case 0: return new EQUALITY_BUILTIN();
-    case 1: return new INEQUALITY_BUILTIN();
-    case 2: return new LESS_BUILTIN();
-    case 3: return new GREATER_BUILTIN();
-    case 4: return new LESS_OR_EQ_BUILTIN();
-    case 5: return new GREATER_OR_EQ_BUILTIN();
-    case 6: return new INT_BUILTIN();
-    case 7: return new PREC_BUILTIN();
-    case 8: return new SUCC_BUILTIN();
-    case 9: return new MOD_BUILTIN();
-    case 10: return new ABSDIFF_BUILTIN();
-    case 11: return new ADD_BUILTIN();
-    case 12: return new MULT_BUILTIN();
-    case 13: return new SUBT_BUILTIN();
-    case 14: return new DIV_BUILTIN();
-    default: return nullptr;
+    case 0:
+        return new EQUALITY_BUILTIN();
+    case 1:
+        return new INEQUALITY_BUILTIN();
+    case 2:
+        return new LESS_BUILTIN();
+    case 3:
+        return new GREATER_BUILTIN();
+    case 4:
+        return new LESS_OR_EQ_BUILTIN();
+    case 5:
+        return new GREATER_OR_EQ_BUILTIN();
+    case 6:
+        return new INT_BUILTIN();
+    case 7:
+        return new PREC_BUILTIN();
+    case 8:
+        return new SUCC_BUILTIN();
+    case 9:
+        return new MOD_BUILTIN();
+    case 10:
+        return new ABSDIFF_BUILTIN();
+    case 11:
+        return new ADD_BUILTIN();
+    case 12:
+        return new MULT_BUILTIN();
+    case 13:
+        return new SUBT_BUILTIN();
+    case 14:
+        return new DIV_BUILTIN();
+    default:
+        return nullptr;
     }
 }
 
@@ -91,7 +108,7 @@ static int builtinCompare(const TERM &a, const TERM &b) {
 #define KEX_COMPARISON(CLASS, RESULT)                                                              \
     bool CLASS::evaluate(const LITERAL &literal, TERM *substitution, unsigned level) const {       \
         TERM a, b;                                                                                 \
-        setParForComparisonBuiltIns(literal, a, b, substitution, level);                          \
+        setParForComparisonBuiltIns(literal, a, b, substitution, level);                           \
         return RESULT;                                                                             \
     }
 KEX_COMPARISON(EQUALITY_BUILTIN, builtinEqual(a, b))
@@ -135,7 +152,9 @@ bool resolveInts(const LITERAL &literal, const TERM *substitution, INT_ARGS<N> &
     return true;
 }
 
-bool bounded() { return MaxInteger != -1; }
+bool bounded() {
+    return MaxInteger != -1;
+}
 
 // Binds the last argument's variable to v, unless v does not fit a 32-bit integer.
 bool bindOutput(const LITERAL &literal, TERM *substitution, int64_t v) {
@@ -285,7 +304,8 @@ int ATOM::getBuiltinID() const {
 bool ATOM::isBuiltinOutputVar(const TERM &t) const {
     std::span<const TERM> params = getParams();
     size_t i = 0;
-    while (i < params.size() && (params[i] != t) != 0) ++i;
+    while (i < params.size() && (params[i] != t) != 0)
+        ++i;
     if (i == params.size()) return false;
     const BUILTIN_TYPE *b = BUILTIN_TYPE::lookup(getIndex());
     assert(b && "builtin looked up after the registry was cleared");

@@ -21,7 +21,8 @@ public:
     COST &operator=(const COST &o) {
         if (this == &o) return *this;
         size_t common = std::min(values.size(), o.values.size());
-        for (size_t i = 0; i < values.size(); ++i) values[i] = i < common ? o.values[i] : 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = i < common ? o.values[i] : 0;
         return *this;
     }
 

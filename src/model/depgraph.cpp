@@ -12,8 +12,12 @@ template <class A>
 constexpr bool IS_GROUND = std::is_same_v<A, GATOM>;
 
 // Whether the literal's own atom is an aggregate atom.
-inline bool isAggregateLiteral(const TLITERAL<ATOM> &l) { return l.atom.isAggregate(); }
-inline bool isAggregateLiteral(const TLITERAL<GATOM> &l) { return l.atom.getAtom().isAggregate(); }
+inline bool isAggregateLiteral(const TLITERAL<ATOM> &l) {
+    return l.atom.isAggregate();
+}
+inline bool isAggregateLiteral(const TLITERAL<GATOM> &l) {
+    return l.atom.getAtom().isAggregate();
+}
 
 } // namespace
 
@@ -24,9 +28,11 @@ DEPGRAPH<A, C, P>::DEPGRAPH(const RULES_T &rules, const C &constraints, unsigned
 
     for (const RULE_T &r : rules) {
         if (r.head)
-            for (const A &h : *r.head) nodes.insertUnique(h);
+            for (const A &h : *r.head)
+                nodes.insertUnique(h);
         if (r.body)
-            for (const LITERAL_T &l : *r.body) nodes.insertUnique(l.atom);
+            for (const LITERAL_T &l : *r.body)
+                nodes.insertUnique(l.atom);
     }
     adjacency = std::make_unique<ADJACENCY_LIST>(nodes.atoms.size());
     buildGraph(rules);
@@ -34,7 +40,8 @@ DEPGRAPH<A, C, P>::DEPGRAPH(const RULES_T &rules, const C &constraints, unsigned
     // buildGraph may have registered atoms of ground aggregate sets as further nodes.
     size_t n = nodes.atoms.size();
     std::unique_ptr<bool[]> nodeExists(new bool[n]);
-    for (size_t i = 0; i < n; ++i) nodeExists[i] = nodes.atoms[i] != nullptr;
+    for (size_t i = 0; i < n; ++i)
+        nodeExists[i] = nodes.atoms[i] != nullptr;
 
     COMPONENT_FACTORY factory(n, nodeExists.get());
     DEPGRAPH_SCC search(*adjacency, factory);
@@ -96,9 +103,10 @@ void DEPGRAPH<A, C, P>::buildGraph(const RULES_T &rules) {
                     if (aggregate) {
                         // Each element's atom feeds the aggregate atom. An element atom that is
                         // no node yet becomes one before its edge is added.
-                        const AGGREGATESET &set = l.atom.getAtom().getAggregate().getFunction()
-                                                      .getGroundSet();
-                        for (const AGGREGATE_ELEMENT &e : set) adj.add(node(e.atom), ln);
+                        const AGGREGATESET &set =
+                            l.atom.getAtom().getAggregate().getFunction().getGroundSet();
+                        for (const AGGREGATE_ELEMENT &e : set)
+                            adj.add(node(e.atom), ln);
                     }
                 }
             }
@@ -141,8 +149,10 @@ void DEPGRAPH<A, C, P>::computeAllComponentSubprograms(const RULES_T &rules) {
         // itself, but the search keeps its counters in the ground rules it reaches this way.
         RULE_T *rule = const_cast<RULE_T *>(&r);
         for (unsigned m : headComponents) {
-            if (recursiveStamp[m] == stamp) recursive[m].push_back(rule);
-            else subprograms[m].rules.push_back(rule);
+            if (recursiveStamp[m] == stamp)
+                recursive[m].push_back(rule);
+            else
+                subprograms[m].rules.push_back(rule);
         }
     }
     for (size_t m = 0; m < k; ++m) {

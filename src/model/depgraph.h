@@ -65,9 +65,9 @@ public:
 // Receives the result of one component search.
 struct COMPONENT_FACTORY {
     struct WEAK_EDGE {
-        unsigned from;  // node number
-        unsigned to;    // node number, in another component
-        bool treeEdge;  // met as a tree edge (else as an edge to a completed component)
+        unsigned from; // node number
+        unsigned to;   // node number, in another component
+        bool treeEdge; // met as a tree edge (else as an edge to a completed component)
     };
 
     // A factory for n nodes; nodeExists null means that every number is a node.
@@ -110,12 +110,12 @@ private:
     unsigned nodeCount;            // n
     unsigned componentCounter = 0; // components completed, holes included
     COMPONENT_FACTORY *factory;
-    std::vector<unsigned> stack;   // Tarjan's node stack
+    std::vector<unsigned> stack; // Tarjan's node stack
     unsigned dfsCounter = 0;
     std::vector<unsigned> dfsNumber; // 0 = not visited
     std::vector<unsigned> lowLink;
     std::vector<char> onStack;
-    std::vector<FRAME> visits;     // the open visits, innermost last
+    std::vector<FRAME> visits; // the open visits, innermost last
 };
 
 // The node of an atom: its predicate (an aggregate standing for its conjunction's first
@@ -126,9 +126,15 @@ inline const ATOM &dgNodeAtom(const ATOM &a) {
     assert(!c.empty() && "aggregate without a conjunction");
     return c[0].atom;
 }
-inline const GATOM &dgNodeAtom(const GATOM &a) { return a; }
-inline unsigned dgNodeNumber(const ATOM &a) { return dgNodeAtom(a).getIndex(); }
-inline unsigned dgNodeNumber(const GATOM &a) { return a.index; }
+inline const GATOM &dgNodeAtom(const GATOM &a) {
+    return a;
+}
+inline unsigned dgNodeNumber(const ATOM &a) {
+    return dgNodeAtom(a).getIndex();
+}
+inline unsigned dgNodeNumber(const GATOM &a) {
+    return a.index;
+}
 
 // The node table: the first atom registered for each node number, null for a hole.
 template <class A>
@@ -195,18 +201,18 @@ public:
 
     std::unique_ptr<ADJACENCY_LIST> adjacency;
     DG_P_ATOMS<A> nodes;
-    bool stratification = false;                    // DG_STRATIFICATION
-    mutable std::unique_ptr<bool[]> unstratified;   // per component; null until computed
-    mutable std::unique_ptr<bool[]> disjunctive;    // per component; null until computed
-    std::vector<char> selfRecursive;                // per component
-    std::vector<char> ruleSelfReference;            // per rule of the constructor's vector
-    mutable int cyclicCache = -1;                   // -1 unknown, 0 false, 1 true
+    bool stratification = false;                  // DG_STRATIFICATION
+    mutable std::unique_ptr<bool[]> unstratified; // per component; null until computed
+    mutable std::unique_ptr<bool[]> disjunctive;  // per component; null until computed
+    std::vector<char> selfRecursive;              // per component
+    std::vector<char> ruleSelfReference;          // per rule of the constructor's vector
+    mutable int cyclicCache = -1;                 // -1 unknown, 0 false, 1 true
     mutable int hcfCache = -1;
     mutable int stronglyHcfCache = -1;
-    std::vector<EDGE> edges;                        // in the order met
-    std::vector<std::vector<unsigned>> components;  // per component: its nodes, ascending
-    std::vector<unsigned> nodeComponent;            // per node; DG_NO_COMPONENT for a hole
-    std::vector<PROGRAM_T> subprograms;             // per component: its rules
+    std::vector<EDGE> edges;                         // in the order met
+    std::vector<std::vector<unsigned>> components;   // per component: its nodes, ascending
+    std::vector<unsigned> nodeComponent;             // per node; DG_NO_COMPONENT for a hole
+    std::vector<PROGRAM_T> subprograms;              // per component: its rules
     std::vector<CONSTRAINTS_T> componentConstraints; // per component: copies of its constraints
 
 private:

@@ -8,13 +8,23 @@ namespace kex {
 namespace {
 
 // A node's atom: an atom, or a ground atom as the ground printers write it.
-void printNode(std::ostream &out, const ATOM &a) { out << a; }
-void printNode(std::ostream &out, const GATOM &a) { printGround(out, a); }
+void printNode(std::ostream &out, const ATOM &a) {
+    out << a;
+}
+void printNode(std::ostream &out, const GATOM &a) {
+    printGround(out, a);
+}
 
-const std::string &predicateName(const ATOM &a) { return a.getName(); }
-const std::string &predicateName(const GATOM &a) { return a.getAtom().getName(); }
+const std::string &predicateName(const ATOM &a) {
+    return a.getName();
+}
+const std::string &predicateName(const GATOM &a) {
+    return a.getAtom().getName();
+}
 
-const char *truth(bool b) { return b ? "true" : "false"; }
+const char *truth(bool b) {
+    return b ? "true" : "false";
+}
 
 } // namespace
 
@@ -42,8 +52,10 @@ void DEPGRAPH<A, C, P>::debug(std::ostream &out) const {
     std::vector<unsigned> counts(n);
     for (size_t i = 0; i < n; ++i) {
         std::fill(counts.begin(), counts.end(), 0);
-        for (unsigned j : (*adjacency)[i]) ++counts[j];
-        for (unsigned c : counts) out << c << ' ';
+        for (unsigned j : (*adjacency)[i])
+            ++counts[j];
+        for (unsigned c : counts)
+            out << c << ' ';
         out << std::endl;
     }
     out << std::endl;
@@ -66,13 +78,17 @@ void DEPGRAPH<A, C, P>::debug(std::ostream &out) const {
         for (unsigned x : components[m]) {
             if (!first) out << " , ";
             first = false;
-            if (nodes.byPredicate) out << predicateName(*nodes.atoms[x]);
-            else printNode(out, *nodes.atoms[x]);
+            if (nodes.byPredicate)
+                out << predicateName(*nodes.atoms[x]);
+            else
+                printNode(out, *nodes.atoms[x]);
         }
         out << " }" << std::endl;
 
-        for (const auto *rule : subprograms[m]) out << "   " << *rule << std::endl;
-        for (const CONSTRAINT_T &c : componentConstraints[m]) out << "   " << c << std::endl;
+        for (const auto *rule : subprograms[m])
+            out << "   " << *rule << std::endl;
+        for (const CONSTRAINT_T &c : componentConstraints[m])
+            out << "   " << c << std::endl;
     }
 }
 

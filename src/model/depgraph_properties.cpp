@@ -13,8 +13,10 @@ void DEPGRAPH<A, C, P>::computeSpecialEdges() const {
     for (const EDGE &e : edges) {
         unsigned m = nodeComponent[e.from];
         if (m != nodeComponent[e.to]) continue;
-        if (e.kind == 0) unstratified[m] = true;
-        else disjunctive[m] = true;
+        if (e.kind == 0)
+            unstratified[m] = true;
+        else
+            disjunctive[m] = true;
     }
 }
 
@@ -95,14 +97,17 @@ void DEPGRAPH<A, C, P>::special_ordering(COMPONENT_FACTORY &factory, const bool 
 
     // Positions: blocks in completion order, inside a block in decreasing current number.
     std::vector<std::vector<unsigned>> members(blocks.componentCount);
-    for (unsigned c = 0; c < k; ++c) members[blocks.nodeComponent[c]].push_back(c);
+    for (unsigned c = 0; c < k; ++c)
+        members[blocks.nodeComponent[c]].push_back(c);
     std::vector<unsigned> position(k);
     unsigned next = 0;
     for (const std::vector<unsigned> &block : members)
-        for (auto it = block.rbegin(); it != block.rend(); ++it) position[*it] = next++;
+        for (auto it = block.rbegin(); it != block.rend(); ++it)
+            position[*it] = next++;
 
     for (size_t x = 0; x < nodeComponent.size(); ++x)
-        if (nodeExists[x]) nodeComponent[x] = static_cast<unsigned>(k - 1 - position[nodeComponent[x]]);
+        if (nodeExists[x])
+            nodeComponent[x] = static_cast<unsigned>(k - 1 - position[nodeComponent[x]]);
 }
 
 template void DEPGRAPH<ATOM>::computeSpecialEdges() const;

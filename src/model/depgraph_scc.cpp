@@ -32,8 +32,8 @@ bool DEPGRAPH_SCC::close(unsigned v) {
         stack.pop_back();
         if (f.exists(x)) {
             f.nodeComponent[x] = componentCounter - 1 - f.skippedNodes;
-            f.componentCount = std::max<unsigned long>(f.componentCount,
-                                                       componentCounter - f.skippedNodes);
+            f.componentCount =
+                std::max<unsigned long>(f.componentCount, componentCounter - f.skippedNodes);
         } else {
             f.nodeComponent[x] = DG_NO_COMPONENT;
             ++f.skippedNodes;
@@ -57,7 +57,8 @@ void DEPGRAPH_SCC::visit(unsigned root, const ADJACENCY_LIST &graph) {
             if (dfsNumber[w] == 0) {
                 open(w); // frame is invalid from here on
             } else if (dfsNumber[w] < dfsNumber[v]) {
-                if (onStack[w]) lowLink[v] = std::min(lowLink[v], dfsNumber[w]);
+                if (onStack[w])
+                    lowLink[v] = std::min(lowLink[v], dfsNumber[w]);
                 else if (dfsNumber[w] < lowLink[v])
                     factory->weakEdges.push_back(COMPONENT_FACTORY::WEAK_EDGE{v, w, false});
             }
@@ -68,8 +69,7 @@ void DEPGRAPH_SCC::visit(unsigned root, const ADJACENCY_LIST &graph) {
         visits.pop_back();
         if (visits.empty()) break;
         unsigned parent = visits.back().node;
-        if (completed)
-            factory->weakEdges.push_back(COMPONENT_FACTORY::WEAK_EDGE{parent, v, true});
+        if (completed) factory->weakEdges.push_back(COMPONENT_FACTORY::WEAK_EDGE{parent, v, true});
         lowLink[parent] = std::min(lowLink[parent], lowLink[v]);
     }
 }
@@ -90,10 +90,13 @@ void COMPONENT_FACTORY::preprocessComponents() {
 
     // Positions: groups in group order, inside a group its components in increasing number.
     std::vector<unsigned> start(groups.componentCount + 1, 0);
-    for (unsigned long c = 0; c < k; ++c) ++start[groups.nodeComponent[c] + 1];
-    for (size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+    for (unsigned long c = 0; c < k; ++c)
+        ++start[groups.nodeComponent[c] + 1];
+    for (size_t g = 1; g < start.size(); ++g)
+        start[g] += start[g - 1];
     std::vector<unsigned> position(k);
-    for (unsigned long c = 0; c < k; ++c) position[c] = start[groups.nodeComponent[c]]++;
+    for (unsigned long c = 0; c < k; ++c)
+        position[c] = start[groups.nodeComponent[c]]++;
 
     for (unsigned &c : nodeComponent)
         if (c != DG_NO_COMPONENT) c = static_cast<unsigned>(k - 1 - position[c]);

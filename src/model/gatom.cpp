@@ -47,8 +47,12 @@ uint32_t GATOM_TABLE::intern(ATOM &&atom) {
     return append(std::move(atom), h);
 }
 
-uint32_t GATOM_TABLE::find(const ATOM &atom) const { return lookup(atom, atom.hash()); }
+uint32_t GATOM_TABLE::find(const ATOM &atom) const {
+    return lookup(atom, atom.hash());
+}
 
-std::ostream &operator<<(std::ostream &out, const GATOM &a) { return out << a.getAtom(); }
+std::ostream &operator<<(std::ostream &out, const GATOM &a) {
+    return out << a.getAtom();
+}
 
 } // namespace kex

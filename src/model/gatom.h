@@ -116,12 +116,13 @@ public:
         cost.add(level, weight);
     }
 
-    std::vector<TruthValue> values;                      // by ground-atom index
-    int mbtCount = 0;                                    // atoms that are must-be-true
-    bool trailing = false;                               // log changes for backtracking
-    std::vector<std::pair<int, TruthValue>> valueTrail;  // (atom, old value); (-1, 0) separates levels
-    std::vector<std::pair<int, uint32_t>> costTrail;     // (level, old value); (-1, 0) separates levels
-    COST cost;                                           // of the weak constraints violated so far
+    std::vector<TruthValue> values; // by ground-atom index
+    int mbtCount = 0;               // atoms that are must-be-true
+    bool trailing = false;          // log changes for backtracking
+    std::vector<std::pair<int, TruthValue>>
+        valueTrail;                                  // (atom, old value); (-1, 0) separates levels
+    std::vector<std::pair<int, uint32_t>> costTrail; // (level, old value); (-1, 0) separates levels
+    COST cost;                                       // of the weak constraints violated so far
 };
 
 } // namespace kex

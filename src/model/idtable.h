@@ -21,7 +21,9 @@ inline uint64_t mixHash(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-inline uint64_t combineHash(uint64_t h, uint64_t v) { return mixHash(h ^ (v + 0x632be59bd9b4e019ULL)); }
+inline uint64_t combineHash(uint64_t h, uint64_t v) {
+    return mixHash(h ^ (v + 0x632be59bd9b4e019ULL));
+}
 
 class ID_TABLE {
 public:
@@ -65,7 +67,8 @@ private:
     void place(SLOT s) {
         size_t mask = slots.size() - 1;
         size_t i = s.hash & mask;
-        while (slots[i].id != NONE) i = (i + 1) & mask;
+        while (slots[i].id != NONE)
+            i = (i + 1) & mask;
         slots[i] = s;
     }
 

@@ -11,10 +11,14 @@ namespace kex {
 
 std::ostream &TERM::printTo(std::ostream &out) const {
     switch (kind) {
-    case TERM_VARIABLE: return out << '_' << value;
-    case TERM_CONSTANT: return out << getName();
-    case TERM_INTEGER: return out << getInt();
-    case TERM_NULLCONST: return out << "NullConst";
+    case TERM_VARIABLE:
+        return out << '_' << value;
+    case TERM_CONSTANT:
+        return out << getName();
+    case TERM_INTEGER:
+        return out << getInt();
+    case TERM_NULLCONST:
+        return out << "NullConst";
     case TERM_FUNCTION: {
         const FUNCTION_TERM &f = getFunction();
         out << f.getFunctorName() << '(';
@@ -26,7 +30,9 @@ std::ostream &TERM::printTo(std::ostream &out) const {
     return out;
 }
 
-std::ostream &operator<<(std::ostream &out, const TERM &t) { return t.printTo(out); }
+std::ostream &operator<<(std::ostream &out, const TERM &t) {
+    return t.printTo(out);
+}
 
 static void printGuard(std::ostream &out, const TERM &guard) {
     if (guard.isVar() || guard.isInt()) guard.printTo(out);
@@ -115,16 +121,22 @@ static std::ostream &printRule(std::ostream &out, const TRULE<A, L> &r) {
         for (const A &a : *r.head) {
             if (!first) out << " v ";
             first = false;
-            if constexpr (std::is_same_v<A, GATOM>) printGround(out, a);
-            else out << a;
+            if constexpr (std::is_same_v<A, GATOM>)
+                printGround(out, a);
+            else
+                out << a;
         }
     }
     if (r.body) out << " :- " << *r.body;
     return out << '.';
 }
 
-std::ostream &operator<<(std::ostream &out, const RULE &r) { return printRule(out, r); }
-std::ostream &operator<<(std::ostream &out, const GRULE &r) { return printRule(out, r); }
+std::ostream &operator<<(std::ostream &out, const RULE &r) {
+    return printRule(out, r);
+}
+std::ostream &operator<<(std::ostream &out, const GRULE &r) {
+    return printRule(out, r);
+}
 
 std::ostream &operator<<(std::ostream &out, const CONSTRAINT &c) {
     return out << ":- " << c.getBody() << '.';
@@ -163,7 +175,11 @@ static std::ostream &printWeak(std::ostream &out, const TWEAKCONSTRAINT<L> &c) {
     return out << ']';
 }
 
-std::ostream &operator<<(std::ostream &out, const WEAKCONSTRAINT &c) { return printWeak(out, c); }
-std::ostream &operator<<(std::ostream &out, const GWEAKCONSTRAINT &c) { return printWeak(out, c); }
+std::ostream &operator<<(std::ostream &out, const WEAKCONSTRAINT &c) {
+    return printWeak(out, c);
+}
+std::ostream &operator<<(std::ostream &out, const GWEAKCONSTRAINT &c) {
+    return printWeak(out, c);
+}
 
 } // namespace kex

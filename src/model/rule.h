@@ -94,8 +94,10 @@ public:
         size_t lo = l.negative ? firstNeg : 0, hi = l.negative ? literals.size() : firstNeg;
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
-            if ((literals[mid].atom != l.atom) < 0) lo = mid + 1;
-            else hi = mid;
+            if ((literals[mid].atom != l.atom) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         literals.insert(literals.begin() + static_cast<ptrdiff_t>(lo), l);
         if (!l.negative) ++firstNeg;
@@ -143,7 +145,8 @@ public:
 private:
     void findFirstNegative() {
         firstNeg = 0;
-        while (firstNeg < literals.size() && !literals[firstNeg].negative) ++firstNeg;
+        while (firstNeg < literals.size() && !literals[firstNeg].negative)
+            ++firstNeg;
     }
 
     std::vector<L> literals; // positive literals first

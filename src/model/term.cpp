@@ -77,7 +77,8 @@ TERM_TUPLES::TERM_TUPLES() {
 
 uint64_t TERM_TUPLES::hashOf(std::span<const TERM> terms) {
     uint64_t h = terms.size();
-    for (const TERM &t : terms) h = combineHash(h, t.hash());
+    for (const TERM &t : terms)
+        h = combineHash(h, t.hash());
     return h;
 }
 
@@ -88,8 +89,10 @@ TERM *TERM_TUPLES::allocate(size_t n) {
         blocks.emplace_back(new TERM[need]);
         TERM *p = blocks.back().get();
         // Keep the current block as the one to fill: swap the big block behind it.
-        if (blocks.size() >= 2) std::swap(blocks[blocks.size() - 1], blocks[blocks.size() - 2]);
-        else used = BLOCK;
+        if (blocks.size() >= 2)
+            std::swap(blocks[blocks.size() - 1], blocks[blocks.size() - 2]);
+        else
+            used = BLOCK;
         p[0] = TERM(TERM_NULLCONST, static_cast<uint32_t>(n));
         return p + 1;
     }
@@ -132,7 +135,9 @@ uint32_t TERM_TUPLES::intern(std::span<const TERM> terms) {
 // ---------------------------------------------------------------------------------------------
 // Function terms
 
-const std::string &FUNCTION_TERM::getFunctorName() const { return Functors()[functor].name; }
+const std::string &FUNCTION_TERM::getFunctorName() const {
+    return Functors()[functor].name;
+}
 
 TERM FUNCTION_TERM::make(uint32_t functor, std::span<const TERM> args, bool ground) {
     FUNCTION_TERM f{functor, TERM_TUPLES::table().intern(args), ground};
@@ -173,9 +178,12 @@ TERM FUNCTION_TERM::bindVars(const TERM *substitution, unsigned level) const {
     bool resultGround = true;
     for (size_t i = 0; i < in.size(); ++i) {
         const TERM &t = in[i];
-        if (t.isVar() && !substitution[t.value].isNull()) out[i] = substitution[t.value];
-        else if (t.isFunction()) out[i] = t.getFunction().bindVars(substitution, level);
-        else out[i] = t;
+        if (t.isVar() && !substitution[t.value].isNull())
+            out[i] = substitution[t.value];
+        else if (t.isFunction())
+            out[i] = t.getFunction().bindVars(substitution, level);
+        else
+            out[i] = t;
         if (!out[i].isGround()) resultGround = false;
     }
     // The flag describes the result, not the term that was bound.
@@ -193,8 +201,10 @@ unsigned FUNCTION_TERM::getNestingLevel() const {
 
 void FUNCTION_TERM::getFunctionVars(std::set<TERM> &vars) const {
     for (const TERM &t : getArgs()) {
-        if (t.isVar()) vars.insert(t);
-        else if (t.isFunction()) t.getFunction().getFunctionVars(vars);
+        if (t.isVar())
+            vars.insert(t);
+        else if (t.isFunction())
+            t.getFunction().getFunctionVars(vars);
     }
 }
 

@@ -65,8 +65,8 @@ struct TERM {
     bool isFunction() const { return kind == TERM_FUNCTION; }
 
     int getInt() const { return static_cast<int>(value); }
-    const std::string &getName() const;         // of a constant
-    const FUNCTION_TERM &getFunction() const;   // of a function term
+    const std::string &getName() const;       // of a constant
+    const FUNCTION_TERM &getFunction() const; // of a function term
     // True when no variable occurs in the term, nested function terms included.
     bool isGround() const;
 
@@ -114,7 +114,8 @@ struct NAMES_ITEM {
 struct NAMES_ITEM_hasher {
     size_t operator()(std::string_view s) const {
         uint64_t h = 0;
-        for (char ch : s) h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(ch));
+        for (char ch : s)
+            h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(ch));
         return static_cast<size_t>(h);
     }
 };
@@ -187,9 +188,9 @@ private:
 
     static constexpr size_t BLOCK = 1 << 16; // terms per arena block
     std::vector<std::unique_ptr<TERM[]>> blocks;
-    size_t used = BLOCK;              // terms used in the last block
-    std::vector<const TERM *> start;  // tuple id -> first term; the term before holds the length
-    ID_TABLE index;                   // tuple -> id
+    size_t used = BLOCK;             // terms used in the last block
+    std::vector<const TERM *> start; // tuple id -> first term; the term before holds the length
+    ID_TABLE index;                  // tuple -> id
 };
 
 // Level table of function terms: the level at which each function term was first built.

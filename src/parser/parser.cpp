@@ -10,8 +10,12 @@ namespace kex {
 FILE *yyin = nullptr;
 LOCAL_VARIABLES LocalVariables;
 
-int yyparse() { return 0; }
-int parseStringStream(const std::string &) { return 0; }
+int yyparse() {
+    return 0;
+}
+int parseStringStream(const std::string &) {
+    return 0;
+}
 
 void yyerror(const char *message) {
     if (!parser_file.empty()) std::cerr << parser_file << ": ";

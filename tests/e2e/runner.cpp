@@ -87,9 +87,12 @@ bool parseCase(const std::string &text, CASE &c, std::string &error) {
             }
             std::string key = line.substr(0, colon), value = line.substr(colon + 1);
             if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-            if (key == "args") c.args = value;
-            else if (key == "compare") c.sets = value == "sets";
-            else if (key == "normalize") c.normalize.push_back(value);
+            if (key == "args")
+                c.args = value;
+            else if (key == "compare")
+                c.sets = value == "sets";
+            else if (key == "normalize")
+                c.normalize.push_back(value);
             else {
                 error = "unknown header " + key;
                 return false;
@@ -147,7 +150,8 @@ RESULT run(const CASE &c, const fs::path &dir) {
         std::vector<char *> argv;
         std::string program = KEX_BINARY;
         argv.push_back(program.data());
-        for (auto &a : args) argv.push_back(a.data());
+        for (auto &a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         alarm(120);
         execv(program.c_str(), argv.data());
@@ -163,7 +167,8 @@ RESULT run(const CASE &c, const fs::path &dir) {
 }
 
 std::string applyNormalize(std::string s, const std::vector<std::string> &patterns) {
-    for (const auto &p : patterns) s = std::regex_replace(s, std::regex(p), "<*>");
+    for (const auto &p : patterns)
+        s = std::regex_replace(s, std::regex(p), "<*>");
     return s;
 }
 
@@ -201,14 +206,16 @@ std::string canonical(const std::string &text) {
                 splitAtoms(line.substr(open + 1, line.size() - open - 2));
             std::sort(atoms.begin(), atoms.end());
             std::string rebuilt = line.substr(0, open + 1);
-            for (size_t i = 0; i < atoms.size(); ++i) rebuilt += (i ? ", " : "") + atoms[i];
+            for (size_t i = 0; i < atoms.size(); ++i)
+                rebuilt += (i ? ", " : "") + atoms[i];
             line = rebuilt + "}";
         }
         lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
     std::string out;
-    for (const auto &l : lines) out += l + "\n";
+    for (const auto &l : lines)
+        out += l + "\n";
     return out;
 }
 

@@ -1,0 +1,415 @@
+// Bodies, ground atoms, ground interpretations, costs, timers and aggregate bounds.
+#include "driver/globals.h"
+#include "model/aggregate.h"
+#include "model/cost.h"
+#include "model/gatom.h"
+#include "model/rule.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/time.h>
+
+using namespace kex;
+
+namespace {
+
+template <class T>
+std::string text(const T &x) {
+    std::ostringstream s;
+    s << x;
+    return s.str();
+}
+
+ATOM atom(const char *pred, std::vector<TERM> args = {}) {
+    return ATOM(pred, &args, PREDICATE_NAMES::TYPE_UNKNOWN);
+}
+
+LITERAL lit(const char *pred, bool negative, std::vector<TERM> args = {}) {
+    return LITERAL(atom(pred, std::move(args)), negative);
+}
+
+std::string body(const CONJUNCTION &c) {
+    return text(c) + " |" + std::to_string(c.firstNegative());
+}
+
+} // namespace
+
+TEST(Conjunctions, PositiveLiteralsBeforeNegativeOnes) {
+    CONJUNCTION c;
+    c.add(lit("conj_q", true));
+    c.add(lit("conj_p", false));
+    c.add(lit("conj_r", true));
+    c.add(lit("conj_s", false));
+    EXPECT_EQ(body(c), "conj_p, conj_s, not conj_q, not conj_r |2");
+}
+
+TEST(Conjunctions, AddUniqueLooksAtTheLiteralsSign) {
+    CONJUNCTION c;
+    c.addUnique(lit("uniq_p", true));
+    c.addUnique(lit("uniq_p", false));
+    c.addUnique(lit("uniq_p", false));
+    c.addUnique(lit("uniq_p", true));
+    EXPECT_EQ(body(c), "uniq_p, not uniq_p |1");
+}
+
+TEST(Conjunctions, AddOrderedUniqueSortsEachPart) {
+    atom("ord_q", {TERM::integer(0)}); // q before a in the predicate table
+    atom("ord_a", {TERM::integer(0)});
+    CONJUNCTION c;
+    c.addOrderedUnique(lit("ord_q", false, {TERM::integer(2)}));
+    c.addOrderedUnique(lit("ord_q", false, {TERM::integer(1)}));
+    c.addOrderedUnique(lit("ord_a", true, {TERM::integer(3)}));
+    c.addOrderedUnique(lit("ord_a", true, {TERM::integer(1)}));
+    c.addOrderedUnique(lit("ord_q", false, {TERM::integer(1)}));
+    EXPECT_EQ(body(c), "ord_q(1), ord_q(2), not ord_a(1), not ord_a(3) |2");
+}
+
+TEST(Conjunctions, CopiesFindTheFirstNegativeLiteral) {
+    CONJUNCTION negOnly;
+    negOnly.add(lit("copy_n", true));
+    CONJUNCTION posOnly;
+    posOnly.add(lit("copy_p", false));
+    EXPECT_EQ(CONJUNCTION(negOnly).firstNegative(), 0u);
+    EXPECT_EQ(CONJUNCTION(posOnly).firstNegative(), 1u);
+    CONJUNCTION assigned;
+    assigned = negOnly;
+    EXPECT_EQ(assigned.firstNegative(), 0u);
+}
+
+TEST(Rules, CopiesAreDeepAndSelfAssignmentKeepsTheRule) {
+    DISJUNCTION head;
+    head.add(atom("rules_a"));
+    head.add(atom("rules_b"));
+    CONJUNCTION b;
+    b.add(lit("rules_c", true));
+    RULE r(&head, &b);
+    RULE copy = r;
+    copy.head->add(atom("rules_x"));
+    EXPECT_EQ(text(r), "rules_a v rules_b :- not rules_c.");
+    RULE &alias = r;
+    r = alias;
+    EXPECT_EQ(text(r), "rules_a v rules_b :- not rules_c.");
+    RULE fact(&head, nullptr);
+    EXPECT_FALSE(fact.hasBody());
+}
+
+TEST(Rules, GroundCopiesResetSearchFlags) {
+    GDISJUNCTION head;
+    head.add(GATOM(atom("grule_a")));
+    GRULE r(&head, nullptr);
+    EXPECT_EQ(r.satisfied, 0u);
+    EXPECT_FALSE(r.gusPending);
+    EXPECT_TRUE(r.inHCFComponent);
+    r.gusPending = true;
+    r.inHCFComponent = false;
+    r.undefHead = 70000; // beyond 16 bits
+    r.trueHeadPos = 1;
+    GRULE copy(r);
+    EXPECT_FALSE(copy.gusPending);
+    EXPECT_TRUE(copy.inHCFComponent);
+    EXPECT_EQ(copy.undefHead, 70000u);
+    EXPECT_EQ(copy.trueHeadPos, 1u);
+}
+
+TEST(GroundAtoms, InternedOnceInFirstOrder) {
+    ATOM p1 = atom("gat_p", {TERM::integer(1)});
+    ATOM q = atom("gat_q");
+    uint32_t a = GATOM(p1).index;
+    uint32_t b = GATOM(q).index;
+    uint32_t c = GATOM(atom("gat_p", {TERM::integer(1)})).index;
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(GATOM::table()[a], p1);
+    EXPECT_EQ(GATOM::table().find(q), b);
+    EXPECT_EQ(GATOM::table().find(atom("gat_p", {TERM::integer(99)})), ID_TABLE::NONE);
+    // Ground atoms order by decreasing index.
+    EXPECT_TRUE(GATOM(b) < GATOM(a));
+}
+
+TEST(GroundAtoms, ManyAggregateAtomsOfOneFunctionStayDistinct) {
+    auto [index, ok] = ATOM::Predicates().add("#count", 0, PREDICATE_NAMES::TYPE_AGGREGATE);
+    ASSERT_TRUE(ok);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 200; ++i) {
+        AGGREGATEPRED pred;
+        pred.kind = AGGREGATE_COUNT;
+        pred.variables = {TERM::variable(0)};
+        pred.conjunction.add(lit("gagg_q", false, {TERM::variable(0)}));
+        ATOM a(static_cast<uint32_t>(index),
+               new AGGREGATEATOM(AGGREGATEFUNCTION::create(pred), TERM::integer(i), true,
+                                 TERM::integer(1000), true, false));
+        ids.push_back(GATOM(a).index);
+        EXPECT_EQ(GATOM(a).index, ids.back());
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+TEST(GroundAtomsDeathTest, NewAtomAfterFreezeIsAnInternalError) {
+    EXPECT_EXIT(
+        {
+            GATOM known(atom("freeze_known"));
+            GATOM::frozen = true;
+            GATOM again(atom("freeze_known")); // an existing atom is found
+            (void)again;
+            std::cout << "found" << std::endl;
+            GATOM fresh(atom("freeze_fresh"));
+        },
+        ::testing::ExitedWithCode(99),
+        "\nAn internal error occurred \\(freeze violation\\)\\.\nPlease report");
+}
+
+TEST(GroundInterpretation, ValuesTrailsAndCost) {
+    ATOM a = atom("ginterp_a");
+    uint32_t ia = GATOM(a).index;
+    GATOMSET::SIZE = GINTERPRET::SIZE = GATOM::table().size();
+    GINTERPRET interp(2, TV_UNDEFINED);
+    EXPECT_EQ(interp.cost.getLevels(), 2u);
+    interp.trailing = true;
+    interp.assign(ia, TV_MUST_BE_TRUE);
+    EXPECT_TRUE(interp.isFalse(GLITERAL(GATOM(ia), true)));
+    EXPECT_FALSE(interp.isFalse(GLITERAL(GATOM(ia), false)));
+    interp.assign(ia, TV_FALSE);
+    EXPECT_TRUE(interp.isFalse(GLITERAL(GATOM(ia), false)));
+    ASSERT_EQ(interp.valueTrail.size(), 2u);
+    EXPECT_EQ(interp.valueTrail[1].second, TV_MUST_BE_TRUE);
+    interp.increaseCost({TERM::integer(1500), TERM::integer(2)});
+    EXPECT_EQ(text(interp.cost), "<[0:1],[1.500:2]>");
+    EXPECT_EQ(interp.costTrail.back(), (std::pair<int, uint32_t>(2, 0)));
+    EXPECT_EQ(GINTERPRET(0, TV_FALSE).cost.getLevels(), 0u);
+
+    GATOMSET s;
+    s.add(GATOM(ia));
+    GATOMSET copy = s;
+    copy.remove(GATOM(ia));
+    EXPECT_TRUE(s.contains(GATOM(ia)));
+    EXPECT_TRUE(copy < s);
+}
+
+TEST(Costs, PrintedForm) {
+    struct CASE {
+        std::vector<uint32_t> values;
+        const char *text;
+    } cases[] = {
+        {{2000, 1500}, "<[2:1],[1.500:2]>"},
+        {{999}, "<[0.999:1]>"},
+        {{1000}, "<[1:1]>"},
+        {{1005}, "<[1.005:1]>"},
+        {{1050}, "<[1.050:1]>"},
+        {{}, "<>"},
+        {{0}, "<[0:1]>"},
+        {{4294967295u}, "<[4294967.295:1]>"},
+    };
+    for (const CASE &c : cases) {
+        COST cost(static_cast<unsigned>(c.values.size()), 0);
+        cost.values = c.values;
+        EXPECT_EQ(text(cost), c.text);
+    }
+}
+
+TEST(Costs, OrderFromTheHighestLevel) {
+    COST a(2, 0), b(2, 0);
+    a.set(1, 5);
+    b.set(1, 4);
+    EXPECT_TRUE(b < a);
+    b.set(2, 1);
+    EXPECT_TRUE(a < b); // the higher level outweighs any difference below it
+    COST bound(2, COST::MAX_VALUE);
+    EXPECT_FALSE(bound < b);
+}
+
+TEST(Costs, SumsSaturateInsteadOfWrapping) {
+    COST c(1, 0);
+    c.add(1, 4000000000u);
+    c.add(1, 1000000000u);
+    EXPECT_EQ(c.at(1), COST::MAX_VALUE);
+    COST small(1, 0);
+    small.add(1, 999);
+    EXPECT_TRUE(small < c);
+}
+
+TEST(Costs, AssignmentKeepsTheLevelCount) {
+    COST many(3, 7), few(1, 0);
+    few = many;
+    EXPECT_EQ(few.getLevels(), 1u);
+    EXPECT_EQ(few.at(1), 7u);
+    COST wide(3, 9);
+    wide = few;
+    EXPECT_EQ(text(wide), "<[0.007:1],[0:2],[0:3]>");
+    COST copy(many);
+    EXPECT_EQ(copy, many);
+}
+
+TEST(Timers, AccumulateAndPrint) {
+    TIMER t;
+    EXPECT_EQ(text(t), "0.000000");
+    t.seconds = 1;
+    t.microseconds = 200000;
+    EXPECT_EQ(text(t), "1.200000");
+    t.seconds = 3;
+    t.microseconds = 42;
+    EXPECT_EQ(text(t), "3.000042");
+
+    TIMER running;
+    running.start();
+    EXPECT_EQ(text(running), "TIMING ERROR.");
+    running.stop();
+    EXPECT_NE(text(running), "TIMING ERROR.");
+    EXPECT_GE(running.seconds, 0);
+    EXPECT_LT(running.microseconds, 1000000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aggregate bounds
+
+namespace {
+
+std::unique_ptr<AGGREGATEFUNCTION> function(unsigned kind) {
+    AGGREGATEPRED pred;
+    pred.kind = kind;
+    pred.variables = {TERM::variable(0)};
+    pred.conjunction.add(lit("bounds_q", false, {TERM::variable(0)}));
+    return std::unique_ptr<AGGREGATEFUNCTION>(AGGREGATEFUNCTION::create(pred));
+}
+
+TERM v(int x) {
+    return TERM::integer(x);
+}
+
+} // namespace
+
+TEST(AggregateBounds, Count) {
+    auto f = function(AGGREGATE_COUNT);
+    for (int i = 0; i < 3; ++i)
+        f->updateBounds(v(i));
+    f->updateBounds(v(0), true);
+    f->updateBounds(v(1), false);
+    EXPECT_EQ(f->lowerBound, 1);
+    EXPECT_EQ(f->upperBound, 2);
+}
+
+TEST(AggregateBounds, SumIs64Bit) {
+    auto f = function(AGGREGATE_SUM);
+    for (int i = 0; i < 5; ++i) {
+        f->updateBounds(v(999999999));
+        f->updateBounds(v(999999999), true);
+    }
+    EXPECT_EQ(f->lowerBound, 4999999995LL);
+    EXPECT_EQ(f->upperBound, 4999999995LL);
+    f->updateBounds(v(999999999), false);
+    EXPECT_EQ(f->upperBound, 3999999996LL);
+}
+
+TEST(AggregateBounds, Max) {
+    auto f = function(AGGREGATE_MAX);
+    EXPECT_TRUE(f->isUndefinedOnEmptySet());
+    f->updateBounds(v(3));
+    f->updateBounds(v(7));
+    f->updateBounds(v(5), true);
+    EXPECT_EQ(f->lowerBound, 5);
+    EXPECT_EQ(f->upperBound, 7);
+    f->updateBounds(v(7), false); // extra fields unchanged
+    EXPECT_EQ(f->lowerBound, 5);
+    EXPECT_EQ(f->upperBound, 7);
+    EXPECT_FALSE(f->isUndefinedOnEmptySet());
+}
+
+TEST(AggregateBounds, Min) {
+    auto f = function(AGGREGATE_MIN);
+    EXPECT_TRUE(f->isUndefinedOnEmptySet());
+    f->updateBounds(v(4), true);
+    f->updateBounds(v(2), true);
+    EXPECT_EQ(f->upperBound, 2);
+    EXPECT_EQ(f->lowerBound, AGGR_INT_MIN); // no undefined element seen yet
+    f->updateBounds(v(3));
+    EXPECT_EQ(f->lowerBound, 2);
+}
+
+TEST(AggregateBounds, Times) {
+    auto f = function(AGGREGATE_TIMES);
+    f->updateBounds(v(2));
+    f->updateBounds(v(0));
+    f->updateBounds(v(3));
+    EXPECT_EQ(f->upperBound, 6);
+    f->updateBounds(v(0), true);
+    EXPECT_EQ(f->upperBound, 0);
+
+    auto g = function(AGGREGATE_TIMES);
+    g->updateBounds(v(4), true);
+    g->updateBounds(v(5), true);
+    g->finishBounds();
+    EXPECT_EQ(g->lowerBound, 20);
+
+    // Products past 64 bits saturate and stay there rather than wrap.
+    auto h = function(AGGREGATE_TIMES);
+    for (int i = 0; i < 10; ++i)
+        h->updateBounds(v(999999999));
+    EXPECT_EQ(h->upperBound, INT64_MAX);
+    h->updateBounds(v(999999999), false);
+    EXPECT_EQ(h->upperBound, INT64_MAX);
+}
+
+TEST(AggregateBoundsDeathTest, NonIntegerValueEndsTheRun) {
+    auto f = function(AGGREGATE_SUM);
+    EXPECT_EXIT(f->updateBounds(TERM("bounds_const")), ::testing::ExitedWithCode(1),
+                "Error: free variables inside the #sum aggregate must only be instantiated with "
+                "integer values\\.");
+}
+
+TEST(AggregateFunctions, OrderAndInterning) {
+    auto a = function(AGGREGATE_COUNT), b = function(AGGREGATE_COUNT);
+    b->lowerBound = 1;
+    EXPECT_LT(*a != *b, 0);
+    EXPECT_GT(*b != *a, 0);
+    b->lowerBound = 0;
+    EXPECT_EQ(*a != *b, 0);
+
+    // Equal sets intern once; functions share an entry by kind and set.
+    auto [count, ok1] = ATOM::Predicates().add("#count", 0, PREDICATE_NAMES::TYPE_AGGREGATE);
+    auto [sum, ok2] = ATOM::Predicates().add("#sum", 0, PREDICATE_NAMES::TYPE_AGGREGATE);
+    ASSERT_TRUE(ok1 && ok2);
+    GATOM e1(atom("intern_q", {TERM::integer(1)})), e2(atom("intern_q", {TERM::integer(2)}));
+    auto make = [&](unsigned kind) {
+        auto *agg = new AGGREGATEATOM(function(kind).release(), v(1), true, v(9), true, false);
+        agg->function->ownSet().insert({v(2), e2});
+        agg->function->ownSet().insert({v(1), e1});
+        agg->function->ownSet().insert({v(1), e1});
+        EXPECT_EQ(agg->function->ownSet().size(), 2u);
+        agg->moveAggregateSetToHash();
+        agg->moveAggregateFunctionToHash();
+        return std::unique_ptr<AGGREGATEATOM>(agg);
+    };
+    unsigned before = AGGREGATEATOM::aggregateFunctionsCount;
+    auto x = make(AGGREGATE_COUNT), y = make(AGGREGATE_COUNT), z = make(AGGREGATE_SUM);
+    EXPECT_EQ(x->functionIndex, y->functionIndex);
+    EXPECT_NE(x->functionIndex, z->functionIndex);
+    EXPECT_EQ(x->getFunction().aggregateSetIndex, z->getFunction().aggregateSetIndex);
+    EXPECT_EQ(AGGREGATEATOM::aggregateFunctionsCount, before + 2);
+    EXPECT_EQ(text(ATOM(static_cast<uint32_t>(count), new AGGREGATEATOM(*x))),
+              "1 <= #count{<1:intern_q(1)>,<2:intern_q(2)>} <= 9");
+}
+
+TEST(AggregateGuards, ViolatedAndSatisfied) {
+    auto *f = function(AGGREGATE_COUNT).release();
+    f->lowerBound = 1;
+    f->upperBound = 2;
+    AGGREGATEATOM a(f, v(1), true, v(3), true, false);
+    EXPECT_TRUE(a.isSatisfied(nullptr));
+    EXPECT_FALSE(a.isViolated(nullptr));
+    a.lowerGuard = v(3);
+    EXPECT_TRUE(a.isViolated(nullptr)); // ub < lo
+    a.lowerGuard = TERM::variable(0);
+    TERM subst[MAX_VARIABLES];
+    subst[0] = v(2);
+    EXPECT_FALSE(a.isViolated(subst));
+    EXPECT_FALSE(a.isSatisfied(subst)); // the value may still be 1
+    a.lowerInclusive = false;
+    subst[0] = v(0);
+    EXPECT_TRUE(a.isSatisfied(subst));
+    // A strict variable guard becomes an inclusive integer guard in the substituting copy.
+    subst[0] = v(3);
+    AGGREGATEATOM copy(a, subst, 0);
+    EXPECT_TRUE(copy.lowerInclusive);
+    EXPECT_EQ(copy.lowerGuard, v(4));
+}
