@@ -199,17 +199,17 @@ public:
     // The text dump of the graph (depgraph_dump.cpp).
     void debug(std::ostream &out) const;
 
-    std::unique_ptr<ADJACENCY_LIST> adjacency;
-    DG_P_ATOMS<A> nodes;
-    bool stratification = false;                  // DG_STRATIFICATION
-    mutable std::unique_ptr<bool[]> unstratified; // per component; null until computed
-    mutable std::unique_ptr<bool[]> disjunctive;  // per component; null until computed
-    std::vector<char> selfRecursive;              // per component
-    std::vector<char> ruleSelfReference;          // per rule of the constructor's vector
-    mutable int cyclicCache = -1;                 // -1 unknown, 0 false, 1 true
-    mutable int hcfCache = -1;
-    mutable int stronglyHcfCache = -1;
-    std::vector<EDGE> edges;                         // in the order met
+    std::unique_ptr<ADJACENCY_LIST> adjacency;       // edges u -> v, duplicates kept
+    DG_P_ATOMS<A> nodes;                             // the node table
+    bool stratification = false;                     // DG_STRATIFICATION
+    mutable std::unique_ptr<bool[]> unstratified;    // per component; null until computed
+    mutable std::unique_ptr<bool[]> disjunctive;     // per component; null until computed
+    std::vector<char> selfRecursive;                 // per component
+    std::vector<char> ruleSelfReference;             // per rule of the constructor's vector
+    mutable int cyclicCache = -1;                    // isCyclic(): -1 unknown, 0 false, 1 true
+    mutable int hcfCache = -1;                       // isHCF(), likewise
+    mutable int stronglyHcfCache = -1;               // isStronglyHCF(), likewise
+    std::vector<EDGE> edges;                         // negative dependencies and head pairs
     std::vector<std::vector<unsigned>> components;   // per component: its nodes, ascending
     std::vector<unsigned> nodeComponent;             // per node; DG_NO_COMPONENT for a hole
     std::vector<PROGRAM_T> subprograms;              // per component: its rules
