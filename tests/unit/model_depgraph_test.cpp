@@ -103,6 +103,91 @@ TEST(DepGraphSearch, CompletionOrderWeakEdgesAndGroups) {
     EXPECT_EQ(none.componentCount, 0u);
 }
 
+namespace {
+
+// The search written recursively, step by step as the numbering is defined; the iterative
+// search must give the same components and weak edges in the same order.
+struct RECURSIVE_SCC {
+    const std::vector<std::vector<unsigned>> &lists;
+    const std::vector<bool> &exists;
+    std::vector<unsigned> dfs, low, component;
+    std::vector<bool> onStack;
+    std::vector<unsigned> stack;
+    std::vector<COMPONENT_FACTORY::WEAK_EDGE> weak;
+    unsigned counter = 0, completed = 0, skipped = 0;
+    unsigned long count = 0;
+
+    RECURSIVE_SCC(const std::vector<std::vector<unsigned>> &l, const std::vector<bool> &e)
+        : lists(l), exists(e), dfs(l.size()), low(l.size()), component(l.size(), NO),
+          onStack(l.size()) {
+        for (unsigned v = 0; v < l.size(); ++v)
+            if (!dfs[v]) visit(v);
+    }
+    bool visit(unsigned v) {
+        dfs[v] = low[v] = ++counter;
+        stack.push_back(v);
+        onStack[v] = true;
+        for (unsigned w : lists[v]) {
+            if (!dfs[w]) {
+                if (visit(w)) weak.push_back({v, w, true});
+                low[v] = std::min(low[v], low[w]);
+            } else if (dfs[w] < dfs[v]) {
+                if (onStack[w])
+                    low[v] = std::min(low[v], dfs[w]);
+                else if (dfs[w] < low[v])
+                    weak.push_back({v, w, false});
+            }
+        }
+        if (low[v] != dfs[v]) return false;
+        ++completed;
+        unsigned x;
+        do {
+            x = stack.back();
+            stack.pop_back();
+            onStack[x] = false;
+            if (exists[x]) {
+                component[x] = completed - 1 - skipped;
+                count = std::max<unsigned long>(count, completed - skipped);
+            } else {
+                ++skipped;
+            }
+        } while (x != v);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(DepGraphSearch, IterativeSearchVisitsAsTheRecursiveOne) {
+    unsigned seed = 12345;
+    auto next = [&](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int round = 0; round < 500; ++round) {
+        unsigned n = 1 + next(12);
+        std::vector<std::vector<unsigned>> lists(n);
+        std::vector<bool> exists(n, true);
+        for (unsigned v = 0; v < n; ++v) {
+            if (next(6) == 0) {
+                exists[v] = false; // a hole: no edges
+                continue;
+            }
+            for (unsigned e = next(4); e > 0; --e) {
+                unsigned w = next(n);
+                if (exists[w] || w > v) lists[v].push_back(w);
+            }
+        }
+        for (auto &l : lists) // holes decided later have no incoming edges either
+            std::erase_if(l, [&](unsigned w) { return !exists[w]; });
+        RECURSIVE_SCC expected(lists, exists);
+        SEARCH got = search(lists, exists);
+        ASSERT_EQ(got.nodeComponent, expected.component) << "round " << round;
+        ASSERT_EQ(weak(got.weakEdges), weak(expected.weak)) << "round " << round;
+        ASSERT_EQ(got.componentCount, expected.count) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The predicate graph
 
