@@ -1,8 +1,11 @@
 #include "driver/stages.h"
 
 #include "driver/exit.h"
+#include "model/depgraph.h"
 #include "search/generate.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 namespace kex {
@@ -90,11 +93,15 @@ bool groundingStage(bool, bool &) {
 }
 
 bool headCycleFreeStage() {
-    return false;
+    DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE);
+    return graph.isHCF();
 }
 
 void depgraphDumpStage() {
-    notAvailable("The dependency graph dump");
+    testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
+    // The dump is the whole answer: no pending verdict, no wait.
+    std::cout.flush();
+    std::exit(0);
 }
 
 // ---------------------------------------------------------------------------------------------

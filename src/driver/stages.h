@@ -52,8 +52,8 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred);
 // Whether the rules are head-cycle-free, judged on the non-ground program; asked only when the
 // ground program has more than three times as many rules as IDB.
 bool headCycleFreeStage();
-// "--depgraph": the dump of the dependency graphs on standard output.
-void depgraphDumpStage();
+// "--depgraph": the dump of the dependency graphs on standard output; ends the run.
+[[noreturn]] void depgraphDumpStage();
 
 // ---------------------------------------------------------------------------------------------
 // Model search
