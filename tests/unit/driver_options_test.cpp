@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -229,9 +229,23 @@ TEST(Banner, BuildLineFormat) {
     testing::internal::CaptureStdout();
     printLogo("% ");
     std::string banner = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(
-        banner, std::regex("% KEX \\[build ZUL/[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}   .+\\]\n\n")))
-        << banner;
+    // "% KEX [build ZUL/", the date as "Mmm dd yyyy" (day padded with a blank), three blanks,
+    // the compiler, "]" and an empty line.
+    const std::string head = "% KEX [build ZUL/";
+    ASSERT_EQ(banner.rfind(head, 0), 0u) << banner;
+    std::string date = banner.substr(head.size(), 11);
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(date[0])) &&
+                std::islower(static_cast<unsigned char>(date[1])) &&
+                std::islower(static_cast<unsigned char>(date[2])) && date[3] == ' ' &&
+                (date[4] == ' ' || digit(date[4])) && digit(date[5]) && date[6] == ' ' &&
+                digit(date[7]) && digit(date[8]) && digit(date[9]) && digit(date[10]))
+        << date;
+    std::string rest = banner.substr(head.size() + 11);
+    ASSERT_GE(rest.size(), 7u);
+    EXPECT_EQ(rest.substr(0, 3), "   ");
+    EXPECT_NE(rest[3], ' '); // exactly three blanks before the compiler
+    EXPECT_EQ(rest.substr(rest.size() - 3), "]\n\n");
 }
 
 TEST(Banner, VerboseExcerptIsTheFirstThreeParagraphs) {
