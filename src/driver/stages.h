@@ -45,9 +45,12 @@ void computeProgramShape(const RULES &rules, const CONSTRAINTS &constraints,
 // ---------------------------------------------------------------------------------------------
 // Instantiation
 
-// The general instantiation of IDB, Constraints and WConstraints into the ground program (the
-// dependency graph, "-finitecheck" and the grounder, inside timer 5). Returns whether
-// instantiation succeeded; errorOccurred tells a failure that must end with status 1.
+// The general instantiation of IDB, Constraints and WConstraints into the ground program,
+// called inside timer 5: the dependency graph of IDB with no constraints and the flags
+// DG_BY_PREDICATE | DG_SPECIAL_ORDERING (inside timer 6), the termination check under
+// "-finitecheck" (a failure ends the run with status 1), then the grounder over the graph.
+// Returns whether instantiation succeeded; errorOccurred tells a failure that must end with
+// status 1.
 bool groundingStage(bool instantiateOnly, bool &errorOccurred);
 // Whether the rules are head-cycle-free, judged on the non-ground program; asked only when the
 // ground program has more than three times as many rules as IDB.
@@ -67,8 +70,13 @@ struct SEARCH_SETUP {
     bool consequencesOnly = false; // "-det" or "-wf": detcons instead of the search
 };
 
-// Builds the generator, runs it (or computes the consequences), runs the second pass and the
-// final statistics, and ends the run.
+// Builds the generator over GroundIDB, GroundConstraints, GroundWConstraints, Query, EDB and I
+// with the setup, callback, callbackCheck, hasAggregates, whether GroundWConstraints or
+// ViolatedWConstraints is non-empty, whether WConstraints is non-empty, OptionTraceComputationWC,
+// OptionCostBound, MaxWeakConstraintLevel, the number of aggregate functions and copies of
+// HeuristicSequence and HeuristicCombinationSequence; then detcons(optionWellFounded) for
+// setup.consequencesOnly, else run() followed by secondSearchPass (pipeline.h); then the final
+// statistics with "-stats" and SafeExit(0).
 [[noreturn]] void modelSearchStage(const SEARCH_SETUP &setup);
 // The generator's own statistics lines (before the driver's time lines).
 void printGeneratorStatistics(const MODEL_GENERATOR &generator, std::ostream &out);
