@@ -178,7 +178,8 @@ unsigned long moveFactsLikeRulesToFront() {
 }
 
 int kxMain(int argc, char **argv) {
-    WhoAmI = argc > 0 && argv[0] != nullptr ? argv[0] : "kex";
+    // The system may start a program without a name (no argv[0], or an empty one).
+    WhoAmI = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "kex";
     MAIN_SETTINGS settings;
     switch (readOptions(argc, argv, settings)) {
     case OPTIONS_END_OK:
