@@ -11,6 +11,8 @@ INTERPRET I;
 std::vector<OID> ObjectIDs;
 std::set<unsigned long> NegativeAtoms;
 std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
+NAMED_CONSTANTS NamedConstants;
+unsigned CurrentOID = 0;
 
 GRULES GroundIDB;
 GCONSTRAINTS GroundConstraints;
@@ -103,17 +105,5 @@ bool OptionMagicSetsExplicit = false;
 bool OptionGroundingProp = true;
 unsigned OptionGroundingReorder = 2;
 bool OptionGroundingSemiNaive = true;
-
-} // namespace kex
-
-namespace kex {
-
-NAMED_CONSTANTS NamedConstants;
-std::set<unsigned long> NegativeAtoms;
-unsigned CurrentOID = 0;
-std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
-bool OptionExistentQuant = false;
-std::vector<ODBC_IMPORT> ODBC_Imports;
-std::vector<ODBC_EXPORT> ODBC_Exports;
 
 } // namespace kex

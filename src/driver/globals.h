@@ -10,6 +10,7 @@
 // loop is their only writer apart from the few stages named at each group.
 #pragma once
 
+#include "driver/odbc.h"
 #include "model/atomset.h"
 #include "model/gatom.h"
 #include "model/rule.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kex {
@@ -30,6 +33,13 @@ using MODEL_CALLBACK = bool (*)(MODEL_GENERATOR *generator, const INTERPRET *fac
                                 const GINTERPRET *model);
 // A front-end hook called once after parsing or after grounding.
 using FRONTEND_HOOK = void (*)();
+
+// The named-constant table, looked up by string_view with the model's name hash.
+struct NAMED_CONSTANT_HASH {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return NAMES_ITEM_hasher()(name); }
+};
+using NAMED_CONSTANTS = std::unordered_map<std::string, TERM, NAMED_CONSTANT_HASH, std::equal_to<>>;
 
 // An object of the object extension; the first entry of ObjectIDs is the default object,
 // whose facts are EDB and whose rules are IDB.
@@ -54,6 +64,8 @@ extern std::vector<OID> ObjectIDs;            // the objects; entry 0 is the def
 extern std::set<unsigned long> NegativeAtoms; // predicates "-p" used with strong negation
 // The variables listed after "#exists" in front of the query; null without such a list.
 extern std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
+extern NAMED_CONSTANTS NamedConstants; // "#const" name -> the term it stands for
+extern unsigned CurrentOID;            // object whose statements are read; 0 outside objects
 
 // The ground program.
 extern GRULES GroundIDB;
@@ -173,52 +185,5 @@ extern bool OptionMagicSetsExplicit;             // a magic-set option was given
 extern bool OptionGroundingProp;                 // "-OGp": variable-free fast path
 extern unsigned OptionGroundingReorder;          // "-OGo0", "-OGo1", "-OGo2"
 extern bool OptionGroundingSemiNaive;            // "-OGs"
-
-} // namespace kex
-
-// ---------------------------------------------------------------------------------------------
-// State of the program reader that outlives one statement.
-
-#include <string_view>
-#include <unordered_map>
-
-namespace kex {
-
-// Hash of the named-constant table (the name hash of the model), looked up by string_view.
-struct NAMED_CONSTANT_HASH {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return NAMES_ITEM_hasher()(name); }
-};
-using NAMED_CONSTANTS = std::unordered_map<std::string, TERM, NAMED_CONSTANT_HASH, std::equal_to<>>;
-
-extern NAMED_CONSTANTS NamedConstants;    // "#const" name -> the term it stands for
-extern std::set<unsigned long> NegativeAtoms; // predicates written with strong negation ("-p")
-extern unsigned CurrentOID;               // object whose statements are read; 0 outside objects
-// The variables listed after "#exists" in front of the query; null without such a list.
-extern std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
-extern bool OptionExistentQuant; // the program has existential variables ("-exists", "#exists")
-
-// One "#import" statement; this build keeps it and does nothing with it.
-struct ODBC_IMPORT {
-    std::string database;
-    std::string user;
-    std::string password;
-    std::string query;       // the SQL select text
-    std::string predicate;   // the predicate that would receive the rows
-    std::string conversions; // the type conversions joined by ", "; empty when not given
-};
-
-// One "#export" or "#exportQueryResult" statement.
-struct ODBC_EXPORT {
-    std::string database;
-    std::string user;
-    std::string password;
-    std::string table;
-    std::string predicate;       // empty for "#exportQueryResult"
-    std::string deleteCondition; // empty when not given
-};
-
-extern std::vector<ODBC_IMPORT> ODBC_Imports; // the records of one database stay together
-extern std::vector<ODBC_EXPORT> ODBC_Exports; // in reading order
 
 } // namespace kex

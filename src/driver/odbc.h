@@ -1,8 +1,9 @@
 // The database statements "#import", "#export" and "#exportQueryResult".
 //
-// The reader checks them and keeps them here; this build has no database connection, so the
-// driver only announces that they are ignored, and the export that runs for the first printed
-// model does nothing. The records keep everything a connection would need.
+// The reader checks them and keeps them here (its checkAndRemoveQuotes and odbcAddImport live
+// with the reader's actions); this build has no database connection, so the driver only
+// announces that they are ignored, and the export that runs for the first printed model does
+// nothing. The records keep everything a connection would need.
 #pragma once
 
 #include "model/atomset.h"
@@ -18,14 +19,14 @@ struct ODBC_IMPORT {
     std::string database;    // as written, quotes included
     std::string user;        // without its quotes
     std::string password;    // without its quotes
-    std::string select;      // the SQL query, without its quotes
+    std::string query;       // the SQL select text, without its quotes
     std::string predicate;   // as written
     std::string conversions; // the type conversions joined by ", "; empty when not given
 };
 
-// One "#export" or "#exportQueryResult": atoms of a predicate (or the query answer) into a table.
-class ODBC_EXPORT {
-public:
+// One "#export" or "#exportQueryResult": atoms of a predicate (or the query answer) into a
+// table. An aggregate, so that the reader can build it in place.
+struct ODBC_EXPORT {
     void setVariables(const std::string &database, const std::string &user,
                       const std::string &password, const std::string &table,
                       const std::string &predicate, const std::string &deleteCondition);
@@ -43,12 +44,6 @@ public:
 extern std::vector<ODBC_IMPORT> ODBC_Imports; // the records of one database together, newest first
 extern std::vector<ODBC_EXPORT> ODBC_Exports; // in reading order
 
-// Removes a pair of enclosing double quotes in place; false (text unchanged) without them.
-bool checkAndRemoveQuotes(std::string &text);
-// Stores an import before the first stored import of the same database, else at the end.
-void odbcAddImport(const std::string &database, const std::string &user,
-                   const std::string &password, const std::string &select,
-                   const std::string &predicate, const std::string &conversions);
 // Runs every export for the model (the first model printed in a run).
 void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model);
 
