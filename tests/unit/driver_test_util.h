@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kex::test {
@@ -95,6 +98,58 @@ inline void resetDriverState() {
     PredPFilter.clear();
     GATOM::frozen = false;
     GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::table().size();
+}
+
+// What a run of the kex executable printed and its exit status.
+struct PROCESS_RESULT {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string readDescriptor(int fd) {
+    std::string s;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        s.append(buffer, static_cast<size_t>(n));
+    return s;
+}
+
+// Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
+// standard input from /dev/null.
+inline PROCESS_RESULT runKex(char *const argv[]) {
+    char outName[] = "/tmp/kex-unit-out-XXXXXX";
+    char errName[] = "/tmp/kex-unit-err-XXXXXX";
+    int out = mkstemp(outName), err = mkstemp(errName);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(KEX_BINARY, argv);
+        _exit(127);
+    }
+    PROCESS_RESULT r;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = readDescriptor(out);
+    r.err = readDescriptor(err);
+    close(out);
+    close(err);
+    unlink(outName);
+    unlink(errName);
+    return r;
+}
+
+inline PROCESS_RESULT runKex(std::vector<std::string> args) {
+    std::string program = KEX_BINARY;
+    std::vector<char *> argv{program.data()};
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return runKex(argv.data());
 }
 
 // Runs the check in a fresh process of its own (the test binary started again for this one
