@@ -71,15 +71,14 @@ std::string show(const T &x) {
 // The atoms of an atom set as text.
 inline std::set<std::string> atoms(const VATOMSET &set) {
     std::set<std::string> out;
-    set.foreach ([&](const ATOM &a) { out.insert(show(a)); });
+    set.foreach([&](const ATOM &a) { out.insert(show(a)); });
     return out;
 }
 
 template <class C>
 std::vector<std::string> printed(const C &container) {
     std::vector<std::string> out;
-    for (const auto &x : container)
-        out.push_back(show(x));
+    for (const auto &x : container) out.push_back(show(x));
     return out;
 }
 
