@@ -90,7 +90,7 @@ std::string zeroCost(const std::string &expectedCost) {
 
 } // namespace
 
-TEST(Corpus, AnswerSetsOrStageNotAvailable) {
+TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
     std::vector<fs::path> programs;
     for (const auto &entry : fs::recursive_directory_iterator(corpusDir()))
         if (entry.path().extension() == ".kex") programs.push_back(entry.path());
