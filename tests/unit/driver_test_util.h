@@ -152,6 +152,40 @@ inline PROCESS_RESULT runKex(std::vector<std::string> args) {
     return runKex(argv.data());
 }
 
+// Runs f in a forked child whose standard output and error go to files, for code that ends
+// the process (SafeExit); the child ends with status 0 if f returns.
+template <class F>
+PROCESS_RESULT runInChild(F f) {
+    char outName[] = "/tmp/kex-unit-out-XXXXXX";
+    char errName[] = "/tmp/kex-unit-err-XXXXXX";
+    int out = mkstemp(outName), err = mkstemp(errName);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        f();
+        std::cout.flush();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    PROCESS_RESULT r;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = readDescriptor(out);
+    r.err = readDescriptor(err);
+    close(out);
+    close(err);
+    unlink(outName);
+    unlink(errName);
+    return r;
+}
+
 // Runs the check in a fresh process of its own (the test binary started again for this one
 // test), for checks whose interning would clash with that of other tests: the predicate table
 // is process-wide. The check reports what went wrong on standard error and returns whether all
