@@ -14,6 +14,7 @@
 // aggregate it depends on; solveAggrDep makes them in dependency order and reports a cycle.
 #include "driver/globals.h"
 #include "model/builtin.h"
+#include "model/depgraph.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
 
@@ -23,9 +24,6 @@
 namespace kex {
 
 namespace {
-
-// Successor lists by body position: the aggregates each aggregate depends on.
-using DEPENDENCIES = std::vector<std::vector<unsigned>>;
 
 void report(const char *message) {
     yyerror(message);
@@ -96,7 +94,7 @@ std::vector<TERM> unboundTermsInConjunction(const LITERAL &p, const CONJUNCTION 
 
 struct BODY_REWRITE {
     CONJUNCTION &body;
-    DEPENDENCIES dependencies;      // by position: the aggregates it waits for
+    ADJACENCY_LIST dependencies;    // by position: the aggregates it waits for
     unsigned openCount = 0;         // dependencies not yet resolved
     std::vector<CONJUNCTION> aux;   // by position: the auxiliary conjunction
     std::vector<CONJUNCTION> saved; // by position: body literals that bind its globals
@@ -128,7 +126,7 @@ bool addLitsToSaveAuxBody(BODY_REWRITE &rw, const TERM &v, CONJUNCTION &saved, u
         }
     }
     if (aggregateCandidate >= 0) {
-        rw.dependencies[n].push_back(static_cast<unsigned>(aggregateCandidate));
+        rw.dependencies.add(n, static_cast<unsigned>(aggregateCandidate));
         ++rw.openCount;
         return true;
     }
@@ -231,7 +229,7 @@ void buildAuxRule(ATOM &aggregate, const CONJUNCTION &body, const CONJUNCTION &d
 }
 
 bool solveAggrDep(BODY_REWRITE &rw) {
-    auto &deps = rw.dependencies;
+    auto &deps = rw.dependencies.lists;
     while (rw.openCount != 0) {
         size_t i = 0;
         for (; i < deps.size(); ++i) {
@@ -375,7 +373,7 @@ void standardizeBody(CONJUNCTION &body) {
             continue;
         }
         rw.aux[n] = d;
-        if (!rw.dependencies[n].empty()) continue;
+        if (!rw.dependencies[n].empty()) continue; // made by solveAggrDep
         if (d.size() == 1) {
             bool needsRule = false;
             for (const TERM &t : d[0].atom.getParams())

@@ -8,6 +8,7 @@
 // design; numbers are kept small, so that no range asks for millions of facts.
 #include "parser/safety.h"
 #include "parser/scanner.h"
+#include "parser/termination.h"
 #include "parser_fixture.h"
 
 #include <filesystem>
@@ -399,6 +400,13 @@ protected:
             ASSERT_TRUE(w.weight.isVar() || w.weight.getInt() >= 0) << text;
         }
         EXPECT_TRUE(LocalVariables.numbers.empty() && LocalVariables.next == 0) << text;
+        if (ok) {
+            // As the driver would: the termination check on the rules of a clean program.
+            DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
+            ::testing::internal::CaptureStderr();
+            checkFinitenessSafety(graph);
+            ::testing::internal::GetCapturedStderr();
+        }
         EXPECT_EQ(CurrentOID, 0u) << text;
         ++inputs;
     }
