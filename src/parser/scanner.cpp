@@ -4,6 +4,7 @@
 #include "parser/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -49,6 +50,26 @@ static bool isUpper(unsigned char c) {
 }
 static bool isIdentChar(unsigned char c) {
     return isLetter(c) || isDigit(c) || c == '_';
+}
+
+// The characters that are a token by themselves (no longer token begins with them); 0 for the
+// others.
+static int singleCharacterToken(unsigned char c) {
+    static const auto table = [] {
+        std::array<int, 256> t{};
+        const std::pair<char, int> tokens[] = {
+            {',', tok::COMMA},        {'.', tok::DOT},         {';', tok::SEMICOLON},
+            {'+', tok::PLUS},         {'*', tok::ASTERISK},    {'/', tok::SLASH},
+            {'-', tok::MINUS},        {'|', tok::BAR},         {'_', tok::ANON_VAR},
+            {'(', tok::PARAM_OPEN},   {')', tok::PARAM_CLOSE}, {'[', tok::SQUARE_OPEN},
+            {']', tok::SQUARE_CLOSE}, {'{', tok::CURLY_OPEN},  {'}', tok::CURLY_CLOSE},
+            {'~', tok::TILDE},        {'?', tok::QUERY_MARK},
+        };
+        for (auto [ch, code] : tokens)
+            t[static_cast<unsigned char>(ch)] = code;
+        return t;
+    }();
+    return table[c];
 }
 
 TOKEN SCANNER::lexicalError(size_t start) {
@@ -115,6 +136,10 @@ TOKEN SCANNER::yylex() {
         }
         const size_t start = pos;
         const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (int code = singleCharacterToken(c)) {
+            ++pos;
+            return make(code, start, pos);
+        }
         switch (c) {
         case '\r':
             if (pos + 1 >= size || text[pos + 1] != '\n') return lexicalError(start);
@@ -140,57 +165,6 @@ TOKEN SCANNER::yylex() {
                 ++pos;
             bol = false;
             continue;
-        case ',':
-            ++pos;
-            return make(tok::COMMA, start, pos);
-        case '.':
-            ++pos;
-            return make(tok::DOT, start, pos);
-        case ';':
-            ++pos;
-            return make(tok::SEMICOLON, start, pos);
-        case '+':
-            ++pos;
-            return make(tok::PLUS, start, pos);
-        case '*':
-            ++pos;
-            return make(tok::ASTERISK, start, pos);
-        case '/':
-            ++pos;
-            return make(tok::SLASH, start, pos);
-        case '-':
-            ++pos;
-            return make(tok::MINUS, start, pos);
-        case '|':
-            ++pos;
-            return make(tok::BAR, start, pos);
-        case '_':
-            ++pos;
-            return make(tok::ANON_VAR, start, pos);
-        case '(':
-            ++pos;
-            return make(tok::PARAM_OPEN, start, pos);
-        case ')':
-            ++pos;
-            return make(tok::PARAM_CLOSE, start, pos);
-        case '[':
-            ++pos;
-            return make(tok::SQUARE_OPEN, start, pos);
-        case ']':
-            ++pos;
-            return make(tok::SQUARE_CLOSE, start, pos);
-        case '{':
-            ++pos;
-            return make(tok::CURLY_OPEN, start, pos);
-        case '}':
-            ++pos;
-            return make(tok::CURLY_CLOSE, start, pos);
-        case '~':
-            ++pos;
-            return make(tok::TILDE, start, pos);
-        case '?':
-            ++pos;
-            return make(tok::QUERY_MARK, start, pos);
         case ':': {
             ++pos;
             int code = tok::COLON;

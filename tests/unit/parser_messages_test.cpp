@@ -142,6 +142,15 @@ TEST_F(Messages, Statements) {
         check(c);
 }
 
+TEST_F(Messages, LongNamesAreEchoedWhole) {
+    std::string name = "c" + std::string(5000, 'x');
+    check({("lp(" + name + ").\n#const " + name + " = 1. #const " + name + " = 2.").c_str(),
+           ("line 2: constant term '" + name + "' already used.\nline 2: constant term '" + name +
+            "' already used.\nline 2: cannot redefine named constant '" + name + "'.\n")
+               .c_str(),
+           true});
+}
+
 TEST_F(Messages, Aggregates) {
     MESSAGE_CASE cases[] = {
         {"a :- #count{X : p(X)} < 0.", "line 1: Upper guard should be greater than 0.\n", true},
