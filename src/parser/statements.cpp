@@ -161,16 +161,31 @@ void defineMaxint(TERM value) {
     }
 }
 
+// The parts of the objects live for the whole run. They are owned here, in a list that is never
+// destroyed, so that they stay reachable however the containers that point to them end.
+namespace {
+struct OBJECT_PARTS {
+    std::unique_ptr<std::vector<unsigned>> parents;
+    std::unique_ptr<VATOMSET> facts;
+    std::unique_ptr<RULES> rules;
+    std::unique_ptr<std::set<ATOM, ATOM_LESS>> defeasible;
+};
+std::vector<OBJECT_PARTS> &objectParts() {
+    static auto *parts = new std::vector<OBJECT_PARTS>();
+    return *parts;
+}
+} // namespace
+
 void beginObject(std::string_view name, std::unique_ptr<std::vector<unsigned>> parents) {
     if (ObjectIDs.empty())
         ObjectIDs.push_back(OID{TERM::constant("#defaultobject"), nullptr, &EDB, &IDB, nullptr});
-    OID object;
-    object.name = TERM::constant(name);
-    object.parents = parents.release();
-    object.facts = new VATOMSET();
-    object.rules = new RULES();
-    object.defeasible = new std::set<ATOM, ATOM_LESS>();
-    ObjectIDs.push_back(object);
+    OBJECT_PARTS &parts = objectParts().emplace_back();
+    parts.parents = std::move(parents);
+    parts.facts = std::make_unique<VATOMSET>();
+    parts.rules = std::make_unique<RULES>();
+    parts.defeasible = std::make_unique<std::set<ATOM, ATOM_LESS>>();
+    ObjectIDs.push_back(OID{TERM::constant(name), parts.parents.get(), parts.facts.get(),
+                            parts.rules.get(), parts.defeasible.get()});
     CurrentOID = static_cast<unsigned>(ObjectIDs.size() - 1);
 }
 

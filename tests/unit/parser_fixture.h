@@ -30,13 +30,7 @@ inline void clearProgram() {
     EDB.clear();
     I.positive.clear();
     I.undefined.clear();
-    for (size_t i = 1; i < ObjectIDs.size(); ++i) {
-        delete ObjectIDs[i].parents;
-        delete ObjectIDs[i].facts;
-        delete ObjectIDs[i].rules;
-        delete ObjectIDs[i].defeasible;
-    }
-    ObjectIDs.clear();
+    ObjectIDs.clear(); // the reader keeps the parts of the objects it made
     NegativeAtoms.clear();
     NamedConstants.clear();
     ExistentQuantQueryVars.reset();
