@@ -1117,7 +1117,7 @@ int yyparse() {
 
 bool parseStringStream(std::string_view text) {
     unsigned before = parser_errors;
-    SCANNER scanner{std::string(text)};
+    SCANNER scanner{text};
     PARSER(scanner).parse();
     return parser_errors == before;
 }

@@ -11,32 +11,37 @@
 
 namespace kex {
 
-SCANNER::SCANNER(std::string input) : text(std::move(input)) {}
+SCANNER::SCANNER(std::string_view input)
+    : SCANNER(std::make_unique_for_overwrite<char[]>(input.size()), input.size()) {
+    std::copy(input.begin(), input.end(), storage.get());
+}
 
 SCANNER SCANNER::fromStream(FILE *stream) {
-    // A file of known size is read in one piece; a pipe in growing chunks.
-    std::string all;
-    size_t chunk = 1 << 16;
+    // A file of known size is read in one piece, a pipe in growing chunks. The buffer is not
+    // cleared first: the read fills what is used of it.
+    size_t capacity = size_t{1} << 16;
     long here = std::ftell(stream);
     if (here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
         long end = std::ftell(stream);
         std::fseek(stream, here, SEEK_SET);
-        if (end > here) chunk = static_cast<size_t>(end - here) + 1;
+        if (end > here) capacity = static_cast<size_t>(end - here) + 1;
     }
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    size_t used = 0;
     for (;;) {
-        size_t used = all.size();
-        all.resize(used + chunk);
-        size_t n = std::fread(all.data() + used, 1, chunk, stream);
-        all.resize(used + n);
-        if (n < chunk) break;
-        chunk = std::min<size_t>(chunk * 2, size_t{1} << 26);
+        used += std::fread(buffer.get() + used, 1, capacity - used, stream);
+        if (used < capacity) break;
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::copy(buffer.get(), buffer.get() + used, larger.get());
+        buffer = std::move(larger);
+        capacity *= 2;
     }
     if (std::ferror(stream)) {
         std::cout.flush();
         std::cerr << "Fatal error: the input could not be read." << std::endl;
         std::exit(2);
     }
-    return SCANNER(std::move(all));
+    return SCANNER(std::move(buffer), used);
 }
 
 static bool isLetter(unsigned char c) {
@@ -111,7 +116,7 @@ TOKEN SCANNER::keyword(size_t start) {
         {"#export", tok::KW_EXPORT, true},
         {"#exportQueryResult", tok::KW_EXPORT_QUERY_RESULT, true},
     };
-    std::string_view rest = std::string_view(text).substr(start);
+    std::string_view rest = text.substr(start);
     const KEYWORD *best = nullptr;
     size_t bestLength = 0;
     for (const KEYWORD &k : keywords) {
@@ -151,7 +156,7 @@ TOKEN SCANNER::yylex() {
             bol = true;
             if (lineMode) {
                 lineMode = false;
-                return TOKEN{tok::NEWLINE, std::string_view(text).substr(start, pos - start)};
+                return TOKEN{tok::NEWLINE, text.substr(start, pos - start)};
             }
             continue;
         case ' ':
@@ -229,7 +234,7 @@ TOKEN SCANNER::yylex() {
             ++pos;
             while (pos < size && isIdentChar(static_cast<unsigned char>(text[pos])))
                 ++pos;
-            std::string_view word = std::string_view(text).substr(start, pos - start);
+            std::string_view word = text.substr(start, pos - start);
             if (word == "v") return make(tok::VEE, start, pos);
             if (word == "not" || word == "non") return make(tok::NOT, start, pos);
             return make(tok::ID, start, pos);

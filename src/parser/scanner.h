@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -88,26 +89,30 @@ struct TOKEN {
 
 class SCANNER {
 public:
-    // Scans the given text as one whole input.
-    explicit SCANNER(std::string text);
+    // Scans a copy of the given text as one whole input.
+    explicit SCANNER(std::string_view text);
     // Scans the rest of the stream; a read error ends the run with status 2.
     static SCANNER fromStream(FILE *stream);
 
     // The next token; the end of the input gives tok::END, again on every later call.
     TOKEN yylex();
     // The whole input; token texts are views into it.
-    const std::string &input() const { return text; }
+    std::string_view input() const { return text; }
 
 private:
     TOKEN make(int code, size_t start, size_t end) {
         bol = false;
-        return TOKEN{code, std::string_view(text).substr(start, end - start)};
+        return TOKEN{code, text.substr(start, end - start)};
     }
     TOKEN lexicalError(size_t start);
     TOKEN keyword(size_t start);
 
-    std::string text;      // the whole input
-    size_t pos = 0;        // next character to scan
+    SCANNER(std::unique_ptr<char[]> storage, size_t size)
+        : storage(std::move(storage)), text(this->storage.get(), size) {}
+
+    std::unique_ptr<char[]> storage; // the whole input
+    std::string_view text;           // the whole input, over storage
+    size_t pos = 0;                  // next character to scan
     bool bol = true;       // the text taken last ended with a line end (or nothing was taken)
     bool lineMode = false; // after "#import" or "#export...": the next line end is a token
 };

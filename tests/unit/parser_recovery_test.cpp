@@ -2,6 +2,9 @@
 // stored, lines follow the tokens actually read, and nesting ends in "memory exhausted".
 #include "parser_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kex;
 using namespace kex::test;
 
@@ -116,6 +119,64 @@ TEST_F(Recovery, TooDeepNestingEndsThePartAsAnError) {
     clearProgram();
     std::string aggregates = "a :- " + nested(3000, "#count{X : ", "p(X)", "} > 0") + " > 0.";
     EXPECT_EQ(parse(aggregates), "line 1: memory exhausted.\n");
+}
+
+} // namespace
+
+namespace {
+
+class Streams : public ParserTest {
+protected:
+    // Reads the text through yyparse from a stream; returns the number of facts stored.
+    size_t readThrough(FILE *stream) {
+        yyin = stream;
+        ::testing::internal::CaptureStderr();
+        yyparse();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "");
+        yyin = nullptr;
+        return EDB.size();
+    }
+    static std::string facts(int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "sf(" + std::to_string(i) + ").\n";
+        return s;
+    }
+};
+
+TEST_F(Streams, FileFromItsCurrentPosition) {
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::string text = "sf(skipped).\n" + facts(3);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fseek(f, 13, SEEK_SET);
+    EXPECT_EQ(readThrough(f), 3u);
+    std::fclose(f);
+}
+
+TEST_F(Streams, PipeLongerThanOneChunk) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string text = facts(20000); // a quarter of a megabyte
+    std::fflush(nullptr);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(fds[0]);
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    FILE *in = fdopen(fds[0], "r");
+    EXPECT_EQ(readThrough(in), 20000u);
+    std::fclose(in);
+    waitpid(writer, nullptr, 0);
 }
 
 } // namespace

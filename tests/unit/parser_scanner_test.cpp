@@ -66,7 +66,7 @@ std::string tokens(std::string_view text) {
         {tok::KW_EXPORT, "#export"},
         {tok::KW_EXPORT_QUERY_RESULT, "#exportQueryResult"},
     };
-    SCANNER scanner{std::string(text)};
+    SCANNER scanner{text};
     std::string out;
     for (TOKEN t = scanner.yylex(); t.code != tok::END; t = scanner.yylex()) {
         if (!out.empty()) out += ' ';
