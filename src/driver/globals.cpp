@@ -40,4 +40,13 @@ bool OptionSilent = false;
 int OptionVerbosity = 0;
 bool OptionPrintFacts = true;
 
+unsigned OptionGroundingReorder = 2;
+bool OptionGroundingSemiNaive = true;
+bool OptionGroundingProp = true;
+bool OptionStatsGrounding = false;
+int OptionStatsLevel = 0;
+bool OptionExistentQuant = false;
+int OptionKernelLevel = -1;
+int resumptionLevel = 0;
+
 } // namespace kex

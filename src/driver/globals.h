@@ -69,4 +69,14 @@ extern bool OptionSilent;                 // "-silent"
 extern int OptionVerbosity;               // "-v"
 extern bool OptionPrintFacts;             // facts in printed models ("-nofacts" clears it)
 
+// Instantiation settings.
+extern unsigned OptionGroundingReorder;  // "-OGo0", "-OGo1", "-OGo2": body ordering
+extern bool OptionGroundingSemiNaive;    // "-OGs" / "-OGs-"
+extern bool OptionGroundingProp;         // "-OGp" / "-OGp-": the variable-free fast path
+extern bool OptionStatsGrounding;        // "-stats-grounding++"
+extern int OptionStatsLevel;             // 0, "-stats" 1, "-stats++" 2
+extern bool OptionExistentQuant;         // "-exists", or existential rules in the input
+extern int OptionKernelLevel;            // "-kernel=", -1 when not given
+extern int resumptionLevel;              // resumption level of existential rules
+
 } // namespace kex

@@ -1,6 +1,67 @@
 #include "model/atomset.h"
 
+#include "driver/internal_error.h"
+
+#include <algorithm>
+
 namespace kex {
+
+// ---------------------------------------------------------------------------------------------
+// ATOMSET
+
+static bool tupleLess(uint32_t a, uint32_t b) {
+    const TERM_TUPLES &tuples = TERM_TUPLES::table();
+    return compare(tuples.get(a), tuples.get(b)) < 0;
+}
+
+std::pair<ATOMSET::const_iterator, bool> ATOMSET::add(const ATOM &a) {
+    if (a.isAggregate()) InternalError("aggregate atom in an atom set");
+    if (predicate == ID_SET::NONE) predicate = a.getIndex();
+    else if (predicate != a.getIndex()) InternalError("atoms of two predicates in one atom set");
+    bool inserted = members.insert(a.getTuple());
+    if (inserted) ids.push_back(a.getTuple());
+    return {const_iterator(members.slotOf(a.getTuple()), predicate), inserted};
+}
+
+ATOMSET::const_iterator ATOMSET::find(const ATOM &a) const {
+    if (!contains(a)) return end();
+    std::span<const uint32_t> t = tuples();
+    auto it = std::lower_bound(t.begin(), t.end(), a.getTuple(), tupleLess);
+    return const_iterator(t.data() + (it - t.begin()), predicate);
+}
+
+bool ATOMSET::erase(const ATOM &a) {
+    if (!contains(a)) return false;
+    members.erase(a.getTuple());
+    erasedSinceSort = true;
+    return true;
+}
+
+void ATOMSET::clear() {
+    ids.clear();
+    members.clear();
+    sortedCount = 0;
+    erasedSinceSort = false;
+}
+
+// Sorts the tail, merges it into the ordered prefix and drops what was erased. An atom erased
+// and added again stands in the vector twice; the copies meet in the merge.
+void ATOMSET::normalize() const {
+    auto mid = ids.begin() + static_cast<std::ptrdiff_t>(sortedCount);
+    std::sort(mid, ids.end(), tupleLess);
+    std::inplace_merge(ids.begin(), mid, ids.end(), tupleLess);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (erasedSinceSort) {
+        ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                 [&](uint32_t t) { return !members.contains(t); }),
+                  ids.end());
+    }
+    sortedCount = ids.size();
+    erasedSinceSort = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VATOMSET
 
 VATOMSET::VATOMSET(const VATOMSET &o) {
     *this = o;
@@ -32,9 +93,7 @@ std::pair<ATOMSET::const_iterator, bool> VATOMSET::add(const ATOM &a) {
 }
 
 std::pair<ATOMSET::const_iterator, bool> VATOMSET::add(ATOM &&a) {
-    uint32_t p = a.getIndex();
-    if (sets.size() < ATOM::Predicates().size() || p >= sets.size()) grow(p);
-    return sets[p]->add(std::move(a));
+    return add(static_cast<const ATOM &>(a));
 }
 
 ATOMSET::FIND_RESULT VATOMSET::findPredicate(uint32_t predicate) const {

@@ -8,9 +8,11 @@
 #include "model/atom.h"
 #include "model/rule.h"
 
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,10 +23,54 @@ struct ATOM_LESS {
 };
 
 // The atoms of one predicate, in atom order.
+//
+// Atoms of one predicate differ only in their interned argument tuples, so the set stores
+// tuple ids: a flat vector kept in atom order and an id hash set for membership. Insertions
+// append to an unsorted tail that is sorted and merged into the ordered part when the set is
+// next walked in order; erasures leave the id behind until then. Membership never sorts. Walk
+// positions therefore stay valid only while the set is not changed, which instantiation
+// guarantees: a set is never changed while one of its ranges is being walked. Aggregate atoms
+// are never stored in atom sets.
 class ATOMSET {
 public:
-    using SET = std::set<ATOM, ATOM_LESS>;
-    using const_iterator = SET::const_iterator;
+    // A position in the ordered tuple vector; an atom is made from its tuple id on access.
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ATOM;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ATOM;
+
+        // Lets it->member work on the atom made on access.
+        struct ARROW {
+            ATOM atom;
+            const ATOM *operator->() const { return &atom; }
+        };
+
+        const_iterator() = default;
+        const_iterator(const uint32_t *p, uint32_t predicate) : p(p), predicate(predicate) {}
+
+        ATOM operator*() const { return ATOM::fromTuple(predicate, *p); }
+        ARROW operator->() const { return ARROW{ATOM::fromTuple(predicate, *p)}; }
+        uint32_t tuple() const { return *p; }
+        const_iterator &operator++() {
+            ++p;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++p;
+            return old;
+        }
+        difference_type operator-(const const_iterator &o) const { return p - o.p; }
+        bool operator==(const const_iterator &o) const { return p == o.p; }
+        bool operator!=(const const_iterator &o) const { return p != o.p; }
+
+    private:
+        const uint32_t *p = nullptr;
+        uint32_t predicate = 0;
+    };
 
     // A range over the atoms of one predicate.
     struct FIND_RESULT {
@@ -32,28 +78,48 @@ public:
         const_iterator last;
 
         bool empty() const { return current == last; }
-        const ATOM &operator*() const { return *current; }
-        const ATOM *operator->() const { return &*current; }
+        ATOM operator*() const { return *current; }
+        const_iterator::ARROW operator->() const { return current.operator->(); }
         FIND_RESULT &operator++() {
             ++current;
             return *this;
         }
     };
 
-    std::pair<const_iterator, bool> add(const ATOM &a) { return atoms.insert(a); }
-    std::pair<const_iterator, bool> add(ATOM &&a) { return atoms.insert(std::move(a)); }
-    bool contains(const ATOM &a) const { return atoms.find(a) != atoms.end(); }
-    const_iterator find(const ATOM &a) const { return atoms.find(a); }
-    bool erase(const ATOM &a) { return atoms.erase(a) != 0; }
-    void clear() { atoms.clear(); }
-    size_t size() const { return atoms.size(); }
-    bool empty() const { return atoms.empty(); }
-    const_iterator begin() const { return atoms.begin(); }
-    const_iterator end() const { return atoms.end(); }
-    FIND_RESULT range() const { return FIND_RESULT{atoms.begin(), atoms.end()}; }
+    // Inserts the atom; the iterator designates the atom (for reading it, not for walking on)
+    // until the set changes.
+    std::pair<const_iterator, bool> add(const ATOM &a);
+    bool contains(const ATOM &a) const {
+        return a.getIndex() == predicate && !a.isAggregate() && members.contains(a.getTuple());
+    }
+    // Membership by tuple id, for an atom of this set's predicate.
+    bool containsTuple(uint32_t tuple) const { return members.contains(tuple); }
+    // The atom's position in atom order, or end().
+    const_iterator find(const ATOM &a) const;
+    bool erase(const ATOM &a);
+    void clear();
+    size_t size() const { return members.size(); }
+    bool empty() const { return members.size() == 0; }
+    const_iterator begin() const { return const_iterator(tuples().data(), predicate); }
+    const_iterator end() const {
+        std::span<const uint32_t> t = tuples();
+        return const_iterator(t.data() + t.size(), predicate);
+    }
+    FIND_RESULT range() const { return FIND_RESULT{begin(), end()}; }
+    // The tuple ids of the atoms, in atom order.
+    std::span<const uint32_t> tuples() const {
+        if (sortedCount != ids.size() || erasedSinceSort) normalize();
+        return ids;
+    }
 
 private:
-    SET atoms;
+    void normalize() const;
+
+    mutable std::vector<uint32_t> ids; // tuple ids: ordered prefix, then an unsorted tail
+    mutable size_t sortedCount = 0;    // length of the ordered prefix
+    mutable bool erasedSinceSort = false; // ids may hold atoms no longer in the set
+    ID_SET members;                    // the tuple ids in the set
+    uint32_t predicate = ID_SET::NONE; // the predicate of the atoms, set by the first add
 };
 
 class VATOMSET {
@@ -76,6 +142,10 @@ public:
     }
     void erase(const ATOM &a) {
         if (a.getIndex() < sets.size()) sets[a.getIndex()]->erase(a);
+    }
+    // Membership by predicate and tuple id.
+    bool containsTuple(uint32_t predicate, uint32_t tuple) const {
+        return predicate < sets.size() && sets[predicate]->containsTuple(tuple);
     }
     // Empties every set; the vector keeps its length.
     void clear();
