@@ -57,8 +57,7 @@ void DBDICTIONARY::count(const ATOM &atom, bool intoI, int d) {
 
 void DBDICTIONARY::countSet(const ATOMSET *set, uint32_t predicate, bool intoI, int d) {
     if (!set) return;
-    for (uint32_t t : set->tuples())
-        count(ATOM::fromTuple(predicate, t), intoI, d);
+    set->forEachTuple([&](uint32_t t) { count(ATOM::fromTuple(predicate, t), intoI, d); });
 }
 
 void DBDICTIONARY::computeSelectivity(const ATOM &literal) {

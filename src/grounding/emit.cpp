@@ -91,10 +91,10 @@ void GROUNDING::SimplifyGroundIDB() {
     const GATOM_TABLE &table = GATOM::table();
     std::vector<char> isTrue(table.size(), 0);
     for (uint32_t p = 0; p < I.positive.predicates(); ++p)
-        for (uint32_t t : I.positive.getSet(p)->tuples()) {
+        I.positive.getSet(p)->forEachTuple([&](uint32_t t) {
             uint32_t g = table.find(ATOM::fromTuple(p, t));
             if (g != ID_TABLE::NONE) isTrue[g] = 1;
-        }
+        });
     I.undefined.clear();
     auto trueAtom = [&](const GATOM &g) { return g.index < isTrue.size() && isTrue[g.index]; };
     size_t i = 0;

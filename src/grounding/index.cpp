@@ -85,10 +85,10 @@ void GROUNDING::fillIndex(INDEX_TYPE &index, unsigned argument, const ATOMSET *s
                           PART_OF_INTERPRET part) {
     if (!set) return;
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
-    for (uint32_t t : set->tuples()) {
+    set->forEachTuple([&](uint32_t t) {
         std::span<const TERM> args = tuples.get(t);
         if (argument < args.size()) index.insert(argument, args[argument], t, part);
-    }
+    });
 }
 
 void GROUNDING::createIndexFor(const ATOM &atom, unsigned argument, bool recursive) {

@@ -157,7 +157,8 @@ template void GROUNDING::InstantiateBody<WEAKCONSTRAINT>(OrderedBody &, TYPECLAU
                                                          EMITTER<WEAKCONSTRAINT>, unsigned);
 
 // ---------------------------------------------------------------------------------------------
-// Merging Delta into I
+// Merging Delta into I. The order in which Delta's atoms are visited decides only the order
+// of index lists, which is free; visiting them unsorted saves sorting each Delta twice.
 
 void GROUNDING::UpdateI() {
     timer[TIMER_INDEXING].start();
@@ -167,7 +168,7 @@ void GROUNDING::UpdateI() {
         deltaCount[p] = 0;
         ATOMSET *undefined = p < I.undefined.predicates() ? &I.undefined.setOf(p) : nullptr;
         ATOMSET &positive = I.positive.setOf(p);
-        for (uint32_t t : set->tuples()) {
+        set->forEachTuple([&](uint32_t t) {
             ATOM a = ATOM::fromTuple(p, t);
             ++extensionSize[p];
             bool wasUndefined = undefined && undefined->containsTuple(t);
@@ -179,21 +180,21 @@ void GROUNDING::UpdateI() {
                 indexEnterI(a, PART_I_POSITIVE);
                 if (!wasUndefined) dictionary->enterI(a);
             }
-        }
+        });
     }
     for (uint32_t p = 0; p < Delta->undefined.predicates(); ++p) {
         const ATOMSET *set = Delta->undefined.getSet(p);
         if (set->empty()) continue;
         deltaCount[p] = 0;
         ATOMSET &undefined = I.undefined.setOf(p);
-        for (uint32_t t : set->tuples()) {
+        set->forEachTuple([&](uint32_t t) {
             ATOM a = ATOM::fromTuple(p, t);
             ++extensionSize[p];
             if (undefined.add(a).second) {
                 indexEnterI(a, PART_I_UNDEFINED);
                 if (!I.positive.containsTuple(p, t)) dictionary->enterI(a);
             }
-        }
+        });
     }
     timer[TIMER_INDEXING].stop();
 }

@@ -44,12 +44,47 @@ void ATOMSET::clear() {
     erasedSinceSort = false;
 }
 
+// The order of a term as a 64-bit key: kinds first, integers by signed value, null constants
+// all equal, the others by index; equal keys are equal terms.
+static uint64_t termKey(const TERM &t) {
+    uint64_t v = t.kind == TERM_INTEGER ? (t.value ^ 0x80000000u) : t.kind == TERM_NULLCONST ? 0 : t.value;
+    return (static_cast<uint64_t>(t.kind) << 32) | v;
+}
+
+namespace {
+// A tuple with its first two terms as keys, so that sorting reads local memory and follows the
+// tuple only when both keys tie.
+struct SORT_ITEM {
+    uint64_t k0, k1;
+    uint32_t id;
+};
+} // namespace
+
+static void sortTuples(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last) {
+    const TERM_TUPLES &tuples = TERM_TUPLES::table();
+    std::vector<SORT_ITEM> items;
+    items.reserve(static_cast<size_t>(last - first));
+    bool longer = false;
+    for (auto it = first; it != last; ++it) {
+        std::span<const TERM> t = tuples.get(*it);
+        longer |= t.size() > 2;
+        items.push_back(SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, *it});
+    }
+    std::sort(items.begin(), items.end(), [&](const SORT_ITEM &a, const SORT_ITEM &b) {
+        if (a.k0 != b.k0) return a.k0 < b.k0;
+        if (a.k1 != b.k1) return a.k1 < b.k1;
+        return longer && tupleLess(a.id, b.id);
+    });
+    for (size_t i = 0; i < items.size(); ++i)
+        first[static_cast<std::ptrdiff_t>(i)] = items[i].id;
+}
+
 // Sorts the tail, merges it into the ordered prefix and drops what was erased. An atom erased
 // and added again stands in the vector twice; the copies meet in the merge.
 void ATOMSET::normalize() const {
     auto mid = ids.begin() + static_cast<std::ptrdiff_t>(sortedCount);
-    std::sort(mid, ids.end(), tupleLess);
-    std::inplace_merge(ids.begin(), mid, ids.end(), tupleLess);
+    sortTuples(mid, ids.end());
+    if (sortedCount > 0) std::inplace_merge(ids.begin(), mid, ids.end(), tupleLess);
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (erasedSinceSort) {
         ids.erase(std::remove_if(ids.begin(), ids.end(),

@@ -106,6 +106,14 @@ public:
         return const_iterator(t.data() + t.size(), predicate);
     }
     FIND_RESULT range() const { return FIND_RESULT{begin(), end()}; }
+    // Calls f with the tuple id of every atom, in no particular order; sorts only when
+    // erasures left ids behind.
+    template <class F>
+    void forEachTuple(F &&f) const {
+        if (erasedSinceSort) normalize();
+        for (uint32_t t : ids)
+            f(t);
+    }
     // The tuple ids of the atoms, in atom order.
     std::span<const uint32_t> tuples() const {
         if (sortedCount != ids.size() || erasedSinceSort) normalize();
