@@ -63,7 +63,17 @@ public:
             ++p;
             return old;
         }
+        const_iterator &operator--() {
+            --p;
+            return *this;
+        }
+        const_iterator &operator+=(difference_type n) {
+            p += n;
+            return *this;
+        }
+        const_iterator operator+(difference_type n) const { return const_iterator(p + n, predicate); }
         difference_type operator-(const const_iterator &o) const { return p - o.p; }
+        bool operator<(const const_iterator &o) const { return p < o.p; }
         bool operator==(const const_iterator &o) const { return p == o.p; }
         bool operator!=(const const_iterator &o) const { return p != o.p; }
 
