@@ -5,10 +5,17 @@
 
 namespace kex {
 
+// Also leaves the head atoms' tuples in headTuples: the head is interned next unless it is
+// true, and a true atom's tuple exists anyway, so interning here saves a second probe.
 bool GROUNDING::trueHead(const DISJUNCTION &head) {
+    headTuples.clear();
     for (const ATOM &h : head) {
-        uint32_t t = instanceTuple(h);
-        if (t == ID_SET::NONE) continue;
+        if (h.isAggregate()) {
+            headTuples.push_back(ID_SET::NONE);
+            continue;
+        }
+        uint32_t t = internInstance(h);
+        headTuples.push_back(t);
         uint32_t p = h.getIndex();
         if (I.positive.containsTuple(p, t) || Delta->positive.containsTuple(p, t) ||
             NF->positive.containsTuple(p, t))
@@ -50,9 +57,10 @@ void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
     GCONJUNCTION body;
     if (rule.hasBody()) fillGConjunction(body, *rule.body, Delta);
     headScratch.clear();
-    for (const ATOM &h : head) {
+    for (size_t i = 0; i < head.size(); ++i) {
+        const ATOM &h = head[i];
         GATOM g = h.isAggregate() ? GATOM(ATOM(h, substitution, level))
-                                  : GATOM(ATOM::fromTuple(h.getIndex(), internInstance(h)));
+                                  : GATOM(ATOM::fromTuple(h.getIndex(), headTuples[i]));
         if (std::find(headScratch.begin(), headScratch.end(), g) == headScratch.end())
             headScratch.push_back(g);
     }

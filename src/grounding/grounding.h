@@ -87,6 +87,7 @@ public:
 
     // ---- emit.cpp: ground rules and simplification ------------------------------------------
     void AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned component);
+    // Whether a head atom is true in I, Delta or NF.
     bool trueHead(const DISJUNCTION &head);
     void fillGConjunction(GCONJUNCTION &ground, const CONJUNCTION &body, const INTERPRET *x);
     void SimplifyGroundIDB();
@@ -170,6 +171,7 @@ public:
     std::vector<TERM> probeScratch;            // arguments of a probed instance
     std::vector<cell> walkCells;               // by position: the cells of the body walk
     std::vector<std::vector<unsigned>> walkBoundHere; // by position: variables bound there
+    std::vector<uint32_t> headTuples;          // tuples of the head atoms of an instance
     std::vector<GATOM> headScratch;            // ground head atoms of an instance
     std::vector<TERM> functionScratch;         // saved slots of a function-term match
 };

@@ -35,9 +35,23 @@ uint32_t GATOM_TABLE::append(ATOM &&atom, uint64_t h) {
 
 uint32_t GATOM_TABLE::intern(const ATOM &atom) {
     uint64_t h = atom.hash();
-    uint32_t id = lookup(atom, h);
-    if (id != ID_TABLE::NONE) return id;
-    return append(ATOM(atom), h);
+    if (GATOM::frozen || atom.isAggregate()) {
+        uint32_t id = lookup(atom, h);
+        if (id != ID_TABLE::NONE) return id;
+        return append(ATOM(atom), h);
+    }
+    // Plain atoms: one probe run finds the atom or claims its slot.
+    uint32_t fresh = static_cast<uint32_t>(atoms.size());
+    auto [id, inserted] = index.findOrInsert(
+        h,
+        [&](uint32_t i) {
+            const ATOM &s = atoms[i];
+            return !s.isAggregate() && s.getIndex() == atom.getIndex() &&
+                   s.getTuple() == atom.getTuple();
+        },
+        fresh);
+    if (inserted) atoms.push_back(atom);
+    return id;
 }
 
 uint32_t GATOM_TABLE::intern(ATOM &&atom) {

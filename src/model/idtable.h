@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kex {
@@ -39,6 +40,24 @@ public:
             const SLOT &s = slots[i];
             if (s.id == NONE) return NONE;
             if (s.hash == h32 && equal(s.id)) return s.id;
+        }
+    }
+
+    // (id, false) for the stored id that equal accepts under hash h; otherwise fresh is
+    // recorded under h and (fresh, true) returned. One probe run serves both cases.
+    template <class Equal>
+    std::pair<uint32_t, bool> findOrInsert(uint64_t h, Equal equal, uint32_t fresh) {
+        if ((count + 1) * 4 > slots.size() * 3) grow();
+        uint32_t h32 = fold(h);
+        size_t mask = slots.size() - 1;
+        for (size_t i = h32 & mask;; i = (i + 1) & mask) {
+            SLOT &s = slots[i];
+            if (s.id == NONE) {
+                s = SLOT{fresh, h32};
+                ++count;
+                return {fresh, true};
+            }
+            if (s.hash == h32 && equal(s.id)) return {s.id, false};
         }
     }
 
