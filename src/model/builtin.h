@@ -3,6 +3,13 @@
 // A builtin literal is an ATOM whose predicate has kind TYPE_BUILTIN; its meaning lives in one
 // stateless BUILTIN_TYPE object per builtin predicate, found through the registry by predicate
 // index.
+//
+// Evaluation under a substitution (NullConst = unbound): the comparisons resolve both sides
+// (variables through the substitution, function terms bound and interned) and compare them;
+// the arithmetic builtins resolve their integer arguments and either test the relation, when
+// every argument is bound, or compute the last argument and bind it. Arithmetic is done in 64
+// bits, so a result outside the 32-bit range (or above MaxInteger where the builtin respects
+// it) is simply no result and never a wrapped one.
 #pragma once
 
 #include "model/rule.h"
@@ -79,6 +86,11 @@ KEX_BUILTIN(MULT_BUILTIN, FUNCTIONAL_BUILTIN, 12, "*", 2, true, true, unsigned l
 KEX_BUILTIN(SUBT_BUILTIN, FUNCTIONAL_BUILTIN, 13, "-", 2, true, false, unsigned level)
 KEX_BUILTIN(DIV_BUILTIN, FUNCTIONAL_BUILTIN, 14, "/", 2, true, false, unsigned level)
 #undef KEX_BUILTIN
+
+// Resolves the two arguments of a comparison: a variable becomes its slot in the substitution, a
+// function term is bound (interning the instance and recording the level), anything else stays.
+void setParForComparisonBuiltIns(const LITERAL &literal, TERM &first, TERM &second,
+                                 const TERM *substitution, unsigned level);
 
 // "#int": X unbound takes 0 .. MaxInteger in turn; X bound holds once per cell.
 class INT_BUILTIN : public NON_FUNCTIONAL_BUILTIN {

@@ -89,13 +89,10 @@ std::ostream &ATOM::printWithoutObjectID(std::ostream &out) const {
     return out;
 }
 
-// A ground atom as its atom, or as its number under "-satlike".
-static void printGround(std::ostream &out, const GATOM &g) {
+std::ostream &printGround(std::ostream &out, const GATOM &g) {
     const ATOM &a = g.getAtom();
-    if (OptionPrintSATlike && !a.isAggregate())
-        out << g.index;
-    else
-        out << a;
+    if (OptionPrintSATlike && !a.isAggregate()) return out << g.index;
+    return out << a;
 }
 
 std::ostream &operator<<(std::ostream &out, const LITERAL &l) {

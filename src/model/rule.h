@@ -324,6 +324,8 @@ inline bool GINTERPRET::isFalse(const GLITERAL &l) const {
 }
 
 // Printers in the program syntax.
+// A ground atom as its atom, or under "-satlike" (unless an aggregate atom) as its number.
+std::ostream &printGround(std::ostream &out, const GATOM &a);
 std::ostream &operator<<(std::ostream &out, const LITERAL &l);
 std::ostream &operator<<(std::ostream &out, const GLITERAL &l);
 std::ostream &operator<<(std::ostream &out, const RULE &r);
