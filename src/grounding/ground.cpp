@@ -8,8 +8,8 @@
 
 namespace kex {
 
-GROUNDING::GROUNDING(GROUNDING_COMPONENTS components, bool instantiateOnly)
-    : depgraph(std::move(components)), instantiateOnly(instantiateOnly) {
+GROUNDING::GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly)
+    : depgraph(&graph), instantiateOnly(instantiateOnly) {
     for (TERM &t : substitution)
         t = TERM::nullconst();
     indices.resize(ATOM::Predicates().size());
@@ -20,10 +20,10 @@ GROUNDING::~GROUNDING() = default;
 // solved: nothing more will be derived. Builtin and aggregate predicates never are; every
 // predicate of the graph is not until its component is done; the others (no rule mentions
 // them) are from the start.
-static bool initiallySolved(uint32_t p, const GROUNDING_COMPONENTS &graph) {
+static bool initiallySolved(uint32_t p, const PREDICATE_GRAPH &graph) {
     PREDICATE_NAMES::TYPE t = ATOM::Predicates().type[p];
     if (t == PREDICATE_NAMES::TYPE_BUILTIN || t == PREDICATE_NAMES::TYPE_AGGREGATE) return false;
-    return graph.componentOf(p) == GROUNDING_COMPONENTS::NONE;
+    return !graph.isNode(p);
 }
 
 void GROUNDING::init() {
@@ -47,7 +47,7 @@ void GROUNDING::init() {
     indices.resize(predicateCount);
     for (uint32_t p = 0; p < predicateCount; ++p) {
         allTrue[p] = true;
-        solved[p] = initiallySolved(p, depgraph);
+        solved[p] = initiallySolved(p, *depgraph);
         const ATOMSET *facts = EDB.getSet(p);
         const ATOMSET *derived = I.positive.getSet(p);
         extensionSize[p] = static_cast<unsigned>((facts ? facts->size() : 0) +
@@ -65,15 +65,15 @@ void GROUNDING::resetAndReinit() {
         // A predicate with undefined atoms in I is not all true, whatever level this is.
         const ATOMSET *undefined = I.undefined.getSet(p);
         allTrue[p] = !undefined || undefined->empty();
-        solved[p] = initiallySolved(p, depgraph);
+        solved[p] = initiallySolved(p, *depgraph);
     }
 }
 
 bool GROUNDING::isAlreadyInstantiated(const RULE &rule, unsigned component) const {
     for (const ATOM &h : *rule.head) {
         uint32_t p = h.isAggregate() ? innerAtom(h).getIndex() : h.getIndex();
-        unsigned c = depgraph.componentOf(p);
-        if (c != GROUNDING_COMPONENTS::NONE && c < component) return true;
+        unsigned c = componentOf(p);
+        if (c != DG_NO_COMPONENT && c < component) return true;
     }
     return false;
 }
@@ -115,7 +115,7 @@ static void emptyInterpretation(INTERPRET &x) {
 
 bool GROUNDING::Ground(bool &errorOccurred) {
     errorOccurred = false;
-    unsigned components = static_cast<unsigned>(depgraph.programs.size());
+    unsigned components = static_cast<unsigned>(depgraph->getComponentCount());
 
     // One clause of the component loop; false ends the grounding.
     auto clauseStep = [&](const RULE &rule, bool exitRule, unsigned iteration, unsigned comp,
@@ -158,7 +158,7 @@ bool GROUNDING::Ground(bool &errorOccurred) {
             emptyInterpretation(*Delta);
             emptyInterpretation(*NF);
             dictionary->deltaChanged();
-            const PROGRAM &program = depgraph.programs[i];
+            const PROGRAM &program = depgraph->getSubprogram(i);
             bool newAtoms = false;
             for (auto it = program.exit_begin(); it != program.exit_end(); ++it)
                 if (!clauseStep(**it, true, 1, i, newAtoms)) return false;
@@ -178,7 +178,7 @@ bool GROUNDING::Ground(bool &errorOccurred) {
                         index->clearDelta();
                 if (!newAtoms) break;
             }
-            for (unsigned p : depgraph.nodes[i])
+            for (unsigned p : depgraph->getComponent(i))
                 if (p < predicateCount) solved[p] = true;
             if (last) {
                 timer[TIMER_QUERY].stop();

@@ -22,6 +22,7 @@
 #include "grounding/index.h"
 #include "grounding/order.h"
 #include "model/atomset.h"
+#include "model/depgraph.h"
 #include "model/rule.h"
 
 #include <cstdint>
@@ -44,23 +45,14 @@ enum TYPECLAUSE : unsigned {
     CLAUSE_WEAKCONSTRAINT = 2,
 };
 
-// The evaluation order of the rules: what the grounder reads of the dependency graph.
-struct GROUNDING_COMPONENTS {
-    static constexpr unsigned NONE = 0xffffffffu;
-
-    std::vector<std::vector<unsigned>> nodes; // per component: its predicates
-    std::vector<PROGRAM> programs;            // per component: exit rules, then recursive ones
-    std::vector<unsigned> predicateComponent; // by predicate: its component, NONE for none
-
-    unsigned componentOf(uint32_t predicate) const {
-        return predicate < predicateComponent.size() ? predicateComponent[predicate] : NONE;
-    }
-};
+using PREDICATE_GRAPH = DEPGRAPH<ATOM>;
 
 class GROUNDING {
 public:
     // ---- ground.cpp: set-up, the component loop, clean-up -----------------------------------
-    GROUNDING(GROUNDING_COMPONENTS components, bool instantiateOnly);
+    // The graph is the predicate graph of IDB (the driver's, built with DG_BY_PREDICATE and
+    // DG_SPECIAL_ORDERING); it must outlive the grounder.
+    GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly);
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
     ~GROUNDING();
@@ -73,6 +65,11 @@ public:
     bool isAlreadyInstantiated(const RULE &rule, unsigned component) const;
     void printTimer() const;
     void cleanMemory();
+    // The component of a predicate, DG_NO_COMPONENT when it is no node of the graph.
+    unsigned componentOf(uint32_t predicate) const {
+        return depgraph->isNode(predicate) ? depgraph->getNodeComponent(predicate)
+                                           : DG_NO_COMPONENT;
+    }
 
     // ---- instantiate.cpp: one clause, semi-naive bookkeeping --------------------------------
     void InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms, unsigned iteration,
@@ -157,7 +154,7 @@ public:
     unsigned *deltaCount = nullptr;            // by predicate: atoms in Delta
     unsigned *nfCount = nullptr;               // by predicate: atoms in NF
     std::vector<std::unique_ptr<INDEX_TYPE>> indices; // by predicate: its index object, or null
-    GROUNDING_COMPONENTS depgraph;             // components in evaluation order
+    const PREDICATE_GRAPH *depgraph;           // components in evaluation order (borrowed)
     bool instantiateOnly;                      // "-instantiate"
     int status = GROUNDING_OK;                 // GROUNDING_STATUS
     unsigned atomsInLevel = 0;                 // instances emitted in the current level

@@ -58,18 +58,8 @@ TEST(GroundingCore, TransitiveClosure) {
     IDB.push_back(exit);
     IDB.push_back(rec);
 
-    GROUNDING_COMPONENTS comps;
-    uint32_t e = A("core_e", {N(1), N(2)}, E).getIndex();
-    uint32_t p = A("core_p", {N(1), N(2)}, D).getIndex();
-    comps.nodes = {{e}, {p}};
-    comps.programs.resize(2);
-    comps.programs[1].addExit(&IDB[0]);
-    comps.programs[1].addRecursive(&IDB[1]);
-    comps.predicateComponent.assign(ATOM::Predicates().size(), GROUNDING_COMPONENTS::NONE);
-    comps.predicateComponent[e] = 0;
-    comps.predicateComponent[p] = 1;
-
-    GROUNDING g(comps, false);
+    PREDICATE_GRAPH graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
+    GROUNDING g(graph, false);
     g.init();
     bool error = true;
     EXPECT_TRUE(g.Ground(error));
