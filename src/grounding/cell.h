@@ -33,6 +33,7 @@ public:
     CONSIDER_INTERPRETATION consider = CONSIDER_I; // where candidates come from
     PART_OF_INTERPRET part = PART_EDB; // the phase the candidates come from now
     bool allBound = true;            // every argument was bound when the cell was opened
+    uint32_t matched = 0;            // tuple of the atom the literal holds with now
     bool tested = false;             // a single-shot literal has been tried since it was reached
     int indexedArgument = -1;        // argument used for index look-ups, -1 for none
     TERM key;                        // the index key, when indexedArgument is not -1

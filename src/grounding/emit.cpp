@@ -26,7 +26,10 @@ bool GROUNDING::trueHead(const DISJUNCTION &head) {
 
 void GROUNDING::fillGConjunction(GCONJUNCTION &ground, const CONJUNCTION &body,
                                  const INTERPRET *x) {
-    for (const LITERAL &l : body) {
+    // The positive literals of the walked body hold with the atoms their cells matched.
+    bool walked = walkBody && &walkBody->writtenConjunction() == &body;
+    for (unsigned w = 0; w < body.size(); ++w) {
+        const LITERAL &l = body[w];
         const ATOM &a = l.atom;
         if (a.isAggregate()) {
             addGroundAggregate(ground, l);
@@ -34,7 +37,8 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &ground, const CONJUNCTION &body,
         }
         if (a.getType() != PREDICATE_NAMES::TYPE_IDB) continue;
         uint32_t p = a.getIndex();
-        uint32_t t = instanceTuple(a);
+        uint32_t t = walked && !l.negative ? walkCells[walkBody->getNewIdxFromOldIdx(w)].matched
+                                           : instanceTuple(a);
         bool known = t != ID_SET::NONE;
         if (!l.negative) {
             if (known && (I.positive.containsTuple(p, t) || (x && x->positive.containsTuple(p, t))))

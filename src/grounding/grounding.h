@@ -113,7 +113,10 @@ public:
     void goToNextSubstAtom(cell &c);
     bool Match(const LITERAL &literal, cell &c);
     bool MatchFunctionTerm(const TERM &pattern, const TERM &candidate);
-    bool matchBoundLiteral(const LITERAL &literal, CONSIDER_INTERPRETATION consider);
+    // The membership test of a literal whose arguments are all bound; leaves the instance's
+    // tuple in *tuple when given.
+    bool matchBoundLiteral(const LITERAL &literal, CONSIDER_INTERPRETATION consider,
+                           uint32_t *tuple = nullptr);
     bool MatchBuiltin(const LITERAL &literal, cell *c);
     // Undoes what the literal of the cell bound.
     void Restore(const cell &c);
@@ -167,6 +170,7 @@ public:
     // Scratch, reused so that the hot paths allocate nothing.
     std::vector<TERM> probeScratch;            // arguments of a probed instance
     std::vector<cell> walkCells;               // by position: the cells of the body walk
+    const OrderedBody *walkBody = nullptr;     // the body being walked, while it is
     std::vector<std::vector<unsigned>> walkBoundHere; // by position: variables bound there
     std::vector<uint32_t> headTuples;          // tuples of the head atoms of an instance
     std::vector<GATOM> headScratch;            // ground head atoms of an instance

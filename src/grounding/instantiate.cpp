@@ -112,6 +112,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
     };
 
     prepare();
+    walkBody = &body;
     unsigned p = 0;
     open(0);
     for (;;) {
@@ -143,6 +144,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         prepare();
         open(0);
     }
+    walkBody = nullptr;
     for (unsigned v = 0; v < variables; ++v)
         substitution[v] = TERM::nullconst();
 }

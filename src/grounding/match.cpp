@@ -182,7 +182,7 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
         // A membership test: it holds at most once per arrival at the literal.
         if (c.tested) return false;
         c.tested = true;
-        return matchBoundLiteral(literal, c.consider);
+        return matchBoundLiteral(literal, c.consider, &c.matched);
     }
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
     size_t n = c.pattern.size();
@@ -204,6 +204,7 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
                 ok = t.isFunction() && MatchFunctionTerm(c.pattern[i], t);
             }
         }
+        c.matched = c.candidate();
         goToNextSubstAtom(c);
         if (ok) return true;
         Restore(c);
@@ -245,9 +246,11 @@ bool GROUNDING::MatchFunctionTerm(const TERM &pattern, const TERM &candidate) {
     return ok;
 }
 
-bool GROUNDING::matchBoundLiteral(const LITERAL &literal, CONSIDER_INTERPRETATION consider) {
+bool GROUNDING::matchBoundLiteral(const LITERAL &literal, CONSIDER_INTERPRETATION consider,
+                                  uint32_t *tuple) {
     uint32_t t = instanceTuple(literal.atom);
     if (t == ID_SET::NONE) return false;
+    if (tuple) *tuple = t;
     uint32_t p = literal.atom.getIndex();
     if (literal.atom.getType() == PREDICATE_NAMES::TYPE_EDB) return EDB.containsTuple(p, t);
     bool inI = I.positive.containsTuple(p, t) || I.undefined.containsTuple(p, t);

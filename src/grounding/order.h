@@ -76,6 +76,7 @@ public:
     const int *getBinders() const { return binders.data(); }
 
     // Walking the order.
+    const CONJUNCTION &writtenConjunction() const { return *writtenBody; }
     unsigned getSize() const { return size; }
     const LITERAL &literalAt(unsigned position) const { return (*writtenBody)[order[position]]; }
     unsigned getOldIdxFromNewIdx(unsigned position) const { return order[position]; }
