@@ -42,6 +42,12 @@ void DBDICTIONARY::count(const ATOM &atom, bool intoI, int d) {
     if (atom.getIndex() >= rows.size()) return;
     ROW &row = rows[atom.getIndex()];
     if (!row.built) return;
+    if (row.complete) {
+        // The predicate grows again: count afresh on the next request.
+        row.built = row.complete = false;
+        row.positions.clear();
+        return;
+    }
     std::span<const TERM> args = atom.getParams();
     for (size_t i = 0; i < args.size() && i < row.positions.size(); ++i) {
         POSITION &pos = row.positions[i];
@@ -68,6 +74,7 @@ void DBDICTIONARY::computeSelectivity(const ATOM &literal) {
     row.positions.assign(ATOM::Predicates().arity[p], POSITION{});
     if (ATOM::Predicates().type[p] == PREDICATE_NAMES::TYPE_EDB) {
         countSet(EDB.getSet(p), p, true, +1);
+        complete(p);
         return;
     }
     countSet(I.undefined.getSet(p), p, true, +1);
@@ -83,20 +90,31 @@ double DBDICTIONARY::getSelectivity(const ATOM &literal, bool recursive, unsigne
     const ROW &row = rows[literal.getIndex()];
     if (position >= row.positions.size()) return 0.0;
     const POSITION &pos = row.positions[position];
-    return recursive ? pos.distinctAll : pos.distinctI;
+    return recursive && !row.complete ? pos.distinctAll : pos.distinctI;
 }
 
 void DBDICTIONARY::countDelta(int d) {
     if (!delta) return;
     for (const VATOMSET *part : {&delta->positive, &delta->undefined}) {
         for (uint32_t p = 0; p < part->predicates() && p < rows.size(); ++p)
-            if (rows[p].built) countSet(part->getSet(p), p, false, d);
+            if (rows[p].built && !rows[p].complete) countSet(part->getSet(p), p, false, d);
+    }
+}
+
+void DBDICTIONARY::complete(uint32_t predicate) {
+    if (predicate >= rows.size() || !rows[predicate].built) return;
+    ROW &row = rows[predicate];
+    row.complete = true;
+    for (POSITION &pos : row.positions) {
+        pos.slots.clear();
+        pos.slots.shrink_to_fit();
+        pos.used = 0;
     }
 }
 
 void DBDICTIONARY::clear() {
     for (ROW &row : rows) {
-        row.built = false;
+        row.built = row.complete = false;
         row.positions.clear();
         row.positions.shrink_to_fit();
     }

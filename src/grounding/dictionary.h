@@ -7,7 +7,8 @@
 // its value at each position, and the atoms leaving Delta take theirs back. A value counts
 // once per position however many atoms hold it; values are told apart by term kind and value.
 // A row thus always answers for the atoms present now, at every position, whichever literal
-// asked first, at a cost of O(1) per atom that moves.
+// asked first, at a cost of O(1) per atom that moves. The rows of predicates that no longer
+// change (facts, completed components) keep only their counts.
 #pragma once
 
 #include "model/atomset.h"
@@ -35,6 +36,8 @@ public:
     void deltaChanging() { countDelta(-1); }
     void deltaChanged() { countDelta(+1); }
     void setDelta(const INTERPRET *d) { delta = d; }
+    // The predicate's atoms no longer change: its row keeps the counts and drops the values.
+    void complete(uint32_t predicate);
     // Forgets every row; the next request builds from the atom store again.
     void clear();
 
@@ -57,6 +60,7 @@ private:
     };
     struct ROW {
         bool built = false;
+        bool complete = false;           // counts only: the values were dropped
         std::vector<POSITION> positions; // one per argument
     };
 

@@ -61,6 +61,7 @@ void GROUNDING::init() {
 }
 
 void GROUNDING::resetAndReinit() {
+    dictionary->clear();
     for (uint32_t p = 0; p < predicateCount; ++p) {
         // A predicate with undefined atoms in I is not all true, whatever level this is.
         const ATOMSET *undefined = I.undefined.getSet(p);
@@ -178,8 +179,11 @@ bool GROUNDING::Ground(bool &errorOccurred) {
                         index->clearDelta();
                 if (!newAtoms) break;
             }
-            for (unsigned p : depgraph->getComponent(i))
-                if (p < predicateCount) solved[p] = true;
+            for (unsigned p : depgraph->getComponent(i)) {
+                if (p >= predicateCount) continue;
+                solved[p] = true;
+                dictionary->complete(p);
+            }
             if (last) {
                 timer[TIMER_QUERY].stop();
                 timer[TIMER_INSTANTIATION].start();
