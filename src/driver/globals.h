@@ -80,3 +80,50 @@ extern int OptionKernelLevel;            // "-kernel=", -1 when not given
 extern int resumptionLevel;              // resumption level of existential rules
 
 } // namespace kex
+
+// ---------------------------------------------------------------------------------------------
+// State of the program reader that outlives one statement.
+
+#include <string_view>
+#include <unordered_map>
+
+namespace kex {
+
+// Hash of the named-constant table (the name hash of the model), looked up by string_view.
+struct NAMED_CONSTANT_HASH {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return NAMES_ITEM_hasher()(name); }
+};
+using NAMED_CONSTANTS = std::unordered_map<std::string, TERM, NAMED_CONSTANT_HASH, std::equal_to<>>;
+
+extern NAMED_CONSTANTS NamedConstants;    // "#const" name -> the term it stands for
+extern std::set<unsigned long> NegativeAtoms; // predicates written with strong negation ("-p")
+extern unsigned CurrentOID;               // object whose statements are read; 0 outside objects
+// The variables listed after "#exists" in front of the query; null without such a list.
+extern std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
+extern bool OptionExistentQuant; // the program has existential variables ("-exists", "#exists")
+
+// One "#import" statement; this build keeps it and does nothing with it.
+struct ODBC_IMPORT {
+    std::string database;
+    std::string user;
+    std::string password;
+    std::string query;       // the SQL select text
+    std::string predicate;   // the predicate that would receive the rows
+    std::string conversions; // the type conversions joined by ", "; empty when not given
+};
+
+// One "#export" or "#exportQueryResult" statement.
+struct ODBC_EXPORT {
+    std::string database;
+    std::string user;
+    std::string password;
+    std::string table;
+    std::string predicate;       // empty for "#exportQueryResult"
+    std::string deleteCondition; // empty when not given
+};
+
+extern std::vector<ODBC_IMPORT> ODBC_Imports; // the records of one database stay together
+extern std::vector<ODBC_EXPORT> ODBC_Exports; // in reading order
+
+} // namespace kex

@@ -210,6 +210,15 @@ void FUNCTION_TERM::getFunctionVars(std::set<TERM> &vars) const {
     }
 }
 
+bool FUNCTION_TERM::includesVar(TERM variable) const {
+    if (!variable.isVar()) return false;
+    for (const TERM &t : getArgs()) {
+        if (t.isVar() && t.value == variable.value) return true;
+        if (t.isFunction() && t.getFunction().includesVar(variable)) return true;
+    }
+    return false;
+}
+
 template <class Unbound>
 static bool anyUnbound(const FUNCTION_TERM &f, Unbound unbound) {
     if (f.ground) return false;

@@ -238,6 +238,8 @@ struct FUNCTION_TERM {
     TERM bindVars(const TERM *substitution, unsigned level) const;
     unsigned getNestingLevel() const;
     void getFunctionVars(std::set<TERM> &vars) const;
+    // Whether the variable occurs in the term at any depth.
+    bool includesVar(TERM variable) const;
     bool isUnbound(const bool *bound) const;
     bool isUnbound(const int *position, int count) const;
     bool isUnbound(const TERM *substitution) const;

@@ -1,0 +1,221 @@
+#include "parser/scanner.h"
+
+#include "driver/globals.h"
+#include "parser/parser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace kex {
+
+SCANNER::SCANNER(std::string input) : text(std::move(input)) {}
+
+SCANNER SCANNER::fromStream(FILE *stream) {
+    // A file of known size is read in one piece; a pipe in growing chunks.
+    std::string all;
+    size_t chunk = 1 << 16;
+    long here = std::ftell(stream);
+    if (here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+        long end = std::ftell(stream);
+        std::fseek(stream, here, SEEK_SET);
+        if (end > here) chunk = static_cast<size_t>(end - here) + 1;
+    }
+    for (;;) {
+        size_t used = all.size();
+        all.resize(used + chunk);
+        size_t n = std::fread(all.data() + used, 1, chunk, stream);
+        all.resize(used + n);
+        if (n < chunk) break;
+        chunk = std::min<size_t>(chunk * 2, size_t{1} << 26);
+    }
+    if (std::ferror(stream)) {
+        std::cout.flush();
+        std::cerr << "Fatal error: the input could not be read." << std::endl;
+        std::exit(2);
+    }
+    return SCANNER(std::move(all));
+}
+
+static bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+static bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+static bool isUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+static bool isIdentChar(unsigned char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+
+TOKEN SCANNER::lexicalError(size_t start) {
+    // A NUL byte is echoed as nothing, as a C string would print it.
+    std::string message = "syntax error (";
+    if (text[start] != '\0') message += text[start];
+    message += ')';
+    yyerror(message);
+    ++parser_errors;
+    pos = start + 1;
+    return make(tok::ERROR, start, pos);
+}
+
+// The keywords that begin with "#". Of several that match, the longest is taken; the three
+// statement keywords count only at the beginning of a line.
+TOKEN SCANNER::keyword(size_t start) {
+    struct KEYWORD {
+        const char *text;
+        int code;
+        bool lineStart; // only at the beginning of a line; switches line mode on
+    };
+    static const KEYWORD keywords[] = {
+        {"#any", tok::AGGR_ANY, false},       {"#avg", tok::AGGR_AVG, false},
+        {"#count", tok::AGGR_COUNT, false},   {"#max", tok::AGGR_MAX, false},
+        {"#min", tok::AGGR_MIN, false},       {"#sum", tok::AGGR_SUM, false},
+        {"#times", tok::AGGR_TIMES, false},   {"#exists", tok::KW_EXISTS, false},
+        {"#const", tok::KW_CONST, false},     {"#maxint", tok::KW_MAXINT, false},
+        {"#int", tok::KW_INT, false},         {"#prec", tok::KW_PREC, false},
+        {"#succ", tok::KW_SUCC, false},       {"#mod", tok::KW_MOD, false},
+        {"#absdiff", tok::KW_ABSDIFF, false}, {"#import", tok::KW_IMPORT, true},
+        {"#export", tok::KW_EXPORT, true},    {"#exportQueryResult", tok::KW_EXPORT_QUERY_RESULT, true},
+    };
+    std::string_view rest = std::string_view(text).substr(start);
+    const KEYWORD *best = nullptr;
+    size_t bestLength = 0;
+    for (const KEYWORD &k : keywords) {
+        size_t n = std::strlen(k.text);
+        if (n > bestLength && rest.starts_with(k.text) && (!k.lineStart || bol)) {
+            best = &k;
+            bestLength = n;
+        }
+    }
+    if (!best) return lexicalError(start);
+    pos = start + bestLength;
+    if (best->lineStart) lineMode = true;
+    return make(best->code, start, pos);
+}
+
+TOKEN SCANNER::yylex() {
+    const size_t size = text.size();
+    for (;;) {
+        if (pos >= size) {
+            yywrap();
+            return TOKEN{tok::END, {}};
+        }
+        const size_t start = pos;
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        switch (c) {
+        case '\r':
+            if (pos + 1 >= size || text[pos + 1] != '\n') return lexicalError(start);
+            ++pos;
+            [[fallthrough]];
+        case '\n':
+            ++pos;
+            ++parser_line;
+            bol = true;
+            if (lineMode) {
+                lineMode = false;
+                return TOKEN{tok::NEWLINE, std::string_view(text).substr(start, pos - start)};
+            }
+            continue;
+        case ' ':
+        case '\t':
+            while (pos < size && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+            bol = false;
+            continue;
+        case '%':
+            while (pos < size && text[pos] != '\n') ++pos;
+            bol = false;
+            continue;
+        case ',': ++pos; return make(tok::COMMA, start, pos);
+        case '.': ++pos; return make(tok::DOT, start, pos);
+        case ';': ++pos; return make(tok::SEMICOLON, start, pos);
+        case '+': ++pos; return make(tok::PLUS, start, pos);
+        case '*': ++pos; return make(tok::ASTERISK, start, pos);
+        case '/': ++pos; return make(tok::SLASH, start, pos);
+        case '-': ++pos; return make(tok::MINUS, start, pos);
+        case '|': ++pos; return make(tok::BAR, start, pos);
+        case '_': ++pos; return make(tok::ANON_VAR, start, pos);
+        case '(': ++pos; return make(tok::PARAM_OPEN, start, pos);
+        case ')': ++pos; return make(tok::PARAM_CLOSE, start, pos);
+        case '[': ++pos; return make(tok::SQUARE_OPEN, start, pos);
+        case ']': ++pos; return make(tok::SQUARE_CLOSE, start, pos);
+        case '{': ++pos; return make(tok::CURLY_OPEN, start, pos);
+        case '}': ++pos; return make(tok::CURLY_CLOSE, start, pos);
+        case '~': ++pos; return make(tok::TILDE, start, pos);
+        case '?': ++pos; return make(tok::QUERY_MARK, start, pos);
+        case ':': {
+            ++pos;
+            int code = tok::COLON;
+            if (pos < size && text[pos] == '-') code = tok::CONS, ++pos;
+            else if (pos < size && text[pos] == '~') code = tok::WCONS, ++pos;
+            return make(code, start, pos);
+        }
+        case '!':
+            ++pos;
+            if (pos < size && text[pos] == '=') return ++pos, make(tok::NOTEQUAL, start, pos);
+            return make(tok::EXCLAMATION, start, pos);
+        case '=':
+            ++pos;
+            if (pos < size && text[pos] == '=') return ++pos, make(tok::EQUALEQUAL, start, pos);
+            return make(tok::EQUAL, start, pos);
+        case '<': {
+            ++pos;
+            int code = tok::LESS;
+            if (pos < size) {
+                char n = text[pos];
+                if (n == '-') code = tok::CONS;
+                else if (n == '>') code = tok::NOTEQUAL;
+                else if (n == '=') code = tok::LESS_OR_EQ;
+                if (code != tok::LESS) ++pos;
+            }
+            return make(code, start, pos);
+        }
+        case '>':
+            ++pos;
+            if (pos < size && text[pos] == '=') return ++pos, make(tok::GREATER_OR_EQ, start, pos);
+            return make(tok::GREATER, start, pos);
+        case '#': return keyword(start);
+        case '"': {
+            // No escapes; line ends inside are taken along without being counted.
+            const void *close = std::memchr(text.data() + pos + 1, '"', size - pos - 1);
+            if (!close) return lexicalError(start);
+            pos = static_cast<size_t>(static_cast<const char *>(close) - text.data()) + 1;
+            return make(tok::ID, start, pos);
+        }
+        default: break;
+        }
+        if (c == '$' || (isUpper(c) && pos + 1 < size && text[pos + 1] == '$')) {
+            // Internal identifiers of generated text: an optional capital, "$", then letters,
+            // digits, "_" and "$".
+            pos += c == '$' ? 1 : 2;
+            while (pos < size && (isIdentChar(static_cast<unsigned char>(text[pos])) || text[pos] == '$'))
+                ++pos;
+            if (ParserStateInternal) return make(tok::ID, start, pos);
+            yyerror("identifier starts with '$'");
+            ++parser_errors;
+            return make(tok::ERROR, start, pos);
+        }
+        if (isLetter(c)) {
+            ++pos;
+            while (pos < size && isIdentChar(static_cast<unsigned char>(text[pos]))) ++pos;
+            std::string_view word = std::string_view(text).substr(start, pos - start);
+            if (word == "v") return make(tok::VEE, start, pos);
+            if (word == "not" || word == "non") return make(tok::NOT, start, pos);
+            return make(tok::ID, start, pos);
+        }
+        if (isDigit(c)) {
+            ++pos;
+            while (pos < size && isDigit(static_cast<unsigned char>(text[pos]))) ++pos;
+            size_t length = pos - start;
+            if (length > 9) {
+                // The message was once built in a 1024-byte buffer; the echo keeps that cut.
+                constexpr size_t MAX_ECHO = 994;
+                std::string message = "numeric constant ";
+                message.append(text, start, std::min(length, MAX_ECHO));
+                message += " is too long";
+                yyerror(message);
+                ++parser_errors;
+                return make(tok::ERROR, start, pos);
+            }
+            return make(tok::NUMBER, start, pos);
+        }
+        return lexicalError(start);
+    }
+}
+
+} // namespace kex
