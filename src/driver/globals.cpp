@@ -57,7 +57,6 @@ NAMED_CONSTANTS NamedConstants;
 std::set<unsigned long> NegativeAtoms;
 unsigned CurrentOID = 0;
 std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
-bool OptionExistentQuant = false;
 std::vector<ODBC_IMPORT> ODBC_Imports;
 std::vector<ODBC_EXPORT> ODBC_Exports;
 

@@ -75,7 +75,6 @@ extern bool OptionGroundingSemiNaive;    // "-OGs" / "-OGs-"
 extern bool OptionGroundingProp;         // "-OGp" / "-OGp-": the variable-free fast path
 extern bool OptionStatsGrounding;        // "-stats-grounding++"
 extern int OptionStatsLevel;             // 0, "-stats" 1, "-stats++" 2
-extern bool OptionExistentQuant;         // "-exists", or existential rules in the input
 extern int OptionKernelLevel;            // "-kernel=", -1 when not given
 extern int resumptionLevel;              // resumption level of existential rules
 
