@@ -6,14 +6,11 @@ using namespace kex;
 using namespace kex::test;
 
 TEST_F(GroundingTest, FactsRulesAndCollapsedHeads) {
-    for (int k : {1, 2}) EDB.add(edb("em_d", {i(k)}));
-    EDB.add(edb("em_q", {i(1), i(1)}));
-    EDB.add(edb("em_q", {i(1), i(2)}));
-    IDB.push_back(rule({atom("em_a", {v(0)})}, {pos(edb("em_d", {v(0)}))}));
-    IDB.push_back(rule({atom("em_b", {v(0)}), atom("em_c", {v(0)})}, {pos(edb("em_d", {v(0)}))}));
-    // em_p(X) v em_p(Y) :- em_q(X,Y): with X = Y both head atoms are one, a fact.
-    IDB.push_back(rule({atom("em_p", {v(0)}), atom("em_p", {v(1)})},
-                       {pos(edb("em_q", {v(0), v(1)}))}));
+    read("em_d(1). em_d(2). em_q(1,1). em_q(1,2).\n"
+         "em_a(X) :- em_d(X).\n"
+         "em_b(X) v em_c(X) :- em_d(X).\n"
+         // With X = Y both head atoms are one: a fact.
+         "em_p(X) v em_p(Y) :- em_q(X,Y).\n");
     ASSERT_TRUE(ground());
     EXPECT_EQ(trueAtoms(), (LINES{"em_a(1)", "em_a(2)", "em_p(1)"}));
     // em_p(1) v em_p(2) lost its true head atom em_p(1) in the simplification.
@@ -21,15 +18,26 @@ TEST_F(GroundingTest, FactsRulesAndCollapsedHeads) {
     EXPECT_EQ(undefinedAtoms(), (LINES{"em_b(1)", "em_b(2)", "em_c(1)", "em_c(2)"}));
 }
 
+TEST_F(GroundingTest, HeadAlreadyTrueDropsTheInstance) {
+    read("ht_d(1). ht_d(2). ht_t(2).\n"
+         "ht_a(X) :- ht_t(X).\n"
+         "ht_a(X) v ht_b(X) :- ht_d(X), not ht_c(X).\n"
+         "ht_c(X) v ht_e(X) :- ht_d(X), ht_a(X).\n");
+    ASSERT_TRUE(ground());
+    EXPECT_EQ(trueAtoms(), (LINES{"ht_a(2)"}));
+    // ht_a(2) is true: the disjunctive instance for 2 is not emitted.
+    EXPECT_EQ(residual(), (LINES{"ht_a(1) v ht_b(1) :- not ht_c(1).",
+                                 "ht_c(1) v ht_e(1) :- ht_a(1).", "ht_c(2) v ht_e(2)."}));
+}
+
 TEST_F(GroundingTest, NegationOverLowerAndCurrentComponents) {
-    for (int k : {1, 2}) EDB.add(edb("neg_d", {i(k)}));
-    EDB.add(edb("neg_e", {i(1)}));
-    // neg_c is complete and all true before neg_b: its negation is decided.
-    IDB.push_back(rule({atom("neg_c", {v(0)})}, {pos(edb("neg_e", {v(0)}))}));
-    IDB.push_back(rule({atom("neg_b", {v(0)})}, {pos(edb("neg_d", {v(0)})), neg(atom("neg_c", {v(0)}))}));
-    // neg_x and neg_y depend on each other through negation: the literals stay.
-    IDB.push_back(rule({atom("neg_x", {v(0)})}, {pos(edb("neg_d", {v(0)})), neg(atom("neg_y", {v(0)}))}));
-    IDB.push_back(rule({atom("neg_y", {v(0)})}, {pos(edb("neg_d", {v(0)})), neg(atom("neg_x", {v(0)}))}));
+    read("neg_d(1). neg_d(2). neg_e(1).\n"
+         // neg_c is complete and all true before neg_b: its negation is decided.
+         "neg_c(X) :- neg_e(X).\n"
+         "neg_b(X) :- neg_d(X), not neg_c(X).\n"
+         // neg_x and neg_y depend on each other through negation: the literals stay.
+         "neg_x(X) :- neg_d(X), not neg_y(X).\n"
+         "neg_y(X) :- neg_d(X), not neg_x(X).\n");
     ASSERT_TRUE(ground());
     EXPECT_EQ(trueAtoms(), (LINES{"neg_b(2)", "neg_c(1)"}));
     EXPECT_EQ(residual(), (LINES{"neg_x(1) :- not neg_y(1).", "neg_x(2) :- not neg_y(2).",
@@ -37,58 +45,44 @@ TEST_F(GroundingTest, NegationOverLowerAndCurrentComponents) {
 }
 
 TEST_F(GroundingTest, SimplificationRemovesDecidedRulesAndEmptiesBodies) {
-    for (int k : {1, 2, 3}) EDB.add(edb("sim_d", {i(k)}));
-    EDB.add(edb("sim_t", {i(2)}));
-    EDB.add(edb("sim_m", {i(3)}));
-    // One component {sim_p, sim_q}: sim_p(X) :- sim_d(X), not sim_q(X) is an exit rule that
-    // keeps "not sim_q(2)" because sim_q is not complete; sim_q(2) is then derived true.
-    IDB.push_back(rule({atom("sim_p", {v(0)})},
-                       {pos(edb("sim_d", {v(0)})), neg(atom("sim_q", {v(0)}))}));
-    IDB.push_back(rule({atom("sim_q", {v(0)})}, {pos(edb("sim_t", {v(0)}))}));
-    IDB.push_back(rule({atom("sim_q", {v(0)})}, {pos(atom("sim_p", {v(0)})), pos(edb("sim_m", {v(0)}))}));
-    IDB.push_back(rule({atom("sim_p", {v(0)})}, {pos(atom("sim_q", {v(0)}))}));
-    // sim_r(X) v sim_s(X) :- sim_q(X): for X = 2 its body literal is true in the end.
-    IDB.push_back(rule({atom("sim_r", {v(0)}), atom("sim_s", {v(0)})}, {pos(atom("sim_q", {v(0)}))}));
+    read("sim_d(1). sim_d(2). sim_d(3). sim_t(2). sim_m(3).\n"
+         // One component {sim_p, sim_q}: the first rule keeps "not sim_q(2)" because sim_q is
+         // not complete while it runs; sim_q(2) is derived true afterwards.
+         "sim_p(X) :- sim_d(X), not sim_q(X).\n"
+         "sim_q(X) :- sim_t(X).\n"
+         "sim_q(X) :- sim_p(X), sim_m(X).\n"
+         "sim_p(X) :- sim_q(X).\n"
+         // For X = 2 the body literal turns out true.
+         "sim_r(X) v sim_s(X) :- sim_q(X).\n");
     ASSERT_TRUE(ground());
     EXPECT_EQ(trueAtoms(), (LINES{"sim_p(2)", "sim_q(2)"}));
-    LINES r = residual();
-    // "sim_p(2) :- not sim_q(2)." is gone; the rule over sim_q(2) lost its body.
-    EXPECT_EQ(std::count(r.begin(), r.end(), "sim_p(2) :- not sim_q(2)."), 0);
-    EXPECT_EQ(std::count(r.begin(), r.end(), "sim_r(2) v sim_s(2)."), 1);
-    EXPECT_EQ(std::count(r.begin(), r.end(), "sim_p(3) :- not sim_q(3)."), 1);
+    EXPECT_EQ(residual(), (LINES{"sim_p(1) :- not sim_q(1).", "sim_p(3) :- not sim_q(3).",
+                                 "sim_p(3) :- sim_q(3).", "sim_q(3) :- sim_p(3).",
+                                 "sim_r(2) v sim_s(2).", "sim_r(3) v sim_s(3) :- sim_q(3)."}));
     // The undefined part of I is exactly the heads of the remaining rules.
-    for (const std::string &a : undefinedAtoms())
-        EXPECT_TRUE(std::any_of(r.begin(), r.end(),
-                                [&](const std::string &line) { return line.find(a) == 0 || line.find(" v " + a) != std::string::npos; }))
-            << a;
+    EXPECT_EQ(undefinedAtoms(),
+              (LINES{"sim_p(1)", "sim_p(3)", "sim_q(3)", "sim_r(2)", "sim_r(3)", "sim_s(2)",
+                     "sim_s(3)"}));
 }
 
 // In the first iteration every recursive literal reads I and Delta at once; a second variant
 // there would emit the same ground rules again when the predicate has facts in I.
 TEST_F(GroundingTest, FirstIterationRunsOneVariant) {
-    I.positive.add(atom("fi_t", {i(1), i(2)}));
-    EDB.add(edb("fi_e", {i(2), i(3)}));
-    // fi_t(X,Y) :- fi_e(X,Y), not fi_t(Y,X).   An exit rule of fi_t's own component whose
-    // instance fi_t(2,3) stays undefined, so that it reaches Delta and no fact hides it.
-    IDB.push_back(rule({atom("fi_t", {v(0), v(1)})},
-                       {pos(edb("fi_e", {v(0), v(1)})), neg(atom("fi_t", {v(1), v(0)}))}));
-    IDB.push_back(rule({atom("fi_t", {v(0), v(2)})},
-                       {pos(atom("fi_t", {v(0), v(1)})), pos(atom("fi_t", {v(1), v(2)}))}));
+    read("fi_t(1,2). fi_e(2,3).\n"
+         // An exit rule of fi_t's own component whose instance fi_t(2,3) stays undefined, so
+         // that it reaches Delta and no fact hides it.
+         "fi_t(X,Y) :- fi_e(X,Y), not fi_t(Y,X).\n"
+         "fi_t(X,Z) :- fi_t(X,Y), fi_t(Y,Z).\n");
     ASSERT_TRUE(ground());
-    LINES r = residual();
-    EXPECT_EQ(std::count(r.begin(), r.end(), "fi_t(1,3) :- fi_t(2,3)."), 1)
-        << ::testing::PrintToString(r);
+    EXPECT_EQ(residual(), (LINES{"fi_t(1,3) :- fi_t(2,3).", "fi_t(2,3) :- not fi_t(3,2)."}));
 }
 
 TEST_F(GroundingTest, WeakConstraintWeightsAndLevels) {
-    EDB.add(edb("wk_p", {i(0), i(1)}));
-    EDB.add(edb("wk_p", {i(2), i(3)}));
-    EDB.add(edb("wk_u", {i(1)}));
-    IDB.push_back(rule({atom("wk_q", {v(0)}), atom("wk_r", {v(0)})}, {pos(edb("wk_u", {v(0)}))}));
-    // :~ wk_p(W,L). [W:L]  -- weight 0 is dropped, but its level counts.
-    WConstraints.push_back(WEAKCONSTRAINT(conjunction({pos(edb("wk_p", {v(0), v(1)}))}), v(0), v(1)));
-    // :~ wk_q(X). [1.500:2]
-    WConstraints.push_back(WEAKCONSTRAINT(conjunction({pos(atom("wk_q", {v(0)}))}), i(1500), i(2)));
+    read("wk_p(0,1). wk_p(2,3). wk_u(1).\n"
+         "wk_q(X) v wk_r(X) :- wk_u(X).\n"
+         // Weight 0 is dropped, but its level still counts.
+         ":~ wk_p(W,L). [W:L]\n"
+         ":~ wk_q(X). [1.5:2]\n");
     ASSERT_TRUE(ground());
     ASSERT_EQ(ViolatedWConstraints.size(), 1u);
     EXPECT_EQ(text(ViolatedWConstraints[0]), ":~ . [2:3]");
@@ -97,11 +91,22 @@ TEST_F(GroundingTest, WeakConstraintWeightsAndLevels) {
     EXPECT_EQ(residual(), (LINES{":~ wk_q(1). [1.500:2]", "wk_q(1) v wk_r(1)."}));
 }
 
+TEST_F(GroundingTest, ConstraintsKeepOnlyUndecidedLiterals) {
+    read("cs_d(1). cs_d(2). cs_t(1).\n"
+         "cs_a(X) v cs_b(X) :- cs_d(X).\n"
+         "cs_c(X) :- cs_t(X).\n"
+         ":- cs_a(X), cs_c(X).\n"
+         ":- cs_d(X), not cs_b(X), not cs_c(X).\n");
+    ASSERT_TRUE(ground());
+    EXPECT_EQ(residual(), (LINES{":- cs_a(1).", ":- not cs_b(2).", "cs_a(1) v cs_b(1).",
+                                 "cs_a(2) v cs_b(2)."}));
+}
+
 TEST_F(GroundingTest, AlwaysViolatedConstraintStopsAndEmptiesTheProgram) {
-    EDB.add(edb("av_d", {i(1)}));
-    IDB.push_back(rule({atom("av_a", {v(0)}), atom("av_b", {v(0)})}, {pos(edb("av_d", {v(0)}))}));
-    Constraints.push_back(constraint({pos(edb("av_d", {v(0)}))}));
-    Constraints.push_back(constraint({pos(atom("av_a", {v(0)}))}));
+    read("av_d(1).\n"
+         "av_a(X) v av_b(X) :- av_d(X).\n"
+         ":- av_d(X).\n"
+         ":- av_a(X).\n");
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(ground(true));
     std::string out = ::testing::internal::GetCapturedStdout();
@@ -112,4 +117,15 @@ TEST_F(GroundingTest, AlwaysViolatedConstraintStopsAndEmptiesTheProgram) {
                    ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n");
     EXPECT_TRUE(GroundIDB.empty());
     EXPECT_TRUE(GroundConstraints.empty());
+}
+
+TEST_F(GroundingTest, AlwaysViolatedConstraintWithoutInstantiateKeepsWhatWasEmitted) {
+    read("avk_d(1).\n"
+         "avk_a(X) v avk_b(X) :- avk_d(X).\n"
+         ":- avk_a(X).\n"
+         ":- avk_d(X).\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ground(false));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(residual(), (LINES{":- avk_a(1).", "avk_a(1) v avk_b(1)."}));
 }
