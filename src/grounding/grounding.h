@@ -136,8 +136,9 @@ public:
     // The tuple id of the atom's arguments under the substitution, or ID_SET::NONE when no
     // atom with these arguments exists; interns function terms as a substituting copy would.
     uint32_t instanceTuple(const ATOM &atom);
-    // The same, interning the tuple.
-    uint32_t internInstance(const ATOM &atom);
+    // The same, interning the tuple; *fresh tells that the tuple was new, so that no atom holds
+    // it yet.
+    uint32_t internInstance(const ATOM &atom, bool *fresh = nullptr);
     // The atom under the substitution (plain atoms only).
     ATOM instanceOf(const ATOM &atom) { return ATOM::fromTuple(atom.getIndex(), internInstance(atom)); }
     // The value of a term under the substitution.
@@ -173,6 +174,7 @@ public:
     const OrderedBody *walkBody = nullptr;     // the body being walked, while it is
     std::vector<std::vector<unsigned>> walkBoundHere; // by position: variables bound there
     std::vector<uint32_t> headTuples;          // tuples of the head atoms of an instance
+    std::vector<char> headFresh;               // by head atom: its tuple was new
     std::vector<GATOM> headScratch;            // ground head atoms of an instance
     std::vector<TERM> functionScratch;         // saved slots of a function-term match
 };

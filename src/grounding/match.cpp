@@ -31,7 +31,8 @@ uint32_t GROUNDING::instanceTuple(const ATOM &atom) {
     return TERM_TUPLES::table().find(std::span<const TERM>(probeScratch.data(), args.size()));
 }
 
-uint32_t GROUNDING::internInstance(const ATOM &atom) {
+uint32_t GROUNDING::internInstance(const ATOM &atom, bool *fresh) {
+    if (fresh) *fresh = false;
     std::span<const TERM> args = atom.getParams();
     if (args.empty()) return 0;
     if (probeScratch.size() < args.size()) probeScratch.resize(args.size());
@@ -41,7 +42,10 @@ uint32_t GROUNDING::internInstance(const ATOM &atom) {
         changed |= !(probeScratch[i] == args[i]);
     }
     if (!changed) return atom.getTuple();
-    return TERM_TUPLES::table().intern(std::span<const TERM>(probeScratch.data(), args.size()));
+    auto [t, inserted] =
+        TERM_TUPLES::table().internNew(std::span<const TERM>(probeScratch.data(), args.size()));
+    if (fresh) *fresh = inserted;
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,67 @@
 namespace kex {
 
 // ---------------------------------------------------------------------------------------------
+// TUPLE_MEMBERS
+
+// A sparse set turns dense once a bitmap over all tuple ids costs no more than a byte a member;
+// a dense one turns sparse again when its bitmap would cost more than eight.
+static constexpr size_t DENSE_MINIMUM = 1024;
+
+bool TUPLE_MEMBERS::insert(uint32_t t) {
+    if (!dense) {
+        if (!hash.insert(t)) return false;
+        ++count;
+        if (count >= DENSE_MINIMUM && count * 8 >= TERM_TUPLES::table().size()) toBitmap();
+        return true;
+    }
+    if (t >= bits.size() * 64) {
+        size_t words = std::max<size_t>(t / 64 + 1, bits.size() * 2);
+        if (words * 8 > 8 * (count + 1) + DENSE_MINIMUM) {
+            toHash();
+            return insert(t);
+        }
+        bits.resize(words, 0);
+    }
+    uint64_t &w = bits[t >> 6];
+    uint64_t bit = uint64_t(1) << (t & 63);
+    if (w & bit) return false;
+    w |= bit;
+    ++count;
+    return true;
+}
+
+bool TUPLE_MEMBERS::erase(uint32_t t) {
+    if (!dense) {
+        if (!hash.erase(t)) return false;
+        --count;
+        return true;
+    }
+    if (!contains(t)) return false;
+    bits[t >> 6] &= ~(uint64_t(1) << (t & 63));
+    --count;
+    return true;
+}
+
+void TUPLE_MEMBERS::toBitmap() {
+    bits.assign(TERM_TUPLES::table().size() / 64 + 1, 0);
+    hash.forEach([&](uint32_t t) {
+        if (t >= bits.size() * 64) bits.resize(t / 64 + 1, 0);
+        bits[t >> 6] |= uint64_t(1) << (t & 63);
+    });
+    hash.clear();
+    dense = true;
+}
+
+void TUPLE_MEMBERS::toHash() {
+    for (size_t w = 0; w < bits.size(); ++w)
+        for (uint64_t b = bits[w]; b; b &= b - 1)
+            hash.insert(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
+    bits.clear();
+    bits.shrink_to_fit();
+    dense = false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // ATOMSET
 
 static bool tupleLess(uint32_t a, uint32_t b) {
@@ -20,7 +81,8 @@ std::pair<ATOMSET::const_iterator, bool> ATOMSET::add(const ATOM &a) {
     else if (predicate != a.getIndex()) InternalError("atoms of two predicates in one atom set");
     bool inserted = members.insert(a.getTuple());
     if (inserted) ids.push_back(a.getTuple());
-    return {const_iterator(members.slotOf(a.getTuple()), predicate), inserted};
+    added = a.getTuple();
+    return {const_iterator(&added, predicate), inserted};
 }
 
 ATOMSET::const_iterator ATOMSET::find(const ATOM &a) const {

@@ -22,6 +22,35 @@ struct ATOM_LESS {
     bool operator()(const ATOM &a, const ATOM &b) const { return (a != b) < 0; }
 };
 
+// The tuple ids of one atom set: a hash set while they are few among all tuples, a bitmap over
+// tuple ids once they are many. A dense set (a large derived relation) then answers a probe
+// with one bit of a small array instead of a miss in a large table, at most a byte a member.
+class TUPLE_MEMBERS {
+public:
+    bool contains(uint32_t t) const {
+        if (!dense) return hash.contains(t);
+        return t < bits.size() * 64 && (bits[t >> 6] >> (t & 63) & 1);
+    }
+    bool insert(uint32_t t);
+    bool erase(uint32_t t);
+    size_t size() const { return count; }
+    void clear() {
+        hash.clear();
+        bits.clear();
+        count = 0;
+        dense = false;
+    }
+
+private:
+    void toBitmap();
+    void toHash();
+
+    ID_SET hash;                // the members while sparse
+    std::vector<uint64_t> bits; // the members while dense, one bit per tuple id
+    size_t count = 0;           // members
+    bool dense = false;         // the bitmap holds the members
+};
+
 // The atoms of one predicate, in atom order.
 //
 // Atoms of one predicate differ only in their interned argument tuples, so the set stores
@@ -97,7 +126,7 @@ public:
     };
 
     // Inserts the atom; the iterator designates the atom (for reading it, not for walking on)
-    // until the set changes.
+    // until the set changes again.
     std::pair<const_iterator, bool> add(const ATOM &a);
     bool contains(const ATOM &a) const {
         return a.getIndex() == predicate && !a.isAggregate() && members.contains(a.getTuple());
@@ -136,7 +165,8 @@ private:
     mutable std::vector<uint32_t> ids; // tuple ids: ordered prefix, then an unsorted tail
     mutable size_t sortedCount = 0;    // length of the ordered prefix
     mutable bool erasedSinceSort = false; // ids may hold atoms no longer in the set
-    ID_SET members;                    // the tuple ids in the set
+    TUPLE_MEMBERS members;             // the tuple ids in the set
+    uint32_t added = 0;                // the tuple of the last add, for its iterator
     uint32_t predicate = ID_SET::NONE; // the predicate of the atoms, set by the first add
 };
 

@@ -61,6 +61,10 @@ uint32_t GATOM_TABLE::intern(ATOM &&atom) {
     return append(std::move(atom), h);
 }
 
+uint32_t GATOM_TABLE::internNew(const ATOM &atom) {
+    return append(ATOM(atom), atom.hash());
+}
+
 uint32_t GATOM_TABLE::find(const ATOM &atom) const {
     return lookup(atom, atom.hash());
 }

@@ -162,6 +162,11 @@ public:
         slots.clear();
         count = 0;
     }
+    template <class F>
+    void forEach(F &&f) const {
+        for (uint32_t id : slots)
+            if (id != NONE) f(id);
+    }
 
 private:
     void grow() {

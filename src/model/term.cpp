@@ -115,8 +115,8 @@ uint32_t TERM_TUPLES::find(std::span<const TERM> terms) const {
     });
 }
 
-uint32_t TERM_TUPLES::intern(std::span<const TERM> terms) {
-    if (terms.empty()) return 0;
+std::pair<uint32_t, bool> TERM_TUPLES::internNew(std::span<const TERM> terms) {
+    if (terms.empty()) return {0, false};
     uint32_t fresh = static_cast<uint32_t>(start.size());
     auto [id, inserted] = index.findOrInsert(
         hashOf(terms),
@@ -131,7 +131,7 @@ uint32_t TERM_TUPLES::intern(std::span<const TERM> terms) {
         std::memcpy(p, terms.data(), terms.size() * sizeof(TERM));
         start.push_back(p);
     }
-    return id;
+    return {id, inserted};
 }
 
 // ---------------------------------------------------------------------------------------------

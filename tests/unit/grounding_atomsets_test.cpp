@@ -107,3 +107,35 @@ TEST(GroundingAtomSets, IdSetEraseKeepsProbeRunsIntact) {
     for (uint32_t id = 0; id < 300; ++id)
         EXPECT_EQ(ids.contains(id), reference.count(id) == 1) << id;
 }
+
+// A set holding a good share of all tuples keeps its members as a bitmap; it must answer,
+// erase and walk exactly as before, and turn back into a hash set when it grows sparse.
+TEST(GroundingAtomSets, DenseSetsBehaveLikeSparseOnes) {
+    size_t n = TERM_TUPLES::table().size() / 4 + 2000;
+    ATOMSET set;
+    std::vector<ATOM> atoms;
+    for (size_t k = 0; k < n; ++k)
+        atoms.push_back(atom("as_dense", {TERM::integer(static_cast<int>(k))}));
+    for (const ATOM &a : atoms) EXPECT_TRUE(set.add(a).second);
+    for (size_t k = 0; k < n; k += 3) EXPECT_TRUE(set.erase(atoms[k]));
+    EXPECT_FALSE(set.erase(atoms[0]));
+    EXPECT_TRUE(set.add(atoms[0]).second);
+    EXPECT_EQ(set.size(), n - (n + 2) / 3 + 1);
+    std::span<const uint32_t> walked = set.tuples();
+    ASSERT_EQ(walked.size(), set.size());
+    for (size_t k = 1; k < walked.size(); ++k)
+        EXPECT_LT(compare(TERM_TUPLES::table().get(walked[k - 1]),
+                          TERM_TUPLES::table().get(walked[k])),
+                  0);
+    for (size_t k = 0; k < n; ++k) EXPECT_EQ(set.contains(atoms[k]), k == 0 || k % 3 != 0) << k;
+    // Nearly everything erased, then a member whose tuple id lies far beyond the bitmap.
+    for (size_t k = 4; k < n; ++k) set.erase(atoms[k]);
+    for (int k = 0; k < 20000; ++k) atom("as_dense_other", {TERM::integer(k), TERM::integer(k)});
+    ATOM late = atom("as_dense", {TERM("as_dense_late")});
+    EXPECT_TRUE(set.add(late).second);
+    EXPECT_EQ(set.size(), 4u);
+    EXPECT_TRUE(set.contains(late));
+    EXPECT_TRUE(set.contains(atoms[1]));
+    EXPECT_FALSE(set.contains(atoms[3]));
+    EXPECT_FALSE(set.contains(atoms[5]));
+}
