@@ -14,16 +14,26 @@ namespace kex {
     std::exit(1);
 }
 
-bool GROUNDING::hasUnstratifiedAggregates(const RULE &, unsigned) const { return false; }
+bool GROUNDING::hasUnstratifiedAggregates(const RULE &, unsigned) const {
+    return false;
+}
 
-bool GROUNDING::MatchAggregate(const LITERAL &) { aggregatesNotAvailable(); }
+bool GROUNDING::MatchAggregate(const LITERAL &) {
+    aggregatesNotAvailable();
+}
 
-bool GROUNDING::checkViolatedAggregate(const LITERAL &) { aggregatesNotAvailable(); }
+bool GROUNDING::checkViolatedAggregate(const LITERAL &) {
+    aggregatesNotAvailable();
+}
 
-void GROUNDING::addGroundAggregate(GCONJUNCTION &, const LITERAL &) { aggregatesNotAvailable(); }
+void GROUNDING::addGroundAggregate(GCONJUNCTION &, const LITERAL &) {
+    aggregatesNotAvailable();
+}
 
 // Without existential levels every function term is an ordinary term: no head exists up to
 // null terms other than by being derived, which trueHead already tests.
-bool GROUNDING::isomorphisms(const DISJUNCTION &) { return false; }
+bool GROUNDING::isomorphisms(const DISJUNCTION &) {
+    return false;
+}
 
 } // namespace kex

@@ -28,20 +28,20 @@ public:
     // The candidate record: the next candidate is *current while current != last.
     const uint32_t *current = nullptr;
     const uint32_t *last = nullptr;
-    uint32_t predicate = 0;          // the literal's predicate
-    unsigned predicateType = 0;      // its kind (PREDICATE_NAMES::TYPE)
+    uint32_t predicate = 0;                        // the literal's predicate
+    unsigned predicateType = 0;                    // its kind (PREDICATE_NAMES::TYPE)
     CONSIDER_INTERPRETATION consider = CONSIDER_I; // where candidates come from
-    PART_OF_INTERPRET part = PART_EDB; // the phase the candidates come from now
-    bool allBound = true;            // every argument was bound when the cell was opened
-    uint32_t matched = 0;            // tuple of the atom the literal holds with now
-    bool tested = false;             // a single-shot literal has been tried since it was reached
-    int indexedArgument = -1;        // argument used for index look-ups, -1 for none
-    TERM key;                        // the index key, when indexedArgument is not -1
+    PART_OF_INTERPRET part = PART_EDB;             // the phase the candidates come from now
+    bool allBound = true;              // every argument was bound when the cell was opened
+    uint32_t matched = 0;              // tuple of the atom the literal holds with now
+    bool tested = false;               // a single-shot literal has been tried since it was reached
+    int indexedArgument = -1;          // argument used for index look-ups, -1 for none
+    TERM key;                          // the index key, when indexedArgument is not -1
     const INDEX_TYPE *index = nullptr; // the predicate's index object, or null
-    std::vector<TERM> pattern;       // per argument: its value when bound at opening, else itself
-    std::vector<char> unbound;       // per argument: not fully bound at opening
-    uint8_t freshVars[64];           // variables unbound at opening that the literal contains
-    unsigned freshCount = 0;         // entries of freshVars
+    std::vector<TERM> pattern;         // per argument: its value when bound at opening, else itself
+    std::vector<char> unbound;         // per argument: not fully bound at opening
+    uint8_t freshVars[64];             // variables unbound at opening that the literal contains
+    unsigned freshCount = 0;           // entries of freshVars
 
     bool atEnd() const { return current == last; }
     uint32_t candidate() const { return *current; }

@@ -11,8 +11,10 @@ namespace kex {
 void GROUNDING::InstantiateConstraint(const CONSTRAINT &constraint, unsigned iteration) {
     OrderedBody ordered(constraint.getBody(), extensionSize.get(), nullptr, solved.get(),
                         allTrue.get(), true, iteration, *dictionary);
-    if (ordered.invalidAggregate()) status = GROUNDING_AGGREGATE_ERROR;
-    else if (ordered.invalidBuiltin()) status = GROUNDING_BUILTIN_ERROR;
+    if (ordered.invalidAggregate())
+        status = GROUNDING_AGGREGATE_ERROR;
+    else if (ordered.invalidBuiltin())
+        status = GROUNDING_BUILTIN_ERROR;
     if (status != GROUNDING_OK || ordered.noGround()) return;
     bool newAtoms = false;
     InstantiateBody<CONSTRAINT>(ordered, CLAUSE_CONSTRAINT, false, constraint, newAtoms,
@@ -22,8 +24,10 @@ void GROUNDING::InstantiateConstraint(const CONSTRAINT &constraint, unsigned ite
 void GROUNDING::InstantiateWeakConstraint(const WEAKCONSTRAINT &constraint, unsigned iteration) {
     OrderedBody ordered(constraint.getBody(), extensionSize.get(), nullptr, solved.get(),
                         allTrue.get(), true, iteration, *dictionary);
-    if (ordered.invalidAggregate()) status = GROUNDING_AGGREGATE_ERROR;
-    else if (ordered.invalidBuiltin()) status = GROUNDING_BUILTIN_ERROR;
+    if (ordered.invalidAggregate())
+        status = GROUNDING_AGGREGATE_ERROR;
+    else if (ordered.invalidBuiltin())
+        status = GROUNDING_BUILTIN_ERROR;
     if (status != GROUNDING_OK || ordered.noGround()) return;
     bool newAtoms = false;
     InstantiateBody<WEAKCONSTRAINT>(ordered, CLAUSE_WEAKCONSTRAINT, false, constraint, newAtoms,
@@ -76,8 +80,10 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(const WEAKCONSTRAINT &constraint, boo
     if (weight.getInt() == 0) return;
     bool violated = body.empty();
     GWEAKCONSTRAINT ground(std::move(body), weight, levelTerm);
-    if (violated) ViolatedWConstraints.push_back(std::move(ground));
-    else GroundWConstraints.push_back(std::move(ground));
+    if (violated)
+        ViolatedWConstraints.push_back(std::move(ground));
+    else
+        GroundWConstraints.push_back(std::move(ground));
 }
 
 bool GROUNDING::failedInstantiation(const CONSTRAINT &constraint, bool &errorOccurred) {

@@ -53,8 +53,10 @@ void DBDICTIONARY::count(const ATOM &atom, bool intoI, int d) {
         POSITION &pos = row.positions[i];
         ENTRY &e = pos.lookup(args[i]);
         bool wasI = e.inI > 0, wasAny = e.inI > 0 || e.inDelta > 0;
-        if (intoI) e.inI += d;
-        else e.inDelta += d;
+        if (intoI)
+            e.inI += d;
+        else
+            e.inDelta += d;
         bool isI = e.inI > 0, isAny = e.inI > 0 || e.inDelta > 0;
         pos.distinctI += static_cast<int>(isI) - static_cast<int>(wasI);
         pos.distinctAll += static_cast<int>(isAny) - static_cast<int>(wasAny);

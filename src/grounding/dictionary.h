@@ -69,7 +69,7 @@ private:
     void countSet(const ATOMSET *set, uint32_t predicate, bool intoI, int d);
     void countDelta(int d);
 
-    std::vector<ROW> rows;             // by predicate index
+    std::vector<ROW> rows;            // by predicate index
     const INTERPRET *delta = nullptr; // the grounder's Delta, counted into built rows
 };
 

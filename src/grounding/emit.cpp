@@ -69,9 +69,12 @@ void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
     for (size_t i = 0; i < head.size(); ++i) {
         const ATOM &h = head[i];
         GATOM g;
-        if (h.isAggregate()) g = GATOM(ATOM(h, substitution, level));
-        else if (headFresh[i]) g = GATOM(GATOM::table().internNew(ATOM::fromTuple(h.getIndex(), headTuples[i])));
-        else g = GATOM(ATOM::fromTuple(h.getIndex(), headTuples[i]));
+        if (h.isAggregate())
+            g = GATOM(ATOM(h, substitution, level));
+        else if (headFresh[i])
+            g = GATOM(GATOM::table().internNew(ATOM::fromTuple(h.getIndex(), headTuples[i])));
+        else
+            g = GATOM(ATOM::fromTuple(h.getIndex(), headTuples[i]));
         if (std::find(headScratch.begin(), headScratch.end(), g) == headScratch.end())
             headScratch.push_back(g);
     }
@@ -89,8 +92,10 @@ void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
         }
         return;
     }
-    if (body.empty()) GroundIDB.emplace_back(GDISJUNCTION(headScratch));
-    else GroundIDB.emplace_back(GDISJUNCTION(headScratch), std::move(body));
+    if (body.empty())
+        GroundIDB.emplace_back(GDISJUNCTION(headScratch));
+    else
+        GroundIDB.emplace_back(GDISJUNCTION(headScratch), std::move(body));
     ++atomsInLevel;
     for (const GATOM &g : headScratch) {
         const ATOM &h = g.getAtom();

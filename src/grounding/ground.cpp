@@ -50,8 +50,8 @@ void GROUNDING::init() {
         solved[p] = initiallySolved(p, *depgraph);
         const ATOMSET *facts = EDB.getSet(p);
         const ATOMSET *derived = I.positive.getSet(p);
-        extensionSize[p] = static_cast<unsigned>((facts ? facts->size() : 0) +
-                                                 (derived ? derived->size() : 0));
+        extensionSize[p] =
+            static_cast<unsigned>((facts ? facts->size() : 0) + (derived ? derived->size() : 0));
     }
     atomsInLevel = atomsTotal = 0;
     level = 0;

@@ -139,44 +139,42 @@ public:
     // The same, interning the tuple; *fresh tells that the tuple was new, so that no atom holds
     // it yet.
     uint32_t internInstance(const ATOM &atom, bool *fresh = nullptr);
-    // The atom under the substitution (plain atoms only).
-    ATOM instanceOf(const ATOM &atom) { return ATOM::fromTuple(atom.getIndex(), internInstance(atom)); }
     // The value of a term under the substitution.
     TERM valueOf(const TERM &t);
 
     // ---- state ------------------------------------------------------------------------------
-    TERM substitution[MAX_VARIABLES];          // by variable number; unbound = null constant
-    std::unique_ptr<bool[]> allTrue;           // by predicate: every derived atom is true
-    std::unique_ptr<bool[]> solved;            // by predicate: nothing more will be derived
-    std::unique_ptr<unsigned[]> extensionSize; // by predicate: atoms in EDB and I
-    std::unique_ptr<INTERPRET> deltaStore;     // one of the two semi-naive interpretations
-    std::unique_ptr<INTERPRET> nfStore;        // the other one
-    INTERPRET *Delta = nullptr;                // derived in the previous iteration
-    INTERPRET *NF = nullptr;                   // derived in the current iteration
-    std::unique_ptr<unsigned[]> deltaStoreCount; // by predicate: atoms of deltaStore
-    std::unique_ptr<unsigned[]> nfStoreCount;  // by predicate: atoms of nfStore
-    unsigned *deltaCount = nullptr;            // by predicate: atoms in Delta
-    unsigned *nfCount = nullptr;               // by predicate: atoms in NF
+    TERM substitution[MAX_VARIABLES];                 // by variable number; unbound = null constant
+    std::unique_ptr<bool[]> allTrue;                  // by predicate: every derived atom is true
+    std::unique_ptr<bool[]> solved;                   // by predicate: nothing more will be derived
+    std::unique_ptr<unsigned[]> extensionSize;        // by predicate: atoms in EDB and I
+    std::unique_ptr<INTERPRET> deltaStore;            // one of the two semi-naive interpretations
+    std::unique_ptr<INTERPRET> nfStore;               // the other one
+    INTERPRET *Delta = nullptr;                       // derived in the previous iteration
+    INTERPRET *NF = nullptr;                          // derived in the current iteration
+    std::unique_ptr<unsigned[]> deltaStoreCount;      // by predicate: atoms of deltaStore
+    std::unique_ptr<unsigned[]> nfStoreCount;         // by predicate: atoms of nfStore
+    unsigned *deltaCount = nullptr;                   // by predicate: atoms in Delta
+    unsigned *nfCount = nullptr;                      // by predicate: atoms in NF
     std::vector<std::unique_ptr<INDEX_TYPE>> indices; // by predicate: its index object, or null
-    const PREDICATE_GRAPH *depgraph;           // components in evaluation order (borrowed)
-    bool instantiateOnly;                      // "-instantiate"
-    int status = GROUNDING_OK;                 // GROUNDING_STATUS
-    unsigned atomsInLevel = 0;                 // instances emitted in the current level
-    unsigned atomsTotal = 0;                   // summed over the levels
-    unsigned level = 0;                        // level of existential grounding, 0 at first
-    unsigned levelLimit = 0;                   // levels to run at most; 0 = a single pass
-    std::unique_ptr<DBDICTIONARY> dictionary;  // selectivities
-    size_t predicateCount = 0;                 // predicates when init ran
+    const PREDICATE_GRAPH *depgraph;                  // components in evaluation order (borrowed)
+    bool instantiateOnly;                             // "-instantiate"
+    int status = GROUNDING_OK;                        // GROUNDING_STATUS
+    unsigned atomsInLevel = 0;                        // instances emitted in the current level
+    unsigned atomsTotal = 0;                          // summed over the levels
+    unsigned level = 0;                               // level of existential grounding, 0 at first
+    unsigned levelLimit = 0;                          // levels to run at most; 0 = a single pass
+    std::unique_ptr<DBDICTIONARY> dictionary;         // selectivities
+    size_t predicateCount = 0;                        // predicates when init ran
 
     // Scratch, reused so that the hot paths allocate nothing.
-    std::vector<TERM> probeScratch;            // arguments of a probed instance
-    std::vector<cell> walkCells;               // by position: the cells of the body walk
-    const OrderedBody *walkBody = nullptr;     // the body being walked, while it is
+    std::vector<TERM> probeScratch;                   // arguments of a probed instance
+    std::vector<cell> walkCells;                      // by position: the cells of the body walk
+    const OrderedBody *walkBody = nullptr;            // the body being walked, while it is
     std::vector<std::vector<unsigned>> walkBoundHere; // by position: variables bound there
-    std::vector<uint32_t> headTuples;          // tuples of the head atoms of an instance
-    std::vector<char> headFresh;               // by head atom: its tuple was new
-    std::vector<GATOM> headScratch;            // ground head atoms of an instance
-    std::vector<TERM> functionScratch;         // saved slots of a function-term match
+    std::vector<uint32_t> headTuples;                 // tuples of the head atoms of an instance
+    std::vector<char> headFresh;                      // by head atom: its tuple was new
+    std::vector<GATOM> headScratch;                   // ground head atoms of an instance
+    std::vector<TERM> functionScratch;                // variables a function-term match bound
 };
 
 } // namespace kex

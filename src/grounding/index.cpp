@@ -55,8 +55,7 @@ void GROUNDING::computeIndices(const OrderedBody &body) {
     timer[TIMER_INDEXING].stop();
 }
 
-int GROUNDING::chooseParameter(const ATOM &atom, int position, const int *binders,
-                               bool recursive) {
+int GROUNDING::chooseParameter(const ATOM &atom, int position, const int *binders, bool recursive) {
     if (!atom.hasParams()) return -1;
     std::span<const TERM> args = atom.getParams();
     int chosen = -1;
@@ -65,10 +64,12 @@ int GROUNDING::chooseParameter(const ATOM &atom, int position, const int *binder
     for (unsigned i = 0; i < args.size(); ++i) {
         const TERM &t = args[i];
         bool bound;
-        if (t.isVar()) bound = binders[t.value] < position;
+        if (t.isVar())
+            bound = binders[t.value] < position;
         else if (t.isFunction())
             bound = t.getFunction().ground || !t.getFunction().isUnbound(binders, position);
-        else bound = true;
+        else
+            bound = true;
         if (!bound) continue;
         ++boundCount;
         double v = dictionary->getSelectivity(atom, recursive, i);

@@ -67,8 +67,8 @@ public:
 private:
     static uint64_t hashOf(const TERM &key) { return mixHash(key.hash()); }
 
-    ID_TABLE table;                          // key -> list number
-    std::vector<TERM> keys;                  // by list number
+    ID_TABLE table;                           // key -> list number
+    std::vector<TERM> keys;                   // by list number
     std::vector<std::vector<uint32_t>> lists; // by list number: tuple ids, in insertion order
 };
 
@@ -108,10 +108,10 @@ public:
         }
     }
 
-    uint32_t predicate;      // the predicate's index
-    unsigned arity;          // its number of arguments
-    int type;                // INDEX_ON_EDB, INDEX_ON_I or INDEX_ON_I_DELTANF
-    std::vector<int> kinds;  // per argument: how far it is indexed (INDEX_KIND_*)
+    uint32_t predicate;     // the predicate's index
+    unsigned arity;         // its number of arguments
+    int type;               // INDEX_ON_EDB, INDEX_ON_I or INDEX_ON_I_DELTANF
+    std::vector<int> kinds; // per argument: how far it is indexed (INDEX_KIND_*)
     std::array<std::vector<KEYED_LISTS>, 5> parts; // by part, then by argument
 };
 

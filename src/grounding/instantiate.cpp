@@ -14,8 +14,8 @@
 
 namespace kex {
 
-void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms,
-                                unsigned iteration, unsigned component) {
+void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms, unsigned iteration,
+                                unsigned component) {
     if (!rule.hasBody()) {
         AddToGroundIDB(rule, newAtoms, component);
         return;
@@ -26,8 +26,10 @@ void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms,
     OrderedBody ordered(body, extensionSize.get(), deltaCount, solved.get(), allTrue.get(),
                         exitRule, iteration, *dictionary);
     auto invalid = [&] {
-        if (ordered.invalidAggregate()) status = GROUNDING_AGGREGATE_ERROR;
-        else if (ordered.invalidBuiltin()) status = GROUNDING_BUILTIN_ERROR;
+        if (ordered.invalidAggregate())
+            status = GROUNDING_AGGREGATE_ERROR;
+        else if (ordered.invalidBuiltin())
+            status = GROUNDING_BUILTIN_ERROR;
         return status != GROUNDING_OK;
     };
     if (invalid()) return;
@@ -137,8 +139,10 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         while (body.noGround() && !body.atEnd())
             body.Reorder();
         if (body.noGround()) break;
-        if (body.invalidAggregate()) status = GROUNDING_AGGREGATE_ERROR;
-        else if (body.invalidBuiltin()) status = GROUNDING_BUILTIN_ERROR;
+        if (body.invalidAggregate())
+            status = GROUNDING_AGGREGATE_ERROR;
+        else if (body.invalidBuiltin())
+            status = GROUNDING_BUILTIN_ERROR;
         if (status != GROUNDING_OK) break;
         variables = body.getMaxVariable() + 1;
         prepare();

@@ -14,7 +14,8 @@ TERM GROUNDING::valueOf(const TERM &t) {
         const TERM &v = substitution[t.value];
         return v.isNull() ? t : v;
     }
-    if (t.isFunction() && !t.getFunction().ground) return t.getFunction().bindVars(substitution, level);
+    if (t.isFunction() && !t.getFunction().ground)
+        return t.getFunction().bindVars(substitution, level);
     return t;
 }
 
@@ -74,8 +75,8 @@ static std::span<const PART_OF_INTERPRET> phasesOf(unsigned predicateType,
 static void loadPhase(cell &c, const INTERPRET *delta) {
     std::span<const uint32_t> range;
     if (c.indexedArgument >= 0) {
-        range = c.index->findInstancesWithKEY(c.key, static_cast<unsigned>(c.indexedArgument),
-                                              c.part);
+        range =
+            c.index->findInstancesWithKEY(c.key, static_cast<unsigned>(c.indexedArgument), c.part);
     } else {
         const ATOMSET *set = nullptr;
         switch (c.part) {
@@ -139,7 +140,8 @@ void GROUNDING::openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATIO
     for (size_t i = 0; i < args.size(); ++i) {
         const TERM &t = args[i];
         bool open = false;
-        if (t.isVar()) open = substitution[t.value].isNull();
+        if (t.isVar())
+            open = substitution[t.value].isNull();
         else if (t.isFunction() && !t.getFunction().ground)
             open = t.getFunction().isUnbound(substitution);
         c.unbound[i] = open;
@@ -202,8 +204,10 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
                 ok = c.pattern[i] == t;
             } else if (c.pattern[i].isVar()) {
                 TERM &slot = substitution[c.pattern[i].value];
-                if (slot.isNull()) slot = t;
-                else ok = slot == t;
+                if (slot.isNull())
+                    slot = t;
+                else
+                    ok = slot == t;
             } else {
                 ok = t.isFunction() && MatchFunctionTerm(c.pattern[i], t);
             }

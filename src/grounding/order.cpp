@@ -13,16 +13,17 @@ const ATOM &innerAtom(const ATOM &aggregateLiteral) {
     return aggregateLiteral.getAggregate().getFunction().conjunction[0].atom;
 }
 
-static bool isType(const ATOM &a, PREDICATE_NAMES::TYPE type) { return a.getType() == type; }
+static bool isType(const ATOM &a, PREDICATE_NAMES::TYPE type) {
+    return a.getType() == type;
+}
 
 OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
                          const unsigned *deltaCount, const bool *solved, const bool *allTrue,
                          bool exitRule, unsigned iteration, DBDICTIONARY &dictionary)
     : writtenBody(&body), exitRule(exitRule),
       positiveCount(static_cast<unsigned>(body.positiveSize())),
-      size(static_cast<unsigned>(body.size())), iteration(iteration),
-      extensionSize(extensionSize), deltaCount(deltaCount), solved(solved), allTrue(allTrue),
-      dictionary(&dictionary) {
+      size(static_cast<unsigned>(body.size())), iteration(iteration), extensionSize(extensionSize),
+      deltaCount(deltaCount), solved(solved), allTrue(allTrue), dictionary(&dictionary) {
     order.assign(size, 0);
     recursive.assign(size, 0);
     consider.assign(size, CONSIDER_I);
@@ -158,15 +159,15 @@ void OrderedBody::computeGlobalVarsInAggregates() {
         const AGGREGATEATOM &agg = a.getAggregate();
         const AGGREGATEFUNCTION &f = agg.getFunction();
         auto add = [&](unsigned v) {
-            if (std::find(globals.begin(), globals.end(), v) == globals.end())
-                globals.push_back(v);
+            if (std::find(globals.begin(), globals.end(), v) == globals.end()) globals.push_back(v);
         };
         if (agg.lowerGuard.isVar()) add(agg.lowerGuard.value);
         if (agg.upperGuard.isVar() && !agg.assignment) add(agg.upperGuard.value);
         for (const TERM &t : innerAtom(a).getParams()) {
             forEachVariable(t, [&](unsigned v) {
-                bool aggregated = std::any_of(f.variables.begin(), f.variables.end(),
-                                              [&](const TERM &x) { return x.isVar() && x.value == v; });
+                bool aggregated =
+                    std::any_of(f.variables.begin(), f.variables.end(),
+                                [&](const TERM &x) { return x.isVar() && x.value == v; });
                 if (!aggregated) add(v);
             });
         }

@@ -111,8 +111,8 @@ private:
     unsigned getNumberBound(const LITERAL &l, const bool *bound) const;
     bool isEnoughBound(const LITERAL &l, const bool *bound, int needed) const;
     PRIORITY assignPriority(const LITERAL &l, const bool *bound) const;
-    bool precede(const LITERAL &l1, const LITERAL &l2, PRIORITY p1, PRIORITY p2,
-                 const bool *bound, const double *currentSelectivity, const double *domain,
+    bool precede(const LITERAL &l1, const LITERAL &l2, PRIORITY p1, PRIORITY p2, const bool *bound,
+                 const double *currentSelectivity, const double *domain,
                  const unsigned *occurrences) const;
     void computeDomainsAndOccurrences(double *domain, unsigned *occurrences) const;
     double priorityPosStdLiteral(const LITERAL &l, unsigned size, const bool *bound,
@@ -123,31 +123,31 @@ private:
     bool aggrCanBePlaced(const LITERAL &l, const bool *bound) const;
     bool isEvaluableAssignment(const LITERAL &l, unsigned written, const bool *bound) const;
 
-    const CONJUNCTION *writtenBody;        // the body as written (borrowed)
-    std::vector<unsigned> order;           // by position: written index of the literal there
-    bool exitRule;                         // no literal is treated as recursive
-    std::vector<char> recursive;           // by written index: positively recursive
+    const CONJUNCTION *writtenBody; // the body as written (borrowed)
+    std::vector<unsigned> order;    // by position: written index of the literal there
+    bool exitRule;                  // no literal is treated as recursive
+    std::vector<char> recursive;    // by written index: positively recursive
     std::vector<CONSIDER_INTERPRETATION> consider; // by written index: where candidates come from
-    std::vector<unsigned> newIndex;        // by written index: the literal's position
-    int deltaLiteral = -1;                 // written index of the delta literal, -1 for none
-    bool hasRecursive = false;             // some literal is positively recursive
-    unsigned lastRecursive = 0;            // written index of the last recursive literal
-    unsigned positiveCount;                // positive literals
-    unsigned size;                         // literals
-    unsigned maxVariable = 0;              // largest variable number of the body
-    unsigned deltaSize = 0;                // size of the delta literal when it became one
-    unsigned isolatedCount = 0;            // isolated positive literals
-    unsigned iteration;                    // semi-naive iteration, 0 the first
-    const unsigned *extensionSize;         // by predicate: atoms in EDB and I (borrowed)
-    const unsigned *deltaCount;            // by predicate: atoms in Delta; null for constraints
-    const bool *solved;                    // by predicate (borrowed)
-    const bool *allTrue;                   // by predicate (borrowed)
-    std::vector<int> binders;              // by variable: position of its first literal, or -1
-    bool noInstance = false;               // the current variant has no instance
-    bool exhausted = false;                // no further variant has one either
-    int aggregateState = 0;                // 0 none, 1 aggregates present, 2 invalid
-    int builtinState = 0;                  // 0 none, 1 builtins present, 2 invalid
-    DBDICTIONARY *dictionary;              // selectivities (borrowed)
+    std::vector<unsigned> newIndex;                // by written index: the literal's position
+    int deltaLiteral = -1;         // written index of the delta literal, -1 for none
+    bool hasRecursive = false;     // some literal is positively recursive
+    unsigned lastRecursive = 0;    // written index of the last recursive literal
+    unsigned positiveCount;        // positive literals
+    unsigned size;                 // literals
+    unsigned maxVariable = 0;      // largest variable number of the body
+    unsigned deltaSize = 0;        // size of the delta literal when it became one
+    unsigned isolatedCount = 0;    // isolated positive literals
+    unsigned iteration;            // semi-naive iteration, 0 the first
+    const unsigned *extensionSize; // by predicate: atoms in EDB and I (borrowed)
+    const unsigned *deltaCount;    // by predicate: atoms in Delta; null for constraints
+    const bool *solved;            // by predicate (borrowed)
+    const bool *allTrue;           // by predicate (borrowed)
+    std::vector<int> binders;      // by variable: position of its first literal, or -1
+    bool noInstance = false;       // the current variant has no instance
+    bool exhausted = false;        // no further variant has one either
+    int aggregateState = 0;        // 0 none, 1 aggregates present, 2 invalid
+    int builtinState = 0;          // 0 none, 1 builtins present, 2 invalid
+    DBDICTIONARY *dictionary;      // selectivities (borrowed)
     std::vector<std::vector<unsigned>> globalVarsInAggregates; // by written index
 };
 

@@ -62,8 +62,8 @@ PRIORITY OrderedBody::assignPriority(const LITERAL &l, const bool *bound) const 
 }
 
 bool OrderedBody::precede(const LITERAL &l1, const LITERAL &l2, PRIORITY p1, PRIORITY p2,
-                          const bool *bound, const double *currentSelectivity,
-                          const double *domain, const unsigned *occurrences) const {
+                          const bool *bound, const double *currentSelectivity, const double *domain,
+                          const unsigned *occurrences) const {
     if (p1 != PRIORITY_POSITIVE_UNBOUND || p2 != PRIORITY_POSITIVE_UNBOUND) return p1 <= p2;
     unsigned s1 = getSize(l1), s2 = getSize(l2);
     double e1 = priorityPosStdLiteral(l1, s1, bound, currentSelectivity, domain, occurrences);
@@ -160,8 +160,8 @@ void OrderedBody::AdvancedReordering() {
         for (unsigned k = a + 1; k < L; ++k) {
             PRIORITY c = assignPriority(literalAt(k), bound);
             if (bestClass == PRIORITY_POSITIVE_UNBOUND && c == PRIORITY_POSITIVE_UNBOUND) {
-                if (!precede(literalAt(best), literalAt(k), bestClass, c, bound,
-                             currentSelectivity, domain, occurrences)) {
+                if (!precede(literalAt(best), literalAt(k), bestClass, c, bound, currentSelectivity,
+                             domain, occurrences)) {
                     best = k;
                     bestClass = c;
                 }

@@ -77,8 +77,10 @@ static bool tupleLess(uint32_t a, uint32_t b) {
 
 std::pair<ATOMSET::const_iterator, bool> ATOMSET::add(const ATOM &a) {
     if (a.isAggregate()) InternalError("aggregate atom in an atom set");
-    if (predicate == ID_SET::NONE) predicate = a.getIndex();
-    else if (predicate != a.getIndex()) InternalError("atoms of two predicates in one atom set");
+    if (predicate == ID_SET::NONE)
+        predicate = a.getIndex();
+    else if (predicate != a.getIndex())
+        InternalError("atoms of two predicates in one atom set");
     bool inserted = members.insert(a.getTuple());
     if (inserted) ids.push_back(a.getTuple());
     added = a.getTuple();
@@ -109,7 +111,9 @@ void ATOMSET::clear() {
 // The order of a term as a 64-bit key: kinds first, integers by signed value, null constants
 // all equal, the others by index; equal keys are equal terms.
 static uint64_t termKey(const TERM &t) {
-    uint64_t v = t.kind == TERM_INTEGER ? (t.value ^ 0x80000000u) : t.kind == TERM_NULLCONST ? 0 : t.value;
+    uint64_t v = t.kind == TERM_INTEGER     ? (t.value ^ 0x80000000u)
+                 : t.kind == TERM_NULLCONST ? 0
+                                            : t.value;
     return (static_cast<uint64_t>(t.kind) << 32) | v;
 }
 
@@ -122,7 +126,8 @@ struct SORT_ITEM {
 };
 } // namespace
 
-static void sortTuples(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last) {
+static void sortTuples(std::vector<uint32_t>::iterator first,
+                       std::vector<uint32_t>::iterator last) {
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
     std::vector<SORT_ITEM> items;
     items.reserve(static_cast<size_t>(last - first));
@@ -130,7 +135,8 @@ static void sortTuples(std::vector<uint32_t>::iterator first, std::vector<uint32
     for (auto it = first; it != last; ++it) {
         std::span<const TERM> t = tuples.get(*it);
         longer |= t.size() > 2;
-        items.push_back(SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, *it});
+        items.push_back(
+            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, *it});
     }
     std::sort(items.begin(), items.end(), [&](const SORT_ITEM &a, const SORT_ITEM &b) {
         if (a.k0 != b.k0) return a.k0 < b.k0;

@@ -100,7 +100,9 @@ public:
             p += n;
             return *this;
         }
-        const_iterator operator+(difference_type n) const { return const_iterator(p + n, predicate); }
+        const_iterator operator+(difference_type n) const {
+            return const_iterator(p + n, predicate);
+        }
         difference_type operator-(const const_iterator &o) const { return p - o.p; }
         bool operator<(const const_iterator &o) const { return p < o.p; }
         bool operator==(const const_iterator &o) const { return p == o.p; }
@@ -162,12 +164,12 @@ public:
 private:
     void normalize() const;
 
-    mutable std::vector<uint32_t> ids; // tuple ids: ordered prefix, then an unsorted tail
-    mutable size_t sortedCount = 0;    // length of the ordered prefix
+    mutable std::vector<uint32_t> ids;    // tuple ids: ordered prefix, then an unsorted tail
+    mutable size_t sortedCount = 0;       // length of the ordered prefix
     mutable bool erasedSinceSort = false; // ids may hold atoms no longer in the set
-    TUPLE_MEMBERS members;             // the tuple ids in the set
-    uint32_t added = 0;                // the tuple of the last add, for its iterator
-    uint32_t predicate = ID_SET::NONE; // the predicate of the atoms, set by the first add
+    TUPLE_MEMBERS members;                // the tuple ids in the set
+    uint32_t added = 0;                   // the tuple of the last add, for its iterator
+    uint32_t predicate = ID_SET::NONE;    // the predicate of the atoms, set by the first add
 };
 
 class VATOMSET {

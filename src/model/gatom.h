@@ -5,8 +5,8 @@
 // stores each atom once, in an index-ordered deque; the hash index maps an atom back to its
 // number without a second copy (for most atoms by a flat vector over tuple ids: the atoms of one
 // tuple are nearly always of one predicate, and a new atom's tuple is usually new too, so the
-// look-up touches the end of that vector). GATOMSET and GINTERPRET are flat per-atom arrays sized by the
-// frozen table.
+// look-up touches the end of that vector). GATOMSET and GINTERPRET are flat per-atom arrays sized
+// by the frozen table.
 #pragma once
 
 #include "model/atom.h"

@@ -103,7 +103,6 @@ private:
     size_t count = 0;        // stored ids
 };
 
-
 // A set of 32-bit ids (open addressing, linear probing, deletion by backward shift). Used where
 // membership of interned values must be answered without comparing them: the atoms of one
 // predicate are told apart by their tuple ids alone.

@@ -33,8 +33,10 @@ std::vector<std::string> walk(const ATOMSET &s) {
 // interning index, kinds first).
 TEST(GroundingAtomSets, MatchesAnOrderedReferenceUnderRandomChanges) {
     std::vector<TERM> terms;
-    for (int v : {5, -3, 0, 12, 7}) terms.push_back(TERM::integer(v));
-    for (const char *c : {"as_zeta", "as_alpha", "as_mid"}) terms.push_back(TERM(c));
+    for (int v : {5, -3, 0, 12, 7})
+        terms.push_back(TERM::integer(v));
+    for (const char *c : {"as_zeta", "as_alpha", "as_mid"})
+        terms.push_back(TERM(c));
     terms.push_back(FUNCTION_TERM::make("as_f", std::vector<TERM>{TERM::integer(1)}));
     std::vector<ATOM> pool;
     for (const TERM &a : terms)
@@ -56,7 +58,8 @@ TEST(GroundingAtomSets, MatchesAnOrderedReferenceUnderRandomChanges) {
             break;
         default: {
             std::vector<uint32_t> expected;
-            for (const ATOM &r : reference) expected.push_back(r.getTuple());
+            for (const ATOM &r : reference)
+                expected.push_back(r.getTuple());
             std::span<const uint32_t> got = set.tuples();
             ASSERT_EQ(std::vector<uint32_t>(got.begin(), got.end()), expected);
         }
@@ -68,7 +71,8 @@ TEST(GroundingAtomSets, MatchesAnOrderedReferenceUnderRandomChanges) {
     set.forEachTuple([&](uint32_t t) { unordered.push_back(t); });
     std::sort(unordered.begin(), unordered.end());
     std::vector<uint32_t> expected;
-    for (const ATOM &r : reference) expected.push_back(r.getTuple());
+    for (const ATOM &r : reference)
+        expected.push_back(r.getTuple());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(unordered, expected);
 }
@@ -100,8 +104,10 @@ TEST(GroundingAtomSets, IdSetEraseKeepsProbeRunsIntact) {
     std::mt19937 rng(3);
     for (int step = 0; step < 20000; ++step) {
         uint32_t id = rng() % 300;
-        if (rng() % 3) EXPECT_EQ(ids.insert(id), reference.insert(id).second);
-        else EXPECT_EQ(ids.erase(id), reference.erase(id) != 0);
+        if (rng() % 3)
+            EXPECT_EQ(ids.insert(id), reference.insert(id).second);
+        else
+            EXPECT_EQ(ids.erase(id), reference.erase(id) != 0);
     }
     EXPECT_EQ(ids.size(), reference.size());
     for (uint32_t id = 0; id < 300; ++id)
@@ -116,21 +122,26 @@ TEST(GroundingAtomSets, DenseSetsBehaveLikeSparseOnes) {
     std::vector<ATOM> atoms;
     for (size_t k = 0; k < n; ++k)
         atoms.push_back(atom("as_dense", {TERM::integer(static_cast<int>(k))}));
-    for (const ATOM &a : atoms) EXPECT_TRUE(set.add(a).second);
-    for (size_t k = 0; k < n; k += 3) EXPECT_TRUE(set.erase(atoms[k]));
+    for (const ATOM &a : atoms)
+        EXPECT_TRUE(set.add(a).second);
+    for (size_t k = 0; k < n; k += 3)
+        EXPECT_TRUE(set.erase(atoms[k]));
     EXPECT_FALSE(set.erase(atoms[0]));
     EXPECT_TRUE(set.add(atoms[0]).second);
     EXPECT_EQ(set.size(), n - (n + 2) / 3 + 1);
     std::span<const uint32_t> walked = set.tuples();
     ASSERT_EQ(walked.size(), set.size());
     for (size_t k = 1; k < walked.size(); ++k)
-        EXPECT_LT(compare(TERM_TUPLES::table().get(walked[k - 1]),
-                          TERM_TUPLES::table().get(walked[k])),
-                  0);
-    for (size_t k = 0; k < n; ++k) EXPECT_EQ(set.contains(atoms[k]), k == 0 || k % 3 != 0) << k;
+        EXPECT_LT(
+            compare(TERM_TUPLES::table().get(walked[k - 1]), TERM_TUPLES::table().get(walked[k])),
+            0);
+    for (size_t k = 0; k < n; ++k)
+        EXPECT_EQ(set.contains(atoms[k]), k == 0 || k % 3 != 0) << k;
     // Nearly everything erased, then a member whose tuple id lies far beyond the bitmap.
-    for (size_t k = 4; k < n; ++k) set.erase(atoms[k]);
-    for (int k = 0; k < 20000; ++k) atom("as_dense_other", {TERM::integer(k), TERM::integer(k)});
+    for (size_t k = 4; k < n; ++k)
+        set.erase(atoms[k]);
+    for (int k = 0; k < 20000; ++k)
+        atom("as_dense_other", {TERM::integer(k), TERM::integer(k)});
     ATOM late = atom("as_dense", {TERM("as_dense_late")});
     EXPECT_TRUE(set.add(late).second);
     EXPECT_EQ(set.size(), 4u);

@@ -11,8 +11,12 @@ using namespace kex;
 
 namespace {
 
-TERM V(unsigned n) { return TERM::variable(n); }
-TERM N(int v) { return TERM::integer(v); }
+TERM V(unsigned n) {
+    return TERM::variable(n);
+}
+TERM N(int v) {
+    return TERM::integer(v);
+}
 
 ATOM A(const char *p, std::vector<TERM> args, PREDICATE_NAMES::TYPE type) {
     return ATOM(p, std::span<const TERM>(args), type);

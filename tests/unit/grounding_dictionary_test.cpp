@@ -44,8 +44,9 @@ TEST_F(DictionaryTest, IncrementalCountsEqualAFreshCount) {
     const auto D = PREDICATE_NAMES::TYPE_IDB;
     std::mt19937 rng(5);
     auto randomAtom = [&] {
-        return atom("dict_p", {TERM::integer(static_cast<int>(rng() % 6)),
-                               TERM::integer(static_cast<int>(rng() % 4))},
+        return atom("dict_p",
+                    {TERM::integer(static_cast<int>(rng() % 6)),
+                     TERM::integer(static_cast<int>(rng() % 4))},
                     D);
     };
     INTERPRET delta;

@@ -60,9 +60,8 @@ TEST_F(GroundingTest, SimplificationRemovesDecidedRulesAndEmptiesBodies) {
                                  "sim_p(3) :- sim_q(3).", "sim_q(3) :- sim_p(3).",
                                  "sim_r(2) v sim_s(2).", "sim_r(3) v sim_s(3) :- sim_q(3)."}));
     // The undefined part of I is exactly the heads of the remaining rules.
-    EXPECT_EQ(undefinedAtoms(),
-              (LINES{"sim_p(1)", "sim_p(3)", "sim_q(3)", "sim_r(2)", "sim_r(3)", "sim_s(2)",
-                     "sim_s(3)"}));
+    EXPECT_EQ(undefinedAtoms(), (LINES{"sim_p(1)", "sim_p(3)", "sim_q(3)", "sim_r(2)", "sim_r(3)",
+                                       "sim_s(2)", "sim_s(3)"}));
 }
 
 // In the first iteration every recursive literal reads I and Delta at once; a second variant

@@ -52,9 +52,12 @@ protected:
     // The ground program, one line per rule, constraint and weak constraint, sorted.
     static LINES residual() {
         LINES lines;
-        for (const GRULE &r : GroundIDB) lines.push_back(text(r));
-        for (const GCONSTRAINT &c : GroundConstraints) lines.push_back(text(c));
-        for (const GWEAKCONSTRAINT &w : GroundWConstraints) lines.push_back(text(w));
+        for (const GRULE &r : GroundIDB)
+            lines.push_back(text(r));
+        for (const GCONSTRAINT &c : GroundConstraints)
+            lines.push_back(text(c));
+        for (const GWEAKCONSTRAINT &w : GroundWConstraints)
+            lines.push_back(text(w));
         std::sort(lines.begin(), lines.end());
         return lines;
     }

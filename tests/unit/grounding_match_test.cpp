@@ -40,7 +40,8 @@ TEST_F(GroundingTest, FailedFunctionTermMatchUndoesItsBindings) {
     PREDICATE_GRAPH graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE);
     GROUNDING g(graph, false);
     g.init();
-    EXPECT_FALSE(g.MatchFunctionTerm(f("mtu_f", {v(0), v(0)}), f("mtu_f", {c("mtu_a"), c("mtu_b")})));
+    EXPECT_FALSE(
+        g.MatchFunctionTerm(f("mtu_f", {v(0), v(0)}), f("mtu_f", {c("mtu_a"), c("mtu_b")})));
     EXPECT_TRUE(g.substitution[0].isNull());
     EXPECT_TRUE(g.MatchFunctionTerm(f("mtu_f", {v(0), f("mtu_g", {v(1)})}),
                                     f("mtu_f", {c("mtu_a"), f("mtu_g", {c("mtu_b")})})));
@@ -75,7 +76,8 @@ TEST_F(GroundingTest, IntEnumeratesItsRange) {
 }
 
 TEST_F(GroundingTest, ChooseParameterTakesABoundArgument) {
-    for (int k = 0; k < 3; ++k) EDB.add(edb("cp_p", {i(k), i(0)}));
+    for (int k = 0; k < 3; ++k)
+        EDB.add(edb("cp_p", {i(k), i(0)}));
     PREDICATE_GRAPH graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE);
     GROUNDING g(graph, false);
     g.init();

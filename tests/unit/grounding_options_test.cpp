@@ -18,31 +18,38 @@ struct CASE {
 };
 
 const CASE cases[] = {
-    {"linear", "e(1,2). e(2,3). e(3,4). e(4,2).\n"
-               "t(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), e(Y,Z).",
+    {"linear",
+     "e(1,2). e(2,3). e(3,4). e(4,2).\n"
+     "t(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), e(Y,Z).",
      false},
-    {"nonlinear", "e(1,2). e(2,3). e(3,4). e(4,5). e(5,1).\n"
-                  "t(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
+    {"nonlinear",
+     "e(1,2). e(2,3). e(3,4). e(4,5). e(5,1).\n"
+     "t(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
      false},
-    {"idbfacts", "t(1,2). t(3,4). e(2,3). e(4,1).\n"
-                 "t(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
+    {"idbfacts",
+     "t(1,2). t(3,4). e(2,3). e(4,1).\n"
+     "t(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
      false},
-    {"undefined", "e(1,2). e(2,3). e(3,1). e(3,4).\n"
-                  "t(X,Y) v u(X,Y) :- e(X,Y).\n"
-                  "t(X,Z) :- t(X,Y), t(Y,Z).\n"
-                  ":- t(X,X), u(X,X).",
+    {"undefined",
+     "e(1,2). e(2,3). e(3,1). e(3,4).\n"
+     "t(X,Y) v u(X,Y) :- e(X,Y).\n"
+     "t(X,Z) :- t(X,Y), t(Y,Z).\n"
+     ":- t(X,X), u(X,X).",
      false},
-    {"negation", "d(1). d(2). d(3). e(1,2). e(2,3).\n"
-                 "a(X) :- d(X), not b(X). b(X) :- d(X), not a(X).\n"
-                 "r(X,Y) :- e(X,Y), a(X). r(X,Z) :- r(X,Y), e(Y,Z), not b(Z).",
+    {"negation",
+     "d(1). d(2). d(3). e(1,2). e(2,3).\n"
+     "a(X) :- d(X), not b(X). b(X) :- d(X), not a(X).\n"
+     "r(X,Y) :- e(X,Y), a(X). r(X,Z) :- r(X,Y), e(Y,Z), not b(Z).",
      false},
-    {"functions", "n(z). n(s(X)) :- n(X), m(X). m(z). m(s(z)).\n"
-                  "p(f(X,Y)) :- n(X), n(Y). q(X) :- p(f(X,X)).",
+    {"functions",
+     "n(z). n(s(X)) :- n(X), m(X). m(z). m(s(z)).\n"
+     "p(f(X,Y)) :- n(X), n(Y). q(X) :- p(f(X,X)).",
      false},
-    {"builtins", "v(1). v(2). v(3). v(4). e(1,2). e(2,3). e(3,1). e(1,3).\n"
-                 "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z.\n"
-                 "s(X,Z) :- v(X), v(Y), Z = X + Y, Z < 6.\n"
-                 "w(X) v w2(X) :- v(X), X > 2. :~ w(X). [X:1]",
+    {"builtins",
+     "v(1). v(2). v(3). v(4). e(1,2). e(2,3). e(3,1). e(1,3).\n"
+     "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z.\n"
+     "s(X,Z) :- v(X), v(Y), Z = X + Y, Z < 6.\n"
+     "w(X) v w2(X) :- v(X), X > 2. :~ w(X). [X:1]",
      true},
 };
 
@@ -96,7 +103,8 @@ TEST_F(OptionsTest, ModelsAndResidualProgramsDoNotDependOnTheOptions) {
     for (const CASE &c : cases) {
         auto [atoms, rules] = run(c, {2, true});
         EXPECT_FALSE(atoms.empty() && rules.empty()) << c.name;
-        for (OPTIONS o : {OPTIONS{1, true}, OPTIONS{0, true}, OPTIONS{2, false}, OPTIONS{1, false}}) {
+        for (OPTIONS o :
+             {OPTIONS{1, true}, OPTIONS{0, true}, OPTIONS{2, false}, OPTIONS{1, false}}) {
             if (c.builtins && o.reorder < 2) continue;
             auto [otherAtoms, otherRules] = run(c, o);
             std::string label = std::string(c.name) + " -OGo" + std::to_string(o.reorder) +
@@ -116,11 +124,13 @@ TEST_F(OptionsTest, ModelsAndResidualProgramsDoNotDependOnTheOptions) {
 // Spot checks that the common answer is the right one.
 TEST_F(OptionsTest, ClosureIsComplete) {
     auto [atoms, rules] = run(cases[0], {2, true});
-    EXPECT_EQ(atoms.size(), 12u) << ::testing::PrintToString(atoms); // 1 reaches 3 nodes, 2..4 all 3
+    EXPECT_EQ(atoms.size(), 12u) << ::testing::PrintToString(
+        atoms); // 1 reaches 3 nodes, 2..4 all 3
     EXPECT_TRUE(rules.empty());
     auto [natoms, nrules] = run(cases[1], {2, true});
     EXPECT_EQ(natoms.size(), 25u); // a cycle through all five nodes
     auto [fatoms, frules] = run(cases[5], {2, true});
-    EXPECT_NE(std::find(fatoms.begin(), fatoms.end(), "opt_functions_q(opt_functions_s(opt_functions_z))"),
+    EXPECT_NE(std::find(fatoms.begin(), fatoms.end(),
+                        "opt_functions_q(opt_functions_s(opt_functions_z))"),
               fatoms.end());
 }

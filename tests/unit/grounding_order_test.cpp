@@ -27,11 +27,13 @@ struct COUNTS {
         size_t n = ATOM::Predicates().size();
         extension.assign(n, 0);
         for (size_t p = 0; p < n; ++p)
-            if (const ATOMSET *s = EDB.getSet(static_cast<uint32_t>(p))) extension[p] = static_cast<unsigned>(s->size());
+            if (const ATOMSET *s = EDB.getSet(static_cast<uint32_t>(p)))
+                extension[p] = static_cast<unsigned>(s->size());
         delta.assign(n, 0);
         solved = std::make_unique<bool[]>(n);
         allTrue = std::make_unique<bool[]>(n);
-        for (size_t p = 0; p < n; ++p) solved[p] = allTrue[p] = true;
+        for (size_t p = 0; p < n; ++p)
+            solved[p] = allTrue[p] = true;
     }
 };
 
@@ -85,7 +87,8 @@ TEST_F(OrderTest, PriorityClasses) {
                       pos(edb("ord_a", {v(0), v(1)}))}),
          "ord_c(_0), ord_a(_0,_1), ord_b(_3,_4)"},
     };
-    for (const ROW &row : rows) EXPECT_EQ(order(row.body), row.expected);
+    for (const ROW &row : rows)
+        EXPECT_EQ(order(row.body), row.expected);
 }
 
 TEST_F(OrderTest, ComparisonThatCannotBeBoundIsACyclicDependency) {
