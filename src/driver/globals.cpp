@@ -9,6 +9,10 @@ std::unique_ptr<CONJUNCTION> Query;
 VATOMSET EDB;
 INTERPRET I;
 std::vector<OID> ObjectIDs;
+std::set<unsigned long> NegativeAtoms;
+std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
+NAMED_CONSTANTS NamedConstants;
+unsigned CurrentOID = 0;
 
 GRULES GroundIDB;
 GCONSTRAINTS GroundConstraints;
@@ -18,7 +22,7 @@ GWEAKCONSTRAINTS ViolatedWConstraints;
 std::string parser_file;
 unsigned parser_line = 1;
 unsigned parser_errors = 0;
-bool ParserStateInternal = false;
+bool ParserStateInternal = true;
 std::string WhoAmI = "kex";
 
 int MaxInteger = -1;
@@ -28,36 +32,78 @@ bool IsIDBGround = true;
 bool IsConstraintsGround = true;
 bool IsWConstraintsGround = true;
 bool IsQueryGround = true;
-bool IsQueryBoolean = false;
+bool IsQueryBoolean = true;
 bool ObjectsExist = false;
 bool StrictRulesExist = false;
+bool hasBuiltins = false;
+bool hasAggregates = false;
+bool hasNegativeLiterals = false;
+bool queryRuleRemoved = false;
+int resumptionLevel = 0;
 unsigned MaxWeakConstraintLevel = 0;
 
-bool OptionPrintSATlike = false;
-std::set<std::string> PredFilter;
-std::set<std::string> PredPFilter;
+bool onlyRelevants = false;
+std::vector<unsigned long> relevantPreds;
+
+MODEL_CALLBACK callback = nullptr;
+MODEL_CALLBACK callbackCheck = nullptr;
+FRONTEND_HOOK CallbackAfterParsing = nullptr;
+FRONTEND_HOOK CallbackAfterGrounding = nullptr;
+std::unique_ptr<GINTERPRET> QueryI;
+bool QueryAnswered = false;
+
+int OptionFrontend = 0;
+int FDiag = 0;
+int FPlan = 0;
+int FPcheck = 0;
+int FPsoundcheck = -1;
+int FPcompletecheck = -1;
+int maxPlanLength = -1;
+unsigned minActions = 0;
+unsigned maxActions = 0;
+unsigned planCacheSize = 10000;
+
 bool OptionSilent = false;
 int OptionVerbosity = 0;
 bool OptionPrintFacts = true;
-
-unsigned OptionGroundingReorder = 2;
-bool OptionGroundingSemiNaive = true;
-bool OptionGroundingProp = true;
-bool OptionStatsGrounding = false;
-int OptionStatsLevel = 0;
+bool OptionPrintSATlike = false;
+bool OptionPrintWitness = false;
+bool OptionPrintModelExplicit = false;
+std::set<std::string> PredFilter;
+std::set<std::string> PredPFilter;
+bool OptionTraceComputationWC = false;
+bool OptionCostBound = false;
+bool OptionFiniteCheck = false;
+bool optionWellFounded = false;
 bool OptionExistentQuant = false;
 int OptionKernelLevel = -1;
-int resumptionLevel = 0;
+int OptionStatsLevel = 0;
+bool OptionStatsGrounding = false;
+bool OptionWait = false;
 
-} // namespace kex
+bool OptionUseOldPTs = true;
+unsigned OptionPTCacheSize = 5;
+bool OptionHeuristicsConsiderComplementaryPT = true;
+unsigned OptionHeuristicsCombineComplementaryPT = 0;
+bool OptionHeuristicsCanChooseComplementaryPT = true;
+bool OptionComputeGUS = true;
+unsigned OptionModelCheckMode = 0;
+bool OptionUseHeuristics = true;
+bool OptionPartialChecksForwards = false;
+std::vector<unsigned> HeuristicSequence;
+std::vector<unsigned> HeuristicSequenceChecker;
+std::vector<unsigned> HeuristicCombinationSequence;
 
-namespace kex {
-
-NAMED_CONSTANTS NamedConstants;
-std::set<unsigned long> NegativeAtoms;
-unsigned CurrentOID = 0;
-std::unique_ptr<std::vector<TERM>> ExistentQuantQueryVars;
-std::vector<ODBC_IMPORT> ODBC_Imports;
-std::vector<ODBC_EXPORT> ODBC_Exports;
+bool OptionBasicRewrite = true;
+bool OptionProjectionRewrite = true;
+bool OptionRewriteDeleteRules = true;
+bool OptionSubsumptionChecking = false;
+bool OptionDisjunctiveMagicSets = true;
+bool OptionSubsumptionCheckingAfterDMS = false;
+bool OptionOptimizedDisjunctiveMagicSets = false;
+bool OptionMagicSetsExplicit = false;
+bool OptionGroundingProp = true;
+unsigned OptionGroundingReorder = 2;
+bool OptionGroundingSemiNaive = true;
 
 } // namespace kex

@@ -1,17 +1,14 @@
 // Aggregate literals and null terms: the places where ground aggregates and the existential
 // levels plug into the grounder. Until ground aggregates are built, an aggregate literal that
-// reaches instantiation ends the run with a plain message rather than a wrong ground program.
+// reaches instantiation ends the run as every missing stage does, rather than with a wrong
+// ground program.
+#include "driver/stages.h"
 #include "grounding/grounding.h"
-
-#include <cstdlib>
-#include <iostream>
 
 namespace kex {
 
 [[noreturn]] static void aggregatesNotAvailable() {
-    std::cout.flush();
-    std::cerr << "Aggregate literals cannot be instantiated by this build yet." << std::endl;
-    std::exit(1);
+    notAvailable("The instantiation of aggregate literals");
 }
 
 bool GROUNDING::hasUnstratifiedAggregates(const RULE &, unsigned) const {

@@ -13,6 +13,12 @@
 //     === stderr                      expected standard error (absent: empty)
 //     === status                      expected exit status (absent: 0)
 //
+// A file may hold a table of runs: each line "=== case NAME" starts one, which inherits
+// everything given before the first such line and may then set its own headers ("normalize:"
+// adds to the inherited patterns) and sections (a section replaces the inherited one; a file
+// of the same name replaces the inherited file). Each run is a test of its own, FILE/NAME.
+// One empty line just before an "=== case" line separates the runs and belongs to no section.
+//
 // With "compare: sets" a line holding a model ("{a, b}", possibly after a label such as
 // "Best model: ") has its atoms sorted, and the lines of each stream are compared as a
 // multiset: models come in the order instantiation and search meet them.
@@ -50,32 +56,60 @@ std::string readFile(const fs::path &p) {
     return s.str();
 }
 
-bool parseCase(const std::string &text, CASE &c, std::string &error) {
+// Parses a case file into its runs: one unnamed run, or one per "=== case" line.
+bool parseCase(const std::string &text, std::vector<std::pair<std::string, CASE>> &runs,
+               std::string &error) {
     std::istringstream in(text);
     std::string line, section, name;
+    CASE shared;
+    CASE *c = &shared;
+    bool inCase = false;
     std::string *target = nullptr;
     std::string statusText;
+    auto finishStatus = [&]() {
+        if (!statusText.empty()) c->status = std::stoi(statusText);
+        statusText.clear();
+    };
     while (std::getline(in, line)) {
         if (line.rfind("=== ", 0) == 0) {
             std::istringstream h(line.substr(4));
             h >> section;
+            if (section == "case") {
+                if (target && (*target == "\n" || target->ends_with("\n\n"))) target->pop_back();
+                finishStatus();
+                h >> name;
+                runs.emplace_back(name, shared);
+                c = &runs.back().second;
+                inCase = true;
+                target = nullptr;
+                continue;
+            }
             if (section == "file") {
                 h >> name;
-                c.files.emplace_back(name, "");
-                target = &c.files.back().second;
+                auto same = std::find_if(c->files.begin(), c->files.end(),
+                                         [&](const auto &f) { return f.first == name; });
+                if (same == c->files.end()) {
+                    c->files.emplace_back(name, "");
+                    target = &c->files.back().second;
+                } else {
+                    same->second.clear();
+                    target = &same->second;
+                }
             } else if (section == "stdin") {
-                c.hasStdin = true;
-                target = &c.stdinText;
+                c->hasStdin = true;
+                target = &c->stdinText;
             } else if (section == "stdout") {
-                target = &c.stdoutText;
+                target = &c->stdoutText;
             } else if (section == "stderr") {
-                target = &c.stderrText;
+                target = &c->stderrText;
             } else if (section == "status") {
+                statusText.clear();
                 target = &statusText;
             } else {
                 error = "unknown section " + section;
                 return false;
             }
+            if (inCase) target->clear();
             continue;
         }
         if (!target) {
@@ -88,11 +122,11 @@ bool parseCase(const std::string &text, CASE &c, std::string &error) {
             std::string key = line.substr(0, colon), value = line.substr(colon + 1);
             if (!value.empty() && value[0] == ' ') value.erase(0, 1);
             if (key == "args")
-                c.args = value;
+                c->args = value;
             else if (key == "compare")
-                c.sets = value == "sets";
+                c->sets = value == "sets";
             else if (key == "normalize")
-                c.normalize.push_back(value);
+                c->normalize.push_back(value);
             else {
                 error = "unknown header " + key;
                 return false;
@@ -102,7 +136,8 @@ bool parseCase(const std::string &text, CASE &c, std::string &error) {
         *target += line;
         *target += '\n';
     }
-    if (!statusText.empty()) c.status = std::stoi(statusText);
+    finishStatus();
+    if (!inCase) runs.emplace_back("", shared);
     return true;
 }
 
@@ -221,13 +256,12 @@ std::string canonical(const std::string &text) {
 
 class E2E_TEST : public ::testing::Test {
 public:
-    explicit E2E_TEST(fs::path file) : file(std::move(file)) {}
+    E2E_TEST(fs::path file, CASE c, std::string runName)
+        : file(std::move(file)), c(std::move(c)), runName(std::move(runName)) {}
     void TestBody() override {
-        CASE c;
-        std::string error;
-        ASSERT_TRUE(parseCase(readFile(file), c, error)) << file << ": " << error;
         fs::path dir = fs::temp_directory_path() /
-                       ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string());
+                       ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string() +
+                        (runName.empty() ? "" : "-" + runName));
         fs::remove_all(dir);
         fs::create_directories(dir);
         RESULT r = run(c, dir);
@@ -248,6 +282,18 @@ public:
 
 private:
     fs::path file;
+    CASE c;
+    std::string runName;
+};
+
+// A case file that cannot be read fails as a test of its own.
+class BROKEN_CASE : public ::testing::Test {
+public:
+    explicit BROKEN_CASE(std::string message) : message(std::move(message)) {}
+    void TestBody() override { FAIL() << message; }
+
+private:
+    std::string message;
 };
 
 } // namespace
@@ -263,9 +309,22 @@ int main(int argc, char **argv) {
         std::string suite = fs::relative(f.parent_path(), root).string();
         std::replace(suite.begin(), suite.end(), '/', '_');
         if (suite == ".") suite = "top";
-        std::string name = f.stem().string();
-        ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                                [f]() -> ::testing::Test * { return new E2E_TEST(f); });
+        std::vector<std::pair<std::string, CASE>> runs;
+        std::string error;
+        if (!parseCase(readFile(f), runs, error)) {
+            std::string name = f.stem().string();
+            ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__,
+                                    __LINE__, [f, error]() -> ::testing::Test * {
+                                        return new BROKEN_CASE(f.string() + ": " + error);
+                                    });
+            continue;
+        }
+        for (const auto &[runName, c] : runs) {
+            std::string name = f.stem().string() + (runName.empty() ? "" : "/" + runName);
+            ::testing::RegisterTest(
+                suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                [f, c, runName]() -> ::testing::Test * { return new E2E_TEST(f, c, runName); });
+        }
     }
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,245 @@
+#include "driver/kx.h"
+
+#include "driver/answers.h"
+#include "driver/exit.h"
+#include "driver/globals.h"
+#include "driver/odbc.h"
+#include "driver/options.h"
+#include "driver/pipeline.h"
+#include "driver/query.h"
+#include "driver/stages.h"
+#include "parser/parser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <utility>
+
+namespace kex {
+
+namespace {
+
+// Options that cannot go together; the first conflict found ends the run.
+void checkOptionConflicts(const MAIN_SETTINGS &settings) {
+    const char *conflict = nullptr;
+    if (settings.det && OptionFrontend != 0)
+        conflict = "Option -det is not applicable for front-ends.";
+    else if (optionWellFounded && OptionFrontend != 0)
+        conflict = "Option -wf (--well-founded) is not applicable for front-ends.";
+    else if (OptionTraceComputationWC && OptionCostBound)
+        conflict = "Options -costbound and -wctrace are not applicable together.";
+    if (conflict == nullptr) return;
+    std::cout.flush();
+    std::cerr << conflict << std::endl;
+    SafeExit(1);
+}
+
+// The relevant-data mode reads a file only when it is the ".data" file of a predicate the
+// rewritten rules need: named exactly so, or ending in "/" and that name.
+bool isRelevantDataFile(std::string_view argument) {
+    timer[TIMER_RELEVANT_DATA].start();
+    bool match = false;
+    for (unsigned long p : relevantPreds) {
+        std::string data = ATOM::Predicates().getName(p) + ".data";
+        if (argument == data) {
+            match = true;
+        } else {
+            size_t at = argument.find("/" + data);
+            match = at != std::string_view::npos && at + 1 + data.size() == argument.size();
+        }
+        if (match) break;
+    }
+    timer[TIMER_RELEVANT_DATA].stop();
+    return match;
+}
+
+// Ends the process at once: files of a front-end that was not selected are no input at all.
+[[noreturn]] void frontendNotSelected(const char *message) {
+    std::cout.flush();
+    std::cerr << message << std::endl;
+    std::exit(1);
+}
+
+void readByReader(std::string_view name, FILE *file) {
+    if (isSuffix(name, ".hyp")) {
+        readDiagnosisFile(file, false);
+    } else if (isSuffix(name, ".obs")) {
+        readDiagnosisFile(file, true);
+    } else if (isSuffix(name, ".sql")) {
+        if (OptionFrontend != 5) frontendNotSelected("SQL frontend not selected.");
+        readSqlFile(file);
+    } else if (isSuffix(name, ".plan")) {
+        if (OptionFrontend != 6 && OptionFrontend != 7)
+            frontendNotSelected("No planning frontend selected.");
+        readPlanFile(file);
+    } else if (isSuffix(name, ".rul") && onlyRelevants) {
+        // Read before all other input by the relevant-data mode.
+    } else {
+        yyin = file;
+        yyparse();
+        yyin = nullptr;
+    }
+}
+
+void readInputFiles(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (argument == nullptr || argument[0] == '-') continue;
+        if (onlyRelevants && !isRelevantDataFile(argument)) continue;
+        parser_file = argument;
+        parser_line = 0;
+        FILE *file = std::fopen(argument, "r");
+        if (file == nullptr) {
+            // Reported, not counted: the other files are still read.
+            yyerror("can't open input");
+            continue;
+        }
+        if (OptionVerbosity) std::cout << "Reading \"" << argument << "\"" << std::endl;
+        parser_line = 1;
+        readByReader(argument, file);
+        std::fclose(file);
+        if (OptionVerbosity) std::cout << std::endl;
+    }
+}
+
+void readStandardInput() {
+    parser_file.clear();
+    parser_line = 1;
+    yyin = stdin;
+    yyparse();
+    yyin = nullptr;
+}
+
+void installCallbacks() {
+    if (OptionFrontend > 2 || ObjectsExist) {
+        // Their translations add rules with variables.
+        IsIDBGround = IsConstraintsGround = IsWConstraintsGround = false;
+    }
+    switch (OptionFrontend) {
+    case 0:
+        callback = DatalogCallback;
+        break;
+    case 1:
+        callback = BraveCallback;
+        break;
+    case 2:
+        callback = CautiousCallback;
+        break;
+    default:
+        installFrontend(OptionFrontend);
+        break;
+    }
+    if (CallbackAfterParsing != nullptr) CallbackAfterParsing();
+}
+
+// The strong-negation constraints (every clash is reported before the run ends) and the query.
+unsigned completeProgram() {
+    bool clash = false;
+    for (unsigned long n : NegativeAtoms)
+        if (!createConstraint(n)) clash = true;
+    if (clash) SafeExit(1);
+    unsigned queryConstraints = 0;
+    if (!HandleQuery(queryConstraints)) SafeExit(1);
+    if (ObjectsExist) inheritanceStage();
+    return queryConstraints;
+}
+
+void announceDatabaseStatements() {
+    if (ODBC_Imports.empty() && ODBC_Exports.empty()) return;
+    std::cout.flush();
+    std::cerr << "This build of KEX does not support ODBC." << std::endl;
+    if (!ODBC_Imports.empty()) std::cerr << "Ignoring #import statements." << std::endl;
+    if (!ODBC_Exports.empty()) std::cerr << "Ignoring #export statements." << std::endl;
+    if (!OptionSilent) std::cerr << std::endl;
+}
+
+} // namespace
+
+bool isSuffix(std::string_view name, std::string_view suffix) {
+    return name.ends_with(suffix);
+}
+
+unsigned long moveFactsLikeRulesToFront() {
+    auto qualifies = [](const RULE &r) { return !r.body && r.head && r.head->size() == 1; };
+    size_t a = 0;
+    size_t b = IDB.size(); // one past the back scan's position
+    while (a < b) {
+        if (qualifies(IDB[a])) {
+            ++a;
+            continue;
+        }
+        while (b - 1 > a && !qualifies(IDB[b - 1]))
+            --b;
+        if (b - 1 <= a) break;
+        std::swap(IDB[a], IDB[b - 1]);
+    }
+    return a;
+}
+
+int kxMain(int argc, char **argv) {
+    // The system may start a program without a name (no argv[0], or an empty one).
+    WhoAmI = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "kex";
+    MAIN_SETTINGS settings;
+    switch (readOptions(argc, argv, settings)) {
+    case OPTIONS_END_OK:
+        return 0;
+    case OPTIONS_END_BAD:
+        return -1;
+    case OPTIONS_CONTINUE:
+        break;
+    }
+
+    if (settings.instantiate)
+        printLogo("% Instantiation generated by\n% ");
+    else if (!OptionSilent)
+        printLogo("");
+
+    if (settings.inputFiles == 0 && !settings.readStdin) {
+        if (OptionVerbosity) return 0;
+        printUsage(std::cerr, false);
+        return -1;
+    }
+    checkOptionConflicts(settings);
+    if (const char *what = frontendUnavailable(OptionFrontend)) notAvailable(what);
+
+    timer[TIMER_TOTAL].start();
+    timer[TIMER_PARSING].start();
+    ObjectIDs.push_back(OID{TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr});
+
+    if (!computeRelevants(argc, argv)) SafeExit(1);
+    ParserStateInternal = false;
+    readInputFiles(argc, argv);
+    if (settings.readStdin) readStandardInput();
+    ParserStateInternal = true;
+
+    if (parser_errors != 0) {
+        std::cout.flush();
+        std::cerr << "Aborting due to parser errors." << std::endl;
+        SafeExit(1);
+    }
+    ObjectsExist = ObjectIDs.size() > 1;
+    if (StrictRulesExist && !ObjectsExist) {
+        std::cout.flush();
+        std::cerr << "Error: Strict rules used without objects." << std::endl;
+        SafeExit(1);
+    }
+    if (onlyRelevants) {
+        // The rules were completed and rewritten before the fact files were read.
+        timer[TIMER_PARSING].stop();
+        runPipeline(settings, 0, false);
+    }
+
+    if (OptionExistentQuant) {
+        unsigned long k = moveFactsLikeRulesToFront();
+        if (Query && Query->size() >= 2) resumptionLevel = resumptionLevelStage(k);
+    }
+    installCallbacks();
+    unsigned queryConstraints = completeProgram();
+    timer[TIMER_PARSING].stop();
+    announceDatabaseStatements();
+
+    runPipeline(settings, queryConstraints, true);
+}
+
+} // namespace kex

@@ -1,0 +1,23 @@
+// The entry point: the command line, the banner, reading the input and completing the program.
+//
+// The options are read in one pass first, so their place does not matter. Then every input
+// file is read in command-line order by the reader its suffix selects (standard input last
+// with "--"), and the run stops if any reader counted an error. The front-end's hooks are
+// installed, the strong-negation constraints and the query complete the program, and the
+// pipeline takes over.
+#pragma once
+
+#include <string_view>
+
+namespace kex {
+
+// The whole run; returns only for the help texts and a bad or empty command line (0 or -1).
+int kxMain(int argc, char **argv);
+
+// Whether name ends with suffix (bytewise; a shorter name never matches).
+bool isSuffix(std::string_view name, std::string_view suffix);
+
+// Moves the body-less single-head rules of IDB to its front; returns their number.
+unsigned long moveFactsLikeRulesToFront();
+
+} // namespace kex

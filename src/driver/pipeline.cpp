@@ -1,0 +1,335 @@
+#include "driver/pipeline.h"
+
+#include "driver/answers.h"
+#include "driver/exit.h"
+#include "driver/globals.h"
+#include "driver/stages.h"
+#include "driver/stats.h"
+#include "grounding/grounding_prop.h"
+#include "search/generate.h"
+
+#include <iostream>
+#include <string>
+
+namespace kex {
+
+namespace {
+
+void printRules(std::ostream &out, const auto &list) {
+    print_list(out, list.begin(), list.end(), "\n");
+    out << '\n';
+}
+
+void printNonGroundDumps(unsigned dumps) {
+    if (dumps & DUMP_EDB) {
+        std::cout << '{';
+        EDB.foreach (AtomPrinter{std::cout});
+        std::cout << "}\n";
+    }
+    if (dumps & DUMP_IDB) printRules(std::cout, IDB);
+    if (dumps & DUMP_CONSTRAINTS) printRules(std::cout, Constraints);
+    if (dumps & DUMP_WCONSTRAINTS) printRules(std::cout, WConstraints);
+    std::cout.flush();
+}
+
+void printGroundDumps(unsigned dumps) {
+    if (dumps & DUMP_GIDB) printRules(std::cout, GroundIDB);
+    if (dumps & DUMP_GCONSTRAINTS) printRules(std::cout, GroundConstraints);
+    if (dumps & DUMP_GWCONSTRAINTS) printRules(std::cout, GroundWConstraints);
+    if (dumps & DUMP_INTERPRET) {
+        std::cout << "< {";
+        I.positive.foreach (AtomPrinter{std::cout});
+        std::cout << "} , {";
+        I.undefined.foreach (AtomPrinter{std::cout});
+        std::cout << "} >\n";
+    }
+    std::cout.flush();
+}
+
+void printFacts(std::ostream &out, const VATOMSET &facts) {
+    facts.foreach ([&](const ATOM &a) { out << a << ".\n"; });
+}
+
+// Basic rewriting, projection with the renaming of hidden predicates, subsumption and magic
+// sets, each inside its phase timer.
+void rewrite(unsigned queryConstraints) {
+    timer[TIMER_BASIC_REWRITING].start();
+    basicRewritingStage();
+    timer[TIMER_BASIC_REWRITING].stop();
+
+    if (OptionProjectionRewrite) {
+        timer[TIMER_PROJECTION].start();
+        projectionRewritingStage();
+        renameHiddenPredicates();
+        timer[TIMER_PROJECTION].stop();
+    }
+    if (OptionSubsumptionChecking) {
+        timer[TIMER_SUBSUMPTION].start();
+        subsumptionStage();
+        timer[TIMER_SUBSUMPTION].stop();
+    }
+    if (OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets) {
+        if (!hasNegativeLiterals) {
+            timer[TIMER_MAGIC_SETS].start();
+            Magic(hasAggregates, queryConstraints);
+            timer[TIMER_MAGIC_SETS].stop();
+        } else if (OptionMagicSetsExplicit) {
+            std::cout.flush();
+            std::cerr << "Warning: The program contains negative literals." << std::endl
+                      << "The correctness of Magic Sets is only guaranteed for super-coherent "
+                         "programs."
+                      << std::endl;
+            Magic(hasAggregates, queryConstraints);
+        }
+    }
+}
+
+// A query with variables all of which are existential is answered by the constraint on its
+// "#query" atom; when rewriting removed the rule, only the cautious verdict still depends on
+// whether the program has an answer set at all.
+bool removedQueryRuleDecides() {
+    bool allExistential = Query && IsQueryBoolean && !IsQueryGround;
+    return !(allExistential && OptionFrontend == 2);
+}
+
+void finalStatistics() {
+    if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
+}
+
+// A decided program: no ground rules are left, so every atom outside the facts and I is false.
+[[noreturn]] void printDecidedProgram() {
+    for (const GCONSTRAINT &c : GroundConstraints)
+        if (c.positiveSize() == 0) SafeExit(0); // violated: no answer set
+    timer[TIMER_TOTAL].stop();
+    if (OptionFrontend == 0) {
+        bool weak = !WConstraints.empty();
+        if (weak) std::cout << "Best model: ";
+        printModel(std::cout, &I, nullptr);
+        std::cout << '\n';
+        if (weak) {
+            std::cout << "Cost ([Weight:Level]): ";
+            if (ViolatedWConstraints.empty())
+                std::cout << "<0>";
+            else
+                std::cout << violatedCost(MaxWeakConstraintLevel);
+            std::cout << '\n';
+        }
+        std::cout.flush();
+    } else if (OptionFrontend == 5) {
+        sqlOutputStage(&I);
+    } else if (callback != nullptr) {
+        callback(nullptr, &I, nullptr);
+    }
+    finalStatistics();
+    SafeExit(0);
+}
+
+[[noreturn]] void searchModels(const MAIN_SETTINGS &settings, const COST &bound,
+                               const COST &violated) {
+    if (HeuristicSequence.empty())
+        ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence);
+    if (OptionHeuristicsConsiderComplementaryPT) {
+        if (HeuristicCombinationSequence.empty()) {
+            HeuristicCombinationSequence.assign(HeuristicSequence.size(),
+                                                OptionHeuristicsCombineComplementaryPT);
+        } else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
+            std::cout.flush();
+            std::cerr << "Length of --heuristic does not match length of --combineheuristic."
+                      << std::endl;
+            SafeExit(1);
+        }
+    }
+    if (HeuristicSequenceChecker.empty())
+        ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
+    timer[TIMER_TOTAL].stop();
+
+    SEARCH_SETUP setup;
+    setup.modelLimit = settings.modelLimit;
+    setup.costBound = bound;
+    setup.violatedCost = violated;
+    // The head-cycle test on the rules pays off only for ground programs much larger than them.
+    bool hcf = GroundIDB.size() > 3 * IDB.size() && headCycleFreeStage();
+    setup.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
+                  (settings.noModelChecks ? 0u : MODEL_GENERATOR::FLAG_MODEL_CHECKS) |
+                  (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
+    setup.consequencesOnly = settings.det || optionWellFounded;
+    modelSearchStage(setup);
+}
+
+} // namespace
+
+void Magic(bool aggregates, unsigned queryConstraints) {
+    const char *reason = nullptr;
+    if (!Query)
+        reason = "No query supplied.";
+    else if (queryConstraints < Constraints.size())
+        reason = "The program contains integrity constraints.";
+    else if (!WConstraints.empty())
+        reason = "The program contains weak constraints.";
+    else if (aggregates)
+        reason = "The program contains aggregates.";
+    else if (OptionFrontend == 1 || OptionFrontend == 2) {
+        if (IDB.empty()) reason = "IDB is empty or has become empty due to optimizations.";
+    } else if (!OptionMagicSetsExplicit) {
+        reason = "Neither brave nor cautious reasoning was specified.";
+    }
+    if (reason == nullptr) {
+        magicSetsStage();
+        return;
+    }
+    if (OptionMagicSetsExplicit) {
+        std::cout.flush();
+        std::cerr << "Warning: " << reason << std::endl
+                  << "Warning: Magic Sets not applied." << std::endl;
+    }
+}
+
+void renameHiddenPredicates() {
+    PREDICATE_NAMES &predicates = ATOM::Predicates();
+    size_t count = predicates.size();
+    unsigned k = 0;
+    for (size_t p = 0; p < count; ++p) {
+        if (!predicates.hidden[p] || predicates.type[p] == PREDICATE_NAMES::TYPE_AGGREGATE ||
+            predicates.getName(p) == "#query")
+            continue;
+        std::string name = "pred" + std::to_string(k);
+        while (predicates.find(name).second)
+            name = "pred" + std::to_string(++k);
+        predicates.rename(p, name);
+        ++k;
+    }
+}
+
+COST makeCostBound(const std::vector<unsigned> &entries, unsigned levels) {
+    COST bound(levels, COST::MAX_VALUE);
+    for (unsigned level = 1; level <= levels && level <= entries.size(); ++level) {
+        unsigned entry = entries[level - 1];
+        if (entry == NO_COST_BOUND) continue;
+        // A bound past the largest cost cannot be represented and bounds nothing.
+        uint64_t thousandths = static_cast<uint64_t>(entry) * 1000;
+        bound.set(level, thousandths > COST::MAX_VALUE ? COST::MAX_VALUE
+                                                       : static_cast<uint32_t>(thousandths));
+    }
+    return bound;
+}
+
+COST violatedCost(unsigned levels) {
+    COST violated(levels, 0);
+    for (const GWEAKCONSTRAINT &w : ViolatedWConstraints) {
+        if (!w.level.isInt() || !w.weight.isInt()) continue;
+        unsigned level = static_cast<unsigned>(w.level.getInt());
+        if (level >= 1 && level <= levels)
+            violated.add(level, static_cast<uint32_t>(w.weight.getInt()));
+    }
+    return violated;
+}
+
+bool exceedsCostBound(const COST &violated, const COST &bound) {
+    return violated > bound;
+}
+
+void printResidualProgram(std::ostream &out) {
+    if (OptionPrintFacts) {
+        out << "% EDB facts:\n";
+        printFacts(out, EDB);
+    }
+    if (!I.positive.empty()) {
+        out << "% Facts derived to be true in every answer set:\n";
+        printFacts(out, I.positive);
+    }
+    if (!GroundIDB.empty() || !GroundConstraints.empty() || !GroundWConstraints.empty())
+        out << "% Residual ground instantiation of the program:\n";
+    printRules(out, GroundIDB);
+    printRules(out, GroundConstraints);
+    printRules(out, GroundWConstraints);
+    if (OptionPrintSATlike) {
+        const GATOM_TABLE &table = GATOM::table();
+        for (size_t i = 0; i < table.size(); ++i)
+            out << i << '\t' << table[i] << '\n';
+    }
+    out.flush();
+}
+
+void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COST &violated,
+                      const std::function<void()> &searchAgain) {
+    if (generator.optimumKnown || !generator.bestModel) return;
+    generator.optimumKnown = true;
+    if (modelLimit != 1) {
+        if (generator.lowerBound) *generator.lowerBound = violated;
+        searchAgain();
+        return;
+    }
+    // No callback is installed for "-FS": the model then goes nowhere.
+    if (generator.callback == nullptr) return;
+    generator.totalTimer.start();
+    bool first = generator.answerSetsPrinted == 0;
+    if (first) generator.firstAnswerTimer.start();
+    generator.callbackTimer.start();
+    generator.callback(&generator, &I, generator.bestModel.get());
+    generator.callbackTimer.stop();
+    if (first && generator.firstAnswerTimer.running) generator.firstAnswerTimer.stop();
+    generator.totalTimer.stop();
+}
+
+void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewriteProgram) {
+    if (rewriteProgram) rewrite(queryConstraints);
+    printNonGroundDumps(settings.dumps);
+
+    if (queryRuleRemoved && removedQueryRuleDecides()) {
+        // The query has no answer; nothing needs to be instantiated.
+        GATOM::frozen = true;
+        QueryI = std::make_unique<GINTERPRET>(0, TV_FALSE);
+        if (OptionStatsLevel != 0) {
+            PrintStatisticsAfterGrounding();
+            PrintFinalStatistics(nullptr);
+        }
+        SafeExit(0);
+    }
+
+    timer[TIMER_INSTANTIATION].start();
+    if (OptionGroundingReorder < 2 && hasBuiltins) {
+        std::cout.flush();
+        std::cerr << "Options -OGo0 and -OGo1 are not applicable if builtins are used."
+                  << std::endl;
+        SafeExit(1);
+    }
+    bool errorOccurred = false;
+    bool ok;
+    if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround &&
+        IsQueryGround && !hasBuiltins) {
+        ok = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, GroundIDB,
+                                      GroundConstraints, GroundWConstraints, ViolatedWConstraints,
+                                      settings.instantiate);
+    } else {
+        ok = groundingStage(settings.instantiate, errorOccurred);
+    }
+    timer[TIMER_INSTANTIATION].stop();
+
+    printGroundDumps(settings.dumps);
+
+    COST bound = makeCostBound(settings.costBound, MaxWeakConstraintLevel);
+    COST violated = violatedCost(MaxWeakConstraintLevel);
+    if (exceedsCostBound(violated, bound)) SafeExit(1);
+
+    GATOM::frozen = true;
+    GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::table().size();
+    if (OptionStatsLevel != 0) PrintStatisticsAfterGrounding();
+
+    if (settings.depgraph) depgraphDumpStage();
+
+    if (settings.instantiate) {
+        printResidualProgram(std::cout);
+        finalStatistics();
+        SafeExit(errorOccurred ? 1 : 0);
+    }
+    if (!ok) {
+        finalStatistics();
+        SafeExit(errorOccurred ? 1 : 0);
+    }
+    if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
+
+    if (GroundIDB.empty() && !optionWellFounded) printDecidedProgram();
+    searchModels(settings, bound, violated);
+}
+
+} // namespace kex

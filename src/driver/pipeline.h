@@ -1,0 +1,51 @@
+// The pipeline after reading: rewriting, the dumps, instantiation, the cost bound, the residual
+// ground program of "-instantiate", the output of a program that instantiation decided, and the
+// model search.
+//
+// A program whose ground form has no rules left is decided: every atom outside I and the
+// facts is false, so a ground constraint with only negative literals is violated (no answer
+// set), and otherwise the one model is printed without any search. Everything else goes to
+// the model generator; with weak constraints a best model that the search did not show
+// optimal is declared optimal afterwards and either handed to the callback directly ("-n=1")
+// or listed with every model of the same cost by a second search.
+#pragma once
+
+#include "driver/options.h"
+#include "model/cost.h"
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace kex {
+
+class MODEL_GENERATOR;
+
+// Steps from rewriting to the end of the run; queryConstraints is the number of constraints
+// that the query handling added. The relevant-data mode has rewritten the rules already.
+[[noreturn]] void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints,
+                              bool rewriteProgram);
+
+// Applies magic-set rewriting when the program qualifies; with an explicit magic-set option
+// a program that does not qualify gets a warning with the reason.
+void Magic(bool hasAggregates, unsigned queryConstraints);
+// Gives every hidden predicate except aggregates and "#query" a fresh name "pred<k>".
+void renameHiddenPredicates();
+
+// The cost bound of "-costbound=" over the given levels (entries times 1000, clamped; "_"
+// and missing entries unbounded), the cost of ViolatedWConstraints, and whether that cost
+// exceeds the bound.
+COST makeCostBound(const std::vector<unsigned> &entries, unsigned levels);
+COST violatedCost(unsigned levels);
+bool exceedsCostBound(const COST &violated, const COST &bound);
+
+// The residual ground program of "-instantiate".
+void printResidualProgram(std::ostream &out);
+
+// What the driver does after the first search: a best model that was not shown optimal is
+// declared optimal and handed to the callback directly with a model limit of 1, or else the
+// search runs again from the violated cost to list every model of that cost.
+void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COST &violated,
+                      const std::function<void()> &searchAgain);
+
+} // namespace kex

@@ -1,0 +1,185 @@
+#include "driver/stages.h"
+
+#include "driver/exit.h"
+#include "grounding/grounding.h"
+#include "model/depgraph.h"
+#include "search/generate.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace kex {
+
+namespace {
+
+bool isBuiltin(const LITERAL &l) {
+    return l.atom.getType() == PREDICATE_NAMES::TYPE_BUILTIN;
+}
+bool isAggregate(const LITERAL &l) {
+    return l.atom.getType() == PREDICATE_NAMES::TYPE_AGGREGATE;
+}
+
+void zeroTimerLine(std::ostream &out, const char *label) {
+    out << label << TIMER() << std::endl;
+}
+
+} // namespace
+
+void notAvailable(const char *what) {
+    std::cout.flush();
+    std::cerr << what << " is not available yet." << std::endl;
+    SafeExit(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program rewriting
+
+void computeProgramShape(const RULES &rules, const CONSTRAINTS &constraints,
+                         const WEAKCONSTRAINTS &weakConstraints, bool &builtins, bool &aggregates,
+                         bool &negativeLiterals) {
+    builtins = aggregates = negativeLiterals = false;
+    auto positive = [&](const LITERAL &l) {
+        builtins |= isBuiltin(l);
+        aggregates |= isAggregate(l);
+    };
+    for (const RULE &r : rules) {
+        if (!r.body) continue;
+        std::for_each(r.body->pos_begin(), r.body->pos_end(), positive);
+        for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l) {
+            positive(*l);
+            negativeLiterals = true;
+        }
+    }
+    for (const CONSTRAINT &c : constraints) {
+        std::for_each(c.pos_begin(), c.pos_end(), positive);
+        for (auto l = c.neg_begin(); l != c.neg_end(); ++l) {
+            positive(*l);
+            // The one-literal constraint a ground query leaves does not count.
+            if (!c.internal || c.size() > 1) negativeLiterals = true;
+        }
+    }
+    for (const WEAKCONSTRAINT &w : weakConstraints)
+        std::for_each(w.pos_begin(), w.pos_end(), positive);
+}
+
+void basicRewritingStage() {
+    computeProgramShape(IDB, Constraints, WConstraints, hasBuiltins, hasAggregates,
+                        hasNegativeLiterals);
+}
+
+void projectionRewritingStage() {}
+
+void subsumptionStage() {}
+
+void magicSetsStage() {}
+
+void inheritanceStage() {
+    notAvailable("Object inheritance");
+}
+
+int resumptionLevelStage(unsigned long) {
+    return 0;
+}
+
+bool computeRelevants(int, char **) {
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instantiation
+
+bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
+    timer[TIMER_DEPGRAPH].start();
+    DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
+    timer[TIMER_DEPGRAPH].stop();
+    // The termination check belongs to the reader and has not landed; refusing nothing would
+    // let "-finitecheck" pass programs it must stop.
+    if (OptionFiniteCheck) notAvailable("The termination check of -finitecheck");
+    GROUNDING grounder(graph, instantiateOnly);
+    grounder.init();
+    grounder.status = GROUNDING_OK;
+    return grounder.Ground(errorOccurred);
+}
+
+bool headCycleFreeStage() {
+    DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE);
+    return graph.isHCF();
+}
+
+void depgraphDumpStage() {
+    testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
+    // The dump is the whole answer: no pending verdict, no wait.
+    std::cout.flush();
+    std::exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model search
+
+void modelSearchStage(const SEARCH_SETUP &) {
+    notAvailable("The model search");
+}
+
+void printGeneratorStatistics(const MODEL_GENERATOR &, std::ostream &) {}
+
+void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
+    // The lines of a generator that never searched: every time is zero.
+    zeroTimerLine(out, "Model Generator time      : ");
+    if (OptionStatsLevel > 1) {
+        zeroTimerLine(out, " DS Initialisation        : ");
+        zeroTimerLine(out, " Depgraph                 : ");
+        zeroTimerLine(out, " Well-founded computation : ");
+        zeroTimerLine(out, " PT computation           : ");
+        zeroTimerLine(out, " Frontend callbacks       : ");
+    }
+    zeroTimerLine(out, "Model Checker time        : ");
+    zeroTimerLine(out, " Total Model Check time   : ");
+    zeroTimerLine(out, " Partial Model Check time : ");
+    if (OptionStatsLevel > 1) {
+        zeroTimerLine(out, "  Quick Partial Check time: ");
+        out << "Worst single MC time      : 0s" << std::endl;
+        out << "Worst single inner MC time: 0s" << std::endl;
+        out << "Max. atoms for inner MC   : 0" << std::endl;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Front-ends
+
+const char *frontendUnavailable(int frontend) {
+    switch (frontend) {
+    case 3:
+    case 4:
+        return "The diagnosis frontend";
+    case 5:
+        return "The SQL frontend";
+    case 6:
+    case 7:
+        return "The planning frontend";
+    default:
+        return nullptr;
+    }
+}
+
+void installFrontend(int frontend) {
+    if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
+}
+
+void readDiagnosisFile(FILE *, bool) {}
+
+void readPlanFile(FILE *) {
+    notAvailable("The planning frontend");
+}
+
+void readSqlFile(FILE *) {
+    notAvailable("The SQL frontend");
+}
+
+void sqlOutputStage(const INTERPRET *) {
+    notAvailable("The SQL frontend");
+}
+
+void printPlanningCounters(std::ostream &) {}
+
+} // namespace kex

@@ -1,0 +1,106 @@
+// The stages of the pipeline that other subsystems provide, one entry point each.
+//
+// The driver calls every stage through the functions below and nothing else. Until a
+// subsystem is built its entry point here stands in for it: a stage that only makes the run
+// faster is skipped, and a stage whose absence would change the answer ends the run with
+// status 1 and one line "... is not available yet." on standard error. A subsystem that lands
+// replaces the body of its entry points in stages.cpp with the calls its Parts describe.
+#pragma once
+
+#include "driver/globals.h"
+#include "model/cost.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace kex {
+
+// ---------------------------------------------------------------------------------------------
+// Program rewriting
+
+// Basic rewriting (inside timer 1). Until rewriting exists only the program-shape flags
+// hasBuiltins, hasAggregates and hasNegativeLiterals are computed, as basic rewriting computes
+// them with its simplifications switched off.
+void basicRewritingStage();
+// Projection of body variables (inside timer 2, before the renaming of hidden predicates).
+void projectionRewritingStage();
+// Rule subsumption (inside timer 3).
+void subsumptionStage();
+// The magic-set rewriting itself, once Magic has decided that it applies.
+void magicSetsStage();
+// Objects and inheritance into plain rules; needed whenever objects exist.
+void inheritanceStage();
+// The resumption level of existential rules for a query of two or more literals, k being the
+// number of body-less single-head rules at the front of IDB (0 without the child run).
+int resumptionLevelStage(unsigned long k);
+// The relevant-data mode; false ends the run with status 1. Until it exists the mode stays
+// off and ".rul" and ".data" files are read as ordinary program files.
+bool computeRelevants(int argc, char **argv);
+
+// The flag computation of basic rewriting without any simplification.
+void computeProgramShape(const RULES &rules, const CONSTRAINTS &constraints,
+                         const WEAKCONSTRAINTS &weakConstraints, bool &builtins, bool &aggregates,
+                         bool &negativeLiterals);
+
+// ---------------------------------------------------------------------------------------------
+// Instantiation
+
+// The general instantiation of IDB, Constraints and WConstraints into the ground program,
+// called inside timer 5: the dependency graph of IDB with no constraints and the flags
+// DG_BY_PREDICATE | DG_SPECIAL_ORDERING (inside timer 6), the termination check under
+// "-finitecheck" (a failure ends the run with status 1), then the grounder over the graph.
+// Returns whether instantiation succeeded; errorOccurred tells a failure that must end with
+// status 1.
+bool groundingStage(bool instantiateOnly, bool &errorOccurred);
+// Whether the rules are head-cycle-free, judged on the non-ground program; asked only when the
+// ground program has more than three times as many rules as IDB.
+bool headCycleFreeStage();
+// "--depgraph": the dump of the dependency graphs on standard output; ends the run.
+[[noreturn]] void depgraphDumpStage();
+
+// ---------------------------------------------------------------------------------------------
+// Model search
+
+// What the driver hands to the model generator.
+struct SEARCH_SETUP {
+    unsigned modelLimit = 0;       // "-n="
+    COST costBound;                // one entry per weak-constraint level
+    COST violatedCost;             // the weak constraints violated in every model
+    unsigned flags = 0;            // MODEL_GENERATOR::FLAGS
+    bool consequencesOnly = false; // "-det" or "-wf": detcons instead of the search
+};
+
+// Builds the generator over GroundIDB, GroundConstraints, GroundWConstraints, Query, EDB and I
+// with the setup, callback, callbackCheck, hasAggregates, whether GroundWConstraints or
+// ViolatedWConstraints is non-empty, whether WConstraints is non-empty, OptionTraceComputationWC,
+// OptionCostBound, MaxWeakConstraintLevel, the number of aggregate functions and copies of
+// HeuristicSequence and HeuristicCombinationSequence; then detcons(optionWellFounded) for
+// setup.consequencesOnly, else run() followed by secondSearchPass (pipeline.h); then the final
+// statistics with "-stats" and SafeExit(0).
+[[noreturn]] void modelSearchStage(const SEARCH_SETUP &setup);
+// The generator's own statistics lines (before the driver's time lines).
+void printGeneratorStatistics(const MODEL_GENERATOR &generator, std::ostream &out);
+// The generator's timer lines; null for a run without a generator, which prints the lines of
+// a generator that measured nothing.
+void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out);
+
+// ---------------------------------------------------------------------------------------------
+// Front-ends
+
+// The message for a front-end that is not built yet, or null when it can run.
+const char *frontendUnavailable(int frontend);
+// Installs the front-end's callbacks and hooks (and runs the diagnosis translation).
+void installFrontend(int frontend);
+// The readers of hypotheses and observations, planning problems and SQL queries.
+void readDiagnosisFile(FILE *file, bool observations);
+void readPlanFile(FILE *file);
+void readSqlFile(FILE *file);
+// The SQL answer of a program that instantiation decided.
+void sqlOutputStage(const INTERPRET *facts);
+// "Plan sec.checks/cache hits: " of the final statistics.
+void printPlanningCounters(std::ostream &out);
+
+// Ends the run with status 1 after "<what> is not available yet." on standard error.
+[[noreturn]] void notAvailable(const char *what);
+
+} // namespace kex
