@@ -63,7 +63,7 @@ colouring() {
 run() {
     local name=$1 target=$2 file=$3
     shift 3
-    local log=$WORK/$name.time
+    local log=$file.time
     local status=0
     /usr/bin/time -v "$KEX" -silent "$@" "$file" > /dev/null 2> "$log" || status=$?
     local wall mem
