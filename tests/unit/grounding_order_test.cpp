@@ -138,3 +138,22 @@ TEST_F(OrderTest, SemiNaiveVariants) {
     EXPECT_TRUE(empty.noGround());
     EXPECT_FALSE(empty.atEnd());
 }
+
+// An aggregate ranges over earlier components only: in a recursive rule it is no recursive
+// literal, so it adds no variant that would read all of I again.
+TEST_F(OrderTest, AggregateLiteralsAreNotRecursive) {
+    ATOM q = atom("agr_q", {v(0)});
+    ATOM count = aggregate(AGGREGATE_COUNT, {v(1)}, {pos(atom("agr_r", {v(1)}))}, i(1), i(5));
+    CONJUNCTION body = conjunction({pos(q), pos(count)});
+    COUNTS counts;
+    counts.solved[q.getIndex()] = false;
+    counts.solved[count.getIndex()] = false; // aggregate predicates are never complete
+    counts.extension[q.getIndex()] = 2;
+    counts.delta[q.getIndex()] = 1;
+    DBDICTIONARY dictionary;
+    OrderedBody b(body, counts.extension.data(), counts.delta.data(), counts.solved.get(),
+                  counts.allTrue.get(), false, 1, dictionary);
+    EXPECT_EQ(b.considerAt(b.getNewIdxFromOldIdx(0)), CONSIDER_DELTA);
+    EXPECT_EQ(b.considerAt(b.getNewIdxFromOldIdx(1)), CONSIDER_I);
+    EXPECT_TRUE(b.atEnd()); // the delta literal is the only recursive one
+}
