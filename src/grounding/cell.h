@@ -48,4 +48,8 @@ public:
     std::span<const TERM> getPattern() const { return pattern; }
 };
 
+// Whether the literal walks candidates through a cell: a positive literal that is no aggregate
+// (builtins included), or a negative "#int".
+bool needsCell(const LITERAL &literal);
+
 } // namespace kex

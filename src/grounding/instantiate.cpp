@@ -6,8 +6,8 @@
 // walk retries the last literal. When a literal has nothing (more), the walk steps back to the
 // previous position and retries it, undoing the variables bound there; a literal's bindings
 // are exactly the variables whose first occurrence in the order is that literal. This is
-// chronological backtracking; the failure and solution jumps of structure-based backjumping
-// are to take the place of `stepBack` and of the retry after an emission.
+// chronological backtracking; the failure jump and the solution jump of structure-based
+// backjumping are to take the place of the step back and of the retry after an emission.
 #include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "model/builtin.h"
@@ -72,10 +72,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         const LITERAL &l = body.literalAt(p);
         cell &c = walkCells[p];
         c.tested = false;
-        bool needsCell = (!l.negative && !l.atom.isAggregate()) ||
-                         (l.negative && l.atom.isBuiltin() &&
-                          !BUILTIN_TYPE::lookup(l.atom.getIndex())->isFunctional());
-        if (!needsCell) return;
+        if (!needsCell(l)) return;
         int indexed = -1;
         if (!l.atom.isBuiltin())
             indexed = chooseParameter(l.atom, static_cast<int>(p), body.getBinders(),

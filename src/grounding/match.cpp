@@ -52,6 +52,12 @@ uint32_t GROUNDING::internInstance(const ATOM &atom, bool *fresh) {
 // ---------------------------------------------------------------------------------------------
 // Cells
 
+bool needsCell(const LITERAL &literal) {
+    const ATOM &a = literal.atom;
+    if (!literal.negative) return !a.isAggregate();
+    return a.isBuiltin() && !BUILTIN_TYPE::lookup(a.getIndex())->isFunctional();
+}
+
 // The phases of a literal's candidates, in the order they are visited.
 static std::span<const PART_OF_INTERPRET> phasesOf(unsigned predicateType,
                                                    CONSIDER_INTERPRETATION consider) {

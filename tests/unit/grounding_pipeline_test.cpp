@@ -82,32 +82,38 @@ struct PROGRAM {
 };
 
 const PROGRAM programs[] = {
-    {"linear", "e(1,2). e(2,3). e(3,4). e(4,2).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), e(Y,Z).",
-     true, false},
+    {"linear", "e(1,2). e(2,3). e(3,4). e(4,2).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), e(Y,Z).", true,
+     false},
     {"nonlinear",
-     "e(1,2). e(2,3). e(3,4). e(4,5). e(5,1).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
-     true, false},
+     "e(1,2). e(2,3). e(3,4). e(4,5). e(5,1).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).", true,
+     false},
     {"idbfacts", "t(1,2). t(3,4). e(2,3). e(4,1).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
      true, false},
-    {"strata", "n(1). n(2). n(3). e(1,2). e(2,3).\nr(X) :- e(1,X). r(Y) :- r(X), e(X,Y).\n"
-               "u(X) :- n(X), not r(X). w(X) :- u(X), not e(X,3).",
+    {"strata",
+     "n(1). n(2). n(3). e(1,2). e(2,3).\nr(X) :- e(1,X). r(Y) :- r(X), e(X,Y).\n"
+     "u(X) :- n(X), not r(X). w(X) :- u(X), not e(X,3).",
      true, false},
-    {"functions", "n(z). m(z). m(s(z)). n(s(X)) :- n(X), m(X).\n"
-                  "p(f(X,Y)) :- n(X), n(Y). q(X) :- p(f(X,X)).",
+    {"functions",
+     "n(z). m(z). m(s(z)). n(s(X)) :- n(X), m(X).\n"
+     "p(f(X,Y)) :- n(X), n(Y). q(X) :- p(f(X,X)).",
      true, false},
-    {"arithmetic", "#maxint = 9.\nv(1). v(2). v(3). e(1,2). e(2,3). e(3,1). e(1,3).\n"
-                   "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z.\n"
-                   "s(X,Z) :- v(X), v(Y), Z = X + Y, Z < 6. k(X) :- #int(X), X > 7.",
+    {"arithmetic",
+     "#maxint = 9.\nv(1). v(2). v(3). e(1,2). e(2,3). e(3,1). e(1,3).\n"
+     "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z.\n"
+     "s(X,Z) :- v(X), v(Y), Z = X + Y, Z < 6. k(X) :- #int(X), X > 7.",
      true, true},
-    {"undefined", "e(1,2). e(2,3). e(3,1). e(3,4).\nt(X,Y) v u(X,Y) :- e(X,Y).\n"
-                  "t(X,Z) :- t(X,Y), t(Y,Z).\n:- t(X,X), u(X,X).",
+    {"undefined",
+     "e(1,2). e(2,3). e(3,1). e(3,4).\nt(X,Y) v u(X,Y) :- e(X,Y).\n"
+     "t(X,Z) :- t(X,Y), t(Y,Z).\n:- t(X,X), u(X,X).",
      false, false},
-    {"unstratified", "d(1). d(2). d(3). e(1,2). e(2,3).\n"
-                     "a(X) :- d(X), not b(X). b(X) :- d(X), not a(X).\n"
-                     "r(X,Y) :- e(X,Y), a(X). r(X,Z) :- r(X,Y), e(Y,Z), not b(Z).",
+    {"unstratified",
+     "d(1). d(2). d(3). e(1,2). e(2,3).\n"
+     "a(X) :- d(X), not b(X). b(X) :- d(X), not a(X).\n"
+     "r(X,Y) :- e(X,Y), a(X). r(X,Z) :- r(X,Y), e(Y,Z), not b(Z).",
      false, false},
-    {"weak", "p(1). p(2). q(1,a). q(2,b).\nr(X) v s(X) :- p(X).\n"
-             ":~ r(X), q(X,Y). [X:1]\n:~ s(X). [1.5:2]",
+    {"weak",
+     "p(1). p(2). q(1,a). q(2,b).\nr(X) v s(X) :- p(X).\n"
+     ":~ r(X), q(X,Y). [X:1]\n:~ s(X). [1.5:2]",
      false, false},
 };
 
@@ -124,8 +130,11 @@ struct OPTION_SET {
 // path ("-OGp-") only takes variable-free programs and none of these is.
 TEST(GroundingPipeline, OptionsDoNotChangeModelsOrResidualPrograms) {
     FOLDER folder;
-    const OPTION_SET sets[] = {{{"-OGs-"}, false}, {{"-OGo0"}, true}, {{"-OGo1"}, true},
-                               {{"-OGp-"}, true},  {{"-OGo1", "-OGs-"}, false}};
+    const OPTION_SET sets[] = {{{"-OGs-"}, false},
+                               {{"-OGo0"}, true},
+                               {{"-OGo1"}, true},
+                               {{"-OGp-"}, true},
+                               {{"-OGo1", "-OGs-"}, false}};
     for (const PROGRAM &p : programs) {
         std::string file = folder.write(std::string(p.name) + ".dl", p.text);
         PROCESS_RESULT baseModel = runKex({"-silent", file});
