@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Instantiation benchmarks: generates each instance, runs "kex -silent" on it (output to
-# /dev/null) and prints wall time and peak memory as /usr/bin/time -v reports them.
+# /dev/null) and prints wall time, processor time (user and system) and peak memory as
+# /usr/bin/time -v reports them. On a shared machine the processor time varies less.
 #
 #   bench/run.sh [path/to/kex]        (default: build/kex)
 #
@@ -66,10 +67,11 @@ run() {
     local log=$file.time
     local status=0
     /usr/bin/time -v "$KEX" -silent "$@" "$file" > /dev/null 2> "$log" || status=$?
-    local wall mem
+    local wall cpu mem
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
+    cpu=$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { printf "%.2f s", u + s }' "$log")
     mem=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$log")
-    printf '%-34s %10s %12s   target %s' "$name" "$wall" "$mem" "$target"
+    printf '%-34s %10s %10s %12s   target %s' "$name" "$wall" "$cpu" "$mem" "$target"
     if [[ $status -ne 0 ]]; then printf '   (exit status %d)' "$status"; fi
     printf '\n'
 }
@@ -79,7 +81,7 @@ closure 2000 4000 11 > "$WORK/closure.kex"
 triangles 20000 200000 12 > "$WORK/triangles.kex"
 colouring 100000 200000 13 > "$WORK/colouring.kex"
 
-printf '%-34s %10s %12s\n' "instance" "wall" "peak memory"
+printf '%-34s %10s %10s %12s\n' "instance" "wall" "cpu" "peak memory"
 run "closure, chain of 1000 edges" "1.0 s, 80 MB" "$WORK/chain.kex"
 run "closure, random 2000/4000" "6 s, 300 MB" "$WORK/closure.kex"
 run "triangles, random 20000/200000" "1.0 s" "$WORK/triangles.kex"
