@@ -1,6 +1,7 @@
 #include "driver/stages.h"
 
 #include "driver/exit.h"
+#include "grounding/grounding.h"
 #include "model/depgraph.h"
 #include "search/generate.h"
 
@@ -88,8 +89,17 @@ bool computeRelevants(int, char **) {
 // ---------------------------------------------------------------------------------------------
 // Instantiation
 
-bool groundingStage(bool, bool &) {
-    notAvailable("The instantiation of programs with variables or builtins");
+bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
+    timer[TIMER_DEPGRAPH].start();
+    DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
+    timer[TIMER_DEPGRAPH].stop();
+    // The termination check belongs to the reader and has not landed; refusing nothing would
+    // let "-finitecheck" pass programs it must stop.
+    if (OptionFiniteCheck) notAvailable("The termination check of -finitecheck");
+    GROUNDING grounder(graph, instantiateOnly);
+    grounder.init();
+    grounder.status = GROUNDING_OK;
+    return grounder.Ground(errorOccurred);
 }
 
 bool headCycleFreeStage() {

@@ -2,6 +2,8 @@
 
 #include "driver/internal_error.h"
 
+#include <algorithm>
+
 namespace kex {
 
 bool GATOM::frozen = false;
@@ -13,42 +15,55 @@ GATOM_TABLE &GATOM::table() {
     return *t;
 }
 
-uint32_t GATOM_TABLE::lookup(const ATOM &atom, uint64_t h) const {
+uint32_t GATOM_TABLE::lookup(const ATOM &atom) const {
     if (!atom.isAggregate()) {
+        uint32_t t = atom.getTuple();
+        if (t >= byTuple.size() || byTuple[t].atom == ID_TABLE::NONE) return ID_TABLE::NONE;
+        if (byTuple[t].predicate == atom.getIndex()) return byTuple[t].atom;
         // Plain atoms are equal exactly when predicate and tuple id are.
-        return index.find(h, [&](uint32_t i) {
+        return index.find(atom.hash(), [&](uint32_t i) {
             const ATOM &s = atoms[i];
-            return !s.isAggregate() && s.getIndex() == atom.getIndex() &&
-                   s.getTuple() == atom.getTuple();
+            return !s.isAggregate() && s.getIndex() == atom.getIndex() && s.getTuple() == t;
         });
     }
-    return index.find(h, [&](uint32_t i) { return (atoms[i] != atom) == 0; });
+    return index.find(atom.hash(), [&](uint32_t i) { return (atoms[i] != atom) == 0; });
 }
 
-uint32_t GATOM_TABLE::append(ATOM &&atom, uint64_t h) {
+uint32_t GATOM_TABLE::append(ATOM &&atom) {
     if (GATOM::frozen) InternalError("freeze violation");
     uint32_t id = static_cast<uint32_t>(atoms.size());
+    bool indexed = true;
+    if (!atom.isAggregate()) {
+        uint32_t t = atom.getTuple();
+        if (t >= byTuple.size()) byTuple.resize(std::max<size_t>(t + 1, byTuple.size() * 3 / 2));
+        if (byTuple[t].atom == ID_TABLE::NONE) {
+            byTuple[t] = BY_TUPLE{id, atom.getIndex()};
+            indexed = false;
+        }
+    }
+    if (indexed) index.insert(atom.hash(), id);
     atoms.push_back(std::move(atom));
-    index.insert(h, id);
     return id;
 }
 
 uint32_t GATOM_TABLE::intern(const ATOM &atom) {
-    uint64_t h = atom.hash();
-    uint32_t id = lookup(atom, h);
+    uint32_t id = lookup(atom);
     if (id != ID_TABLE::NONE) return id;
-    return append(ATOM(atom), h);
+    return append(ATOM(atom));
 }
 
 uint32_t GATOM_TABLE::intern(ATOM &&atom) {
-    uint64_t h = atom.hash();
-    uint32_t id = lookup(atom, h);
+    uint32_t id = lookup(atom);
     if (id != ID_TABLE::NONE) return id;
-    return append(std::move(atom), h);
+    return append(std::move(atom));
+}
+
+uint32_t GATOM_TABLE::internNew(const ATOM &atom) {
+    return append(ATOM(atom));
 }
 
 uint32_t GATOM_TABLE::find(const ATOM &atom) const {
-    return lookup(atom, atom.hash());
+    return lookup(atom);
 }
 
 std::ostream &operator<<(std::ostream &out, const GATOM &a) {

@@ -3,8 +3,10 @@
 // A GATOM is a dense 32-bit index into the process-wide ground-atom table, which interns every
 // ground ATOM once (in first-interning order) and is frozen after instantiation. The table
 // stores each atom once, in an index-ordered deque; the hash index maps an atom back to its
-// number without a second copy. GATOMSET and GINTERPRET are flat per-atom arrays sized by the
-// frozen table.
+// number without a second copy (for most atoms by a flat vector over tuple ids: the atoms of one
+// tuple are nearly always of one predicate, and a new atom's tuple is usually new too, so the
+// look-up touches the end of that vector). GATOMSET and GINTERPRET are flat per-atom arrays sized
+// by the frozen table.
 #pragma once
 
 #include "model/atom.h"
@@ -23,6 +25,9 @@ public:
     // The index of the atom, interning it when new (a new atom after the freeze ends the run).
     uint32_t intern(const ATOM &atom);
     uint32_t intern(ATOM &&atom);
+    // Interns a plain atom that cannot be in the table yet (its tuple was just created), without
+    // looking for it.
+    uint32_t internNew(const ATOM &atom);
     // The index of the atom, or ID_TABLE::NONE when it is not in the table.
     uint32_t find(const ATOM &atom) const;
     const ATOM &operator[](size_t i) const { return atoms[i]; }
@@ -32,11 +37,19 @@ public:
     size_t size() const { return atoms.size(); }
 
 private:
-    uint32_t lookup(const ATOM &atom, uint64_t h) const;
-    uint32_t append(ATOM &&atom, uint64_t h);
+    // The first plain atom interned over a tuple is found through the tuple id alone; the few
+    // others (another predicate over the same tuple, aggregate atoms) through the hash index.
+    struct BY_TUPLE {
+        uint32_t atom = ID_TABLE::NONE; // its index
+        uint32_t predicate = 0;         // its predicate
+    };
 
-    std::deque<ATOM> atoms; // by index; references stay valid while it grows
-    ID_TABLE index;         // atom -> index
+    uint32_t lookup(const ATOM &atom) const;
+    uint32_t append(ATOM &&atom);
+
+    std::deque<ATOM> atoms;        // by index; references stay valid while it grows
+    std::vector<BY_TUPLE> byTuple; // by tuple id
+    ID_TABLE index;                // the other atoms -> index
 };
 
 struct GATOM {

@@ -5,9 +5,55 @@
 #include "model/rule.h"
 #include "model/term.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string>
 
 namespace kex {
+
+// Appends a term in program syntax. Atoms are formatted into one buffer and written at once:
+// a model or a residual program is millions of atoms, and a stream insertion per term costs
+// several times the formatting.
+static void appendTerm(std::string &buf, const TERM &t) {
+    char digits[16];
+    switch (t.kind) {
+    case TERM_VARIABLE: {
+        buf += '_';
+        auto r = std::to_chars(digits, digits + sizeof digits, t.value);
+        buf.append(digits, r.ptr);
+        return;
+    }
+    case TERM_CONSTANT:
+        buf += t.getName();
+        return;
+    case TERM_INTEGER: {
+        auto r = std::to_chars(digits, digits + sizeof digits, t.getInt());
+        buf.append(digits, r.ptr);
+        return;
+    }
+    case TERM_NULLCONST:
+        buf += "NullConst";
+        return;
+    case TERM_FUNCTION: {
+        const FUNCTION_TERM &f = t.getFunction();
+        buf += f.getFunctorName();
+        buf += '(';
+        bool first = true;
+        for (const TERM &a : f.getArgs()) {
+            if (!first) buf += ',';
+            first = false;
+            appendTerm(buf, a);
+        }
+        buf += ')';
+        return;
+    }
+    }
+}
+
+static std::string &printBuffer() {
+    static auto *buffer = new std::string();
+    return *buffer;
+}
 
 std::ostream &TERM::printTo(std::ostream &out) const {
     switch (kind) {
@@ -65,14 +111,19 @@ std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a) {
 
 std::ostream &operator<<(std::ostream &out, const ATOM &a) {
     if (a.isAggregate()) return out << a.getAggregate();
-    out << a.getName();
+    std::string &buf = printBuffer();
+    buf.clear();
+    buf += a.getName();
     std::span<const TERM> args = a.getParams();
     if (!args.empty()) {
-        out << '(';
-        print_list(out, args.begin(), args.end(), ",");
-        out << ')';
+        buf += '(';
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (i) buf += ',';
+            appendTerm(buf, args[i]);
+        }
+        buf += ')';
     }
-    return out;
+    return out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
 }
 
 std::ostream &ATOM::printWithoutObjectID(std::ostream &out) const {

@@ -91,7 +91,8 @@ public:
     // Like addUnique, keeping each part sorted by the atom order.
     void addOrderedUnique(const L &l) {
         if (contains(l)) return;
-        size_t lo = l.negative ? firstNeg : 0, hi = l.negative ? literals.size() : firstNeg;
+        size_t lo = l.negative ? firstNeg : 0;
+        size_t hi = l.negative ? literals.size() : firstNeg;
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
             if ((literals[mid].atom != l.atom) < 0)
@@ -104,7 +105,8 @@ public:
     }
     // Whether an equal literal (same sign) is in the part of its sign.
     bool contains(const L &l) const {
-        size_t lo = l.negative ? firstNeg : 0, hi = l.negative ? literals.size() : firstNeg;
+        size_t lo = l.negative ? firstNeg : 0;
+        size_t hi = l.negative ? literals.size() : firstNeg;
         for (size_t i = lo; i < hi; ++i)
             if (literals[i].atom == l.atom) return true;
         return false;
@@ -154,7 +156,7 @@ private:
     }
 
     std::vector<L> literals; // positive literals first
-    size_t firstNeg = 0;     // position of the first negative literal (size() when none)
+    uint32_t firstNeg = 0;   // position of the first negative literal (size() when none)
 };
 
 // The counters that the model search keeps in each ground rule; the non-ground form has none.

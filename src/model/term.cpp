@@ -115,21 +115,23 @@ uint32_t TERM_TUPLES::find(std::span<const TERM> terms) const {
     });
 }
 
-uint32_t TERM_TUPLES::intern(std::span<const TERM> terms) {
-    if (terms.empty()) return 0;
-    uint64_t h = hashOf(terms);
-    uint32_t id = index.find(h, [&](uint32_t i) {
-        auto s = get(i);
-        return s.size() == terms.size() &&
-               std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
-    });
-    if (id != ID_TABLE::NONE) return id;
-    TERM *p = allocate(terms.size());
-    std::memcpy(p, terms.data(), terms.size() * sizeof(TERM));
-    id = static_cast<uint32_t>(start.size());
-    start.push_back(p);
-    index.insert(h, id);
-    return id;
+std::pair<uint32_t, bool> TERM_TUPLES::internNew(std::span<const TERM> terms) {
+    if (terms.empty()) return {0, false};
+    uint32_t fresh = static_cast<uint32_t>(start.size());
+    auto [id, inserted] = index.findOrInsert(
+        hashOf(terms),
+        [&](uint32_t i) {
+            auto s = get(i);
+            return s.size() == terms.size() &&
+                   std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
+        },
+        fresh);
+    if (inserted) {
+        TERM *p = allocate(terms.size());
+        std::memcpy(p, terms.data(), terms.size() * sizeof(TERM));
+        start.push_back(p);
+    }
+    return {id, inserted};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -171,7 +171,9 @@ public:
     static TERM_TUPLES &table();
 
     // The id of the tuple, interning it when new.
-    uint32_t intern(std::span<const TERM> terms);
+    uint32_t intern(std::span<const TERM> terms) { return internNew(terms).first; }
+    // (id, inserted): inserted tells that the tuple was new, so no atom can hold it yet.
+    std::pair<uint32_t, bool> internNew(std::span<const TERM> terms);
     // The id of the tuple, or ID_TABLE::NONE when it was never interned.
     uint32_t find(std::span<const TERM> terms) const;
     std::span<const TERM> get(uint32_t id) const {

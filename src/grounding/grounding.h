@@ -1,0 +1,180 @@
+// The grounder: from the non-ground program to the ground program.
+//
+// Components of the dependency graph are instantiated in evaluation order. In each component
+// the exit rules run once; the recursive rules then run in semi-naive iterations: what the
+// previous iteration derived is Delta, what the current one derives goes to NF, and at the
+// end of the iteration Delta is merged into I and the two exchange roles, until an iteration
+// derives nothing new. A rule is instantiated by walking its ordered body literal by literal,
+// matching each positive literal against candidate atoms through a cell and extending the
+// substitution; every complete match goes to an emitter, which drops it (a head atom is
+// already true), derives a fact (into NF's true part) or stores a ground rule (its head atoms
+// into NF's undefined part), leaving out the body literals that are already decided. After the
+// last component the ground rules are simplified against the final true atoms, and the
+// constraints and weak constraints are instantiated over the final I.
+//
+// Atoms in term form are (predicate, tuple id) pairs; every membership test substitutes the
+// literal's arguments into a scratch buffer and looks the tuple up without interning it, so a
+// probe allocates nothing and a tuple that was never built is known to be absent at once.
+#pragma once
+
+#include "grounding/cell.h"
+#include "grounding/dictionary.h"
+#include "grounding/index.h"
+#include "grounding/order.h"
+#include "model/atomset.h"
+#include "model/depgraph.h"
+#include "model/rule.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace kex {
+
+enum GROUNDING_STATUS : int {
+    GROUNDING_OK = 0,
+    GROUNDING_STOP = 1,
+    GROUNDING_AGGREGATE_ERROR = 2,
+    GROUNDING_BUILTIN_ERROR = 3,
+};
+
+enum TYPECLAUSE : unsigned {
+    CLAUSE_RULE = 0,
+    CLAUSE_CONSTRAINT = 1,
+    CLAUSE_WEAKCONSTRAINT = 2,
+};
+
+using PREDICATE_GRAPH = DEPGRAPH<ATOM>;
+
+class GROUNDING {
+public:
+    // ---- ground.cpp: set-up, the component loop, clean-up -----------------------------------
+    // The graph is the predicate graph of IDB (the driver's, built with DG_BY_PREDICATE and
+    // DG_SPECIAL_ORDERING); it must outlive the grounder.
+    GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly);
+    GROUNDING(const GROUNDING &) = delete;
+    GROUNDING &operator=(const GROUNDING &) = delete;
+    ~GROUNDING();
+
+    void init();
+    // Instantiates the whole program; false when it stopped early (an error, a constraint
+    // violated in every model). errorOccurred tells an error from the rest.
+    bool Ground(bool &errorOccurred);
+    void resetAndReinit();
+    bool isAlreadyInstantiated(const RULE &rule, unsigned component) const;
+    void printTimer() const;
+    void cleanMemory();
+    // The component of a predicate, DG_NO_COMPONENT when it is no node of the graph.
+    unsigned componentOf(uint32_t predicate) const {
+        return depgraph->isNode(predicate) ? depgraph->getNodeComponent(predicate)
+                                           : DG_NO_COMPONENT;
+    }
+
+    // ---- instantiate.cpp: one clause, semi-naive bookkeeping --------------------------------
+    void InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms, unsigned iteration,
+                         unsigned component);
+    template <class CLAUSE>
+    using EMITTER = void (GROUNDING::*)(const CLAUSE &, bool &, unsigned);
+    template <class CLAUSE>
+    void InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRule, const CLAUSE &clause,
+                         bool &newAtoms, EMITTER<CLAUSE> emitter, unsigned component);
+    void UpdateI();
+    bool negativeLiteralIsFalse(const LITERAL &l);
+
+    // ---- emit.cpp: ground rules and simplification ------------------------------------------
+    void AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned component);
+    // Whether a head atom is true in I, Delta or NF.
+    bool trueHead(const DISJUNCTION &head);
+    void fillGConjunction(GCONJUNCTION &ground, const CONJUNCTION &body, const INTERPRET *x);
+    void SimplifyGroundIDB();
+
+    // ---- constraints.cpp --------------------------------------------------------------------
+    void InstantiateConstraint(const CONSTRAINT &constraint, unsigned iteration);
+    void InstantiateWeakConstraint(const WEAKCONSTRAINT &constraint, unsigned iteration);
+    void AddToGroundCONSTRAINTS(const CONSTRAINT &constraint, bool &newAtoms, unsigned component);
+    void AddToGroundWEAKCONSTRAINTS(const WEAKCONSTRAINT &constraint, bool &newAtoms,
+                                    unsigned component);
+    bool failedInstantiation(const CONSTRAINT &constraint, bool &errorOccurred);
+
+    // ---- aggregates.cpp: aggregate literals (evaluation comes with ground aggregates) --------
+    bool hasUnstratifiedAggregates(const RULE &rule, unsigned component) const;
+    bool MatchAggregate(const LITERAL &literal);
+    bool checkViolatedAggregate(const LITERAL &literal);
+    void addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal);
+    // Whether every head atom of the instance already exists up to null terms.
+    bool isomorphisms(const DISJUNCTION &head);
+
+    // ---- match.cpp: cells and matching ------------------------------------------------------
+    // Opens the cell of the literal at the position under the current substitution.
+    void openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATION consider,
+                  int indexedArgument);
+    // Moves to the next candidate, entering later phases when one is used up.
+    void goToNextSubstAtom(cell &c);
+    bool Match(const LITERAL &literal, cell &c);
+    bool MatchFunctionTerm(const TERM &pattern, const TERM &candidate);
+    // The membership test of a literal whose arguments are all bound; leaves the instance's
+    // tuple in *tuple when given.
+    bool matchBoundLiteral(const LITERAL &literal, CONSIDER_INTERPRETATION consider,
+                           uint32_t *tuple = nullptr);
+    bool MatchBuiltin(const LITERAL &literal, cell *c);
+    // Undoes what the literal of the cell bound.
+    void Restore(const cell &c);
+
+    // ---- index.cpp: argument indices --------------------------------------------------------
+    void computeIndices(const OrderedBody &body);
+    int chooseParameter(const ATOM &atom, int position, const int *binders, bool recursive);
+    void createIndexFor(const ATOM &atom, unsigned argument, bool recursive);
+    void fillIndex(INDEX_TYPE &index, unsigned argument, const ATOMSET *set,
+                   PART_OF_INTERPRET part);
+    // Keeps the I parts of the indices current as Delta is merged into I.
+    void indexEnterI(const ATOM &atom, PART_OF_INTERPRET part);
+    void indexLeaveIUndefined(const ATOM &atom);
+    void deleteIndices();
+
+    // ---- probes (match.cpp): atoms under the substitution without building them ------------
+    // The tuple id of the atom's arguments under the substitution, or ID_SET::NONE when no
+    // atom with these arguments exists; interns function terms as a substituting copy would.
+    uint32_t instanceTuple(const ATOM &atom);
+    // The same, interning the tuple; *fresh tells that the tuple was new, so that no atom holds
+    // it yet.
+    uint32_t internInstance(const ATOM &atom, bool *fresh = nullptr);
+    // The value of a term under the substitution.
+    TERM valueOf(const TERM &t);
+
+    // ---- state ------------------------------------------------------------------------------
+    TERM substitution[MAX_VARIABLES];                 // by variable number; unbound = null constant
+    std::unique_ptr<bool[]> allTrue;                  // by predicate: every derived atom is true
+    std::unique_ptr<bool[]> solved;                   // by predicate: nothing more will be derived
+    std::unique_ptr<unsigned[]> extensionSize;        // by predicate: atoms in EDB and I
+    std::unique_ptr<INTERPRET> deltaStore;            // one of the two semi-naive interpretations
+    std::unique_ptr<INTERPRET> nfStore;               // the other one
+    INTERPRET *Delta = nullptr;                       // derived in the previous iteration
+    INTERPRET *NF = nullptr;                          // derived in the current iteration
+    std::unique_ptr<unsigned[]> deltaStoreCount;      // by predicate: atoms of deltaStore
+    std::unique_ptr<unsigned[]> nfStoreCount;         // by predicate: atoms of nfStore
+    unsigned *deltaCount = nullptr;                   // by predicate: atoms in Delta
+    unsigned *nfCount = nullptr;                      // by predicate: atoms in NF
+    std::vector<std::unique_ptr<INDEX_TYPE>> indices; // by predicate: its index object, or null
+    const PREDICATE_GRAPH *depgraph;                  // components in evaluation order (borrowed)
+    bool instantiateOnly;                             // "-instantiate"
+    int status = GROUNDING_OK;                        // GROUNDING_STATUS
+    unsigned atomsInLevel = 0;                        // instances emitted in the current level
+    unsigned atomsTotal = 0;                          // summed over the levels
+    unsigned level = 0;                               // level of existential grounding, 0 at first
+    unsigned levelLimit = 0;                          // levels to run at most; 0 = a single pass
+    std::unique_ptr<DBDICTIONARY> dictionary;         // selectivities
+    size_t predicateCount = 0;                        // predicates when init ran
+
+    // Scratch, reused so that the hot paths allocate nothing.
+    std::vector<TERM> probeScratch;                   // arguments of a probed instance
+    std::vector<cell> walkCells;                      // by position: the cells of the body walk
+    const OrderedBody *walkBody = nullptr;            // the body being walked, while it is
+    std::vector<std::vector<unsigned>> walkBoundHere; // by position: variables bound there
+    std::vector<uint32_t> headTuples;                 // tuples of the head atoms of an instance
+    std::vector<char> headFresh;                      // by head atom: its tuple was new
+    std::vector<GATOM> headScratch;                   // ground head atoms of an instance
+    std::vector<TERM> functionScratch;                // variables a function-term match bound
+};
+
+} // namespace kex

@@ -1,0 +1,213 @@
+// Rule instantiation: the body walk and the semi-naive bookkeeping around it.
+//
+// The walk goes through the ordered body position by position. A positive literal takes its
+// next matching candidate from its cell; a negative literal, a builtin or an aggregate is
+// tried once per arrival. When every literal holds, the instance goes to the emitter and the
+// walk retries the last literal. When a literal has nothing (more), the walk steps back to the
+// previous position and retries it, undoing the variables bound there; a literal's bindings
+// are exactly the variables whose first occurrence in the order is that literal. This is
+// chronological backtracking; the failure jump and the solution jump of structure-based
+// backjumping are to take the place of the step back and of the retry after an emission.
+#include "driver/globals.h"
+#include "grounding/grounding.h"
+#include "model/builtin.h"
+
+namespace kex {
+
+void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms, unsigned iteration,
+                                unsigned component) {
+    if (!rule.hasBody()) {
+        AddToGroundIDB(rule, newAtoms, component);
+        return;
+    }
+    const CONJUNCTION &body = *rule.body;
+    for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
+        if (it->atom.getType() == PREDICATE_NAMES::TYPE_UNKNOWN) return;
+    OrderedBody ordered(body, extensionSize.get(), deltaCount, solved.get(), allTrue.get(),
+                        exitRule, iteration, *dictionary);
+    auto invalid = [&] {
+        if (ordered.invalidAggregate())
+            status = GROUNDING_AGGREGATE_ERROR;
+        else if (ordered.invalidBuiltin())
+            status = GROUNDING_BUILTIN_ERROR;
+        return status != GROUNDING_OK;
+    };
+    if (invalid()) return;
+    if (exitRule) {
+        if (ordered.noGround()) return;
+    } else {
+        while (ordered.noGround()) {
+            if (ordered.atEnd()) return;
+            ordered.Reorder();
+            if (invalid()) return;
+        }
+    }
+    InstantiateBody<RULE>(ordered, CLAUSE_RULE, exitRule, rule, newAtoms,
+                          &GROUNDING::AddToGroundIDB, component);
+}
+
+template <class CLAUSE>
+void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRule,
+                                const CLAUSE &clause, bool &newAtoms, EMITTER<CLAUSE> emitter,
+                                unsigned component) {
+    unsigned n = body.getSize();
+    if (n == 0) {
+        (this->*emitter)(clause, newAtoms, component);
+        return;
+    }
+    if (walkCells.size() < n) walkCells.resize(n);
+    if (walkBoundHere.size() < n) walkBoundHere.resize(n);
+    unsigned variables = body.getMaxVariable() + 1;
+
+    // Per position, the variables it binds: those whose first literal in the order it is.
+    auto prepare = [&] {
+        computeIndices(body);
+        for (unsigned p = 0; p < n; ++p)
+            walkBoundHere[p].clear();
+        const int *binders = body.getBinders();
+        for (unsigned v = 0; v < variables; ++v)
+            if (binders[v] >= 0) walkBoundHere[static_cast<unsigned>(binders[v])].push_back(v);
+    };
+    auto open = [&](unsigned p) {
+        const LITERAL &l = body.literalAt(p);
+        cell &c = walkCells[p];
+        c.tested = false;
+        if (!needsCell(l)) return;
+        int indexed = -1;
+        if (!l.atom.isBuiltin())
+            indexed = chooseParameter(l.atom, static_cast<int>(p), body.getBinders(),
+                                      body.isRecursivePred(l));
+        openCell(c, l, body.considerAt(p), indexed);
+    };
+    auto unbindAt = [&](unsigned p) {
+        for (unsigned v : walkBoundHere[p])
+            substitution[v] = TERM::nullconst();
+    };
+    // Whether the literal at p holds with a (further) binding.
+    auto tryAt = [&](unsigned p) {
+        const LITERAL &l = body.literalAt(p);
+        cell &c = walkCells[p];
+        if (l.atom.isAggregate()) {
+            if (c.tested) return false;
+            c.tested = true;
+            bool matched = MatchAggregate(l);
+            if (checkViolatedAggregate(l) || status != GROUNDING_OK) return false;
+            return matched;
+        }
+        if (l.atom.isBuiltin()) {
+            bool functional = BUILTIN_TYPE::lookup(l.atom.getIndex())->isFunctional();
+            if (functional || l.negative) {
+                if (c.tested) return false;
+                c.tested = true;
+            }
+            return MatchBuiltin(l, functional ? nullptr : &c) != l.negative;
+        }
+        if (l.negative) {
+            if (c.tested) return false;
+            c.tested = true;
+            return !negativeLiteralIsFalse(l);
+        }
+        return Match(l, c);
+    };
+
+    prepare();
+    walkBody = &body;
+    unsigned p = 0;
+    open(0);
+    for (;;) {
+        unbindAt(p);
+        if (tryAt(p)) {
+            if (p + 1 < n) {
+                open(++p);
+                continue;
+            }
+            (this->*emitter)(clause, newAtoms, component);
+            if (status != GROUNDING_OK) break;
+            continue; // retry the last literal
+        }
+        if (status != GROUNDING_OK) break;
+        if (p > 0) {
+            --p; // step back
+            continue;
+        }
+        // The current order is exhausted: a recursive rule moves on to its next variant.
+        if (kind != CLAUSE_RULE || exitRule || body.atEnd()) break;
+        body.Reorder();
+        while (body.noGround() && !body.atEnd())
+            body.Reorder();
+        if (body.noGround()) break;
+        if (body.invalidAggregate())
+            status = GROUNDING_AGGREGATE_ERROR;
+        else if (body.invalidBuiltin())
+            status = GROUNDING_BUILTIN_ERROR;
+        if (status != GROUNDING_OK) break;
+        variables = body.getMaxVariable() + 1;
+        prepare();
+        open(0);
+    }
+    walkBody = nullptr;
+    for (unsigned v = 0; v < variables; ++v)
+        substitution[v] = TERM::nullconst();
+}
+
+template void GROUNDING::InstantiateBody<RULE>(OrderedBody &, TYPECLAUSE, bool, const RULE &,
+                                               bool &, EMITTER<RULE>, unsigned);
+template void GROUNDING::InstantiateBody<CONSTRAINT>(OrderedBody &, TYPECLAUSE, bool,
+                                                     const CONSTRAINT &, bool &,
+                                                     EMITTER<CONSTRAINT>, unsigned);
+template void GROUNDING::InstantiateBody<WEAKCONSTRAINT>(OrderedBody &, TYPECLAUSE, bool,
+                                                         const WEAKCONSTRAINT &, bool &,
+                                                         EMITTER<WEAKCONSTRAINT>, unsigned);
+
+// ---------------------------------------------------------------------------------------------
+// Merging Delta into I. The order in which Delta's atoms are visited decides only the order
+// of index lists, which is free; visiting them unsorted saves sorting each Delta twice.
+
+void GROUNDING::UpdateI() {
+    timer[TIMER_INDEXING].start();
+    for (uint32_t p = 0; p < Delta->positive.predicates(); ++p) {
+        const ATOMSET *set = Delta->positive.getSet(p);
+        if (set->empty()) continue;
+        deltaCount[p] = 0;
+        ATOMSET *undefined = p < I.undefined.predicates() ? &I.undefined.setOf(p) : nullptr;
+        ATOMSET &positive = I.positive.setOf(p);
+        set->forEachTuple([&](uint32_t t) {
+            ATOM a = ATOM::fromTuple(p, t);
+            ++extensionSize[p];
+            bool wasUndefined = undefined && undefined->containsTuple(t);
+            if (wasUndefined) {
+                indexLeaveIUndefined(a);
+                undefined->erase(a);
+            }
+            if (positive.add(a).second) {
+                indexEnterI(a, PART_I_POSITIVE);
+                if (!wasUndefined) dictionary->enterI(a);
+            }
+        });
+    }
+    for (uint32_t p = 0; p < Delta->undefined.predicates(); ++p) {
+        const ATOMSET *set = Delta->undefined.getSet(p);
+        if (set->empty()) continue;
+        deltaCount[p] = 0;
+        ATOMSET &undefined = I.undefined.setOf(p);
+        set->forEachTuple([&](uint32_t t) {
+            ATOM a = ATOM::fromTuple(p, t);
+            ++extensionSize[p];
+            if (undefined.add(a).second) {
+                indexEnterI(a, PART_I_UNDEFINED);
+                if (!I.positive.containsTuple(p, t)) dictionary->enterI(a);
+            }
+        });
+    }
+    timer[TIMER_INDEXING].stop();
+}
+
+bool GROUNDING::negativeLiteralIsFalse(const LITERAL &l) {
+    uint32_t t = instanceTuple(l.atom);
+    if (t == ID_SET::NONE) return false;
+    uint32_t p = l.atom.getIndex();
+    if (l.atom.getType() == PREDICATE_NAMES::TYPE_EDB) return EDB.containsTuple(p, t);
+    return I.positive.containsTuple(p, t) || (Delta && Delta->positive.containsTuple(p, t));
+}
+
+} // namespace kex

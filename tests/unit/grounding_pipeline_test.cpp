@@ -1,0 +1,230 @@
+// Instantiation through the kex executable: the options that change how instantiation works
+// must not change what it produces, the residual program of "-instantiate" must read back to
+// the same model, and every corpus program that this build can decide must give its answer.
+#include "driver_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using namespace kex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> splitLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A model line "{a, b(1,2)}" with its atoms sorted.
+std::string sortedModel(const std::string &model) {
+    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return model;
+    std::vector<std::string> atoms;
+    std::string current;
+    int depth = 0;
+    std::string inner = model.substr(1, model.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        char ch = inner[i];
+        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+        if (depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
+            atoms.push_back(current);
+            current.clear();
+            ++i;
+            continue;
+        }
+        current += ch;
+    }
+    if (!current.empty()) atoms.push_back(current);
+    std::sort(atoms.begin(), atoms.end());
+    std::string out = "{";
+    for (size_t i = 0; i < atoms.size(); ++i)
+        out += (i ? ", " : "") + atoms[i];
+    return out + "}";
+}
+
+// The program's lines of output, models with sorted atoms, the lines sorted.
+std::vector<std::string> canonicalLines(const std::string &out) {
+    std::vector<std::string> lines;
+    for (const std::string &line : splitLines(out))
+        lines.push_back(sortedModel(line));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A scratch folder for program files, removed at the end.
+struct FOLDER {
+    fs::path path;
+    FOLDER() {
+        path = fs::temp_directory_path() / ("kex-grounding-" + std::to_string(getpid()));
+        fs::create_directories(path);
+    }
+    ~FOLDER() { fs::remove_all(path); }
+    std::string write(const std::string &name, const std::string &text) const {
+        fs::path p = path / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+};
+
+struct PROGRAM {
+    const char *name;
+    const char *text;
+    bool decided;  // stratified and without disjunction: a model without search
+    bool builtins; // "-OGo0" and "-OGo1" refuse it
+};
+
+const PROGRAM programs[] = {
+    {"linear", "e(1,2). e(2,3). e(3,4). e(4,2).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), e(Y,Z).", true,
+     false},
+    {"nonlinear",
+     "e(1,2). e(2,3). e(3,4). e(4,5). e(5,1).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).", true,
+     false},
+    {"idbfacts", "t(1,2). t(3,4). e(2,3). e(4,1).\nt(X,Y) :- e(X,Y). t(X,Z) :- t(X,Y), t(Y,Z).",
+     true, false},
+    {"strata",
+     "n(1). n(2). n(3). e(1,2). e(2,3).\nr(X) :- e(1,X). r(Y) :- r(X), e(X,Y).\n"
+     "u(X) :- n(X), not r(X). w(X) :- u(X), not e(X,3).",
+     true, false},
+    {"functions",
+     "n(z). m(z). m(s(z)). n(s(X)) :- n(X), m(X).\n"
+     "p(f(X,Y)) :- n(X), n(Y). q(X) :- p(f(X,X)).",
+     true, false},
+    {"arithmetic",
+     "#maxint = 9.\nv(1). v(2). v(3). e(1,2). e(2,3). e(3,1). e(1,3).\n"
+     "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z.\n"
+     "s(X,Z) :- v(X), v(Y), Z = X + Y, Z < 6. k(X) :- #int(X), X > 7.",
+     true, true},
+    {"undefined",
+     "e(1,2). e(2,3). e(3,1). e(3,4).\nt(X,Y) v u(X,Y) :- e(X,Y).\n"
+     "t(X,Z) :- t(X,Y), t(Y,Z).\n:- t(X,X), u(X,X).",
+     false, false},
+    {"unstratified",
+     "d(1). d(2). d(3). e(1,2). e(2,3).\n"
+     "a(X) :- d(X), not b(X). b(X) :- d(X), not a(X).\n"
+     "r(X,Y) :- e(X,Y), a(X). r(X,Z) :- r(X,Y), e(Y,Z), not b(Z).",
+     false, false},
+    {"weak",
+     "p(1). p(2). q(1,a). q(2,b).\nr(X) v s(X) :- p(X).\n"
+     ":~ r(X), q(X,Y). [X:1]\n:~ s(X). [1.5:2]",
+     false, false},
+};
+
+struct OPTION_SET {
+    std::vector<std::string> args;
+    bool orderOnly; // changes the order of the work only (not semi-naive evaluation)
+};
+
+} // namespace
+
+// Every program under every option set: the same model for the decided ones, the same
+// residual program for all. Naive evaluation ("-OGs-") also emits again, in later iterations,
+// rules it emitted before, so its residual program is compared as a set of lines. The fast
+// path ("-OGp-") only takes variable-free programs and none of these is.
+TEST(GroundingPipeline, OptionsDoNotChangeModelsOrResidualPrograms) {
+    FOLDER folder;
+    const OPTION_SET sets[] = {{{"-OGs-"}, false},
+                               {{"-OGo0"}, true},
+                               {{"-OGo1"}, true},
+                               {{"-OGp-"}, true},
+                               {{"-OGo1", "-OGs-"}, false}};
+    for (const PROGRAM &p : programs) {
+        std::string file = folder.write(std::string(p.name) + ".dl", p.text);
+        PROCESS_RESULT baseModel = runKex({"-silent", file});
+        PROCESS_RESULT baseResidual = runKex({"-silent", "-instantiate", file});
+        ASSERT_EQ(baseResidual.status, 0) << p.name << "\n" << baseResidual.err;
+        if (p.decided) ASSERT_EQ(baseModel.status, 0) << p.name << "\n" << baseModel.err;
+        std::vector<std::string> residual = canonicalLines(baseResidual.out);
+        for (const OPTION_SET &o : sets) {
+            bool reorder = std::find(o.args.begin(), o.args.end(), "-OGo0") != o.args.end() ||
+                           std::find(o.args.begin(), o.args.end(), "-OGo1") != o.args.end();
+            if (p.builtins && reorder) continue;
+            std::string label = std::string(p.name);
+            for (const std::string &a : o.args)
+                label += " " + a;
+            std::vector<std::string> args = o.args;
+            args.insert(args.begin(), "-silent");
+            args.push_back(file);
+            if (p.decided) {
+                PROCESS_RESULT model = runKex(args);
+                EXPECT_EQ(model.status, 0) << label;
+                EXPECT_EQ(canonicalLines(model.out), canonicalLines(baseModel.out)) << label;
+            }
+            args.insert(args.begin() + 1, "-instantiate");
+            std::vector<std::string> other = canonicalLines(runKex(args).out);
+            if (o.orderOnly) {
+                EXPECT_EQ(other, residual) << label;
+            } else {
+                EXPECT_EQ(std::set<std::string>(other.begin(), other.end()),
+                          std::set<std::string>(residual.begin(), residual.end()))
+                    << label;
+            }
+        }
+    }
+}
+
+// The residual program of a decided program is its model as facts: read back, it gives the
+// same model.
+TEST(GroundingPipeline, ResidualProgramReadsBackToTheSameModel) {
+    FOLDER folder;
+    for (const PROGRAM &p : programs) {
+        if (!p.decided) continue;
+        std::string file = folder.write(std::string(p.name) + ".dl", p.text);
+        PROCESS_RESULT model = runKex({"-silent", file});
+        PROCESS_RESULT residual = runKex({"-silent", "-instantiate", file});
+        ASSERT_EQ(residual.status, 0) << p.name;
+        std::string again = folder.write(std::string(p.name) + ".residual.dl", residual.out);
+        PROCESS_RESULT reread = runKex({"-silent", again});
+        EXPECT_EQ(reread.status, 0) << p.name << "\n" << reread.err;
+        EXPECT_EQ(canonicalLines(reread.out), canonicalLines(model.out)) << p.name;
+    }
+}
+
+// Every program of the corpus's decided folder that this build can instantiate prints exactly
+// its answer set. Skipped, by rule: programs with an aggregate literal (their instantiation
+// comes with ground aggregates).
+TEST(GroundingPipeline, DecidedCorpusProgramsGiveTheirAnswerSets) {
+    fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "corpus" / "decided";
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".kex") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    std::vector<std::string> skipped;
+    unsigned checked = 0;
+    for (const fs::path &file : files) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        bool aggregate = false;
+        for (const char *f : {"#count", "#sum", "#min", "#max", "#times"})
+            aggregate |= text.str().find(f) != std::string::npos;
+        if (aggregate) {
+            skipped.push_back(file.stem().string());
+            continue;
+        }
+        PROCESS_RESULT r = runKex({"-silent", file.string()});
+        EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << file;
+        fs::path expectedFile = file;
+        expectedFile.replace_extension(".expected");
+        std::ifstream ein(expectedFile);
+        std::stringstream expected;
+        expected << ein.rdbuf();
+        EXPECT_EQ(canonicalLines(r.out), canonicalLines(expected.str())) << file;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+    std::string list;
+    for (const std::string &s : skipped)
+        list += (list.empty() ? "" : " ") + s;
+    RecordProperty("skipped_with_aggregates", list);
+    std::cout << "checked " << checked << "; skipped (aggregate literals): " << list << "\n";
+}
