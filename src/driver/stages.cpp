@@ -3,6 +3,7 @@
 #include "driver/exit.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
+#include "parser/termination.h"
 #include "search/generate.h"
 
 #include <algorithm>
@@ -93,9 +94,7 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
-    // The termination check belongs to the reader and has not landed; refusing nothing would
-    // let "-finitecheck" pass programs it must stop.
-    if (OptionFiniteCheck) notAvailable("The termination check of -finitecheck");
+    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
     GROUNDING grounder(graph, instantiateOnly);
     grounder.init();
     grounder.status = GROUNDING_OK;
