@@ -65,7 +65,7 @@ void GROUNDING::init() {
             levelLimit = static_cast<unsigned>(resumptionLevel) + 1;
     }
     backjumping = OptionGroundingBackjumping;
-    literalTries = 0;
+    literalTries = candidatesTested = 0;
 }
 
 void GROUNDING::resetAndReinit() {

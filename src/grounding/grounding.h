@@ -196,6 +196,7 @@ public:
     size_t predicateCount = 0;                        // predicates when init ran
     bool backjumping = true;                          // false: step back one literal at a time
     uint64_t literalTries = 0;                        // literals tried by the body walks
+    uint64_t candidatesTested = 0;                    // candidate atoms compared by Match
 
     // Scratch, reused so that the hot paths allocate nothing.
     std::vector<TERM> probeScratch;                   // arguments of a probed instance
