@@ -3,11 +3,21 @@
 # /dev/null) and prints wall time, processor time (user and system) and peak memory as
 # /usr/bin/time -v reports them. On a shared machine the processor time varies less.
 #
-#   bench/run.sh [path/to/kex]        (default: build/kex)
+#   bench/run.sh [--check] [path/to/kex]        (default: build/kex)
+#
+# Each instance runs twice: with backjumping (the default) and with the chronological body walk
+# of the grounder (KEX_GROUNDING_WALK=chronological), the reference it is measured against.
+# With --check, the residual programs ("-instantiate") of the two walks are also compared, as
+# sets of lines, and a difference is reported.
 #
 # The instances are deterministic (fixed seeds), so figures compare across builds.
 set -euo pipefail
 
+CHECK=0
+if [[ ${1:-} == --check ]]; then
+    CHECK=1
+    shift
+fi
 KEX=${1:-build/kex}
 if [[ ! -x $KEX ]]; then
     echo "no kex binary at $KEX (build first, or pass its path)" >&2
@@ -61,28 +71,62 @@ colouring() {
     echo ":- e(X,Y), col(X,C), col(Y,C)."
 }
 
-run() {
-    local name=$1 target=$2 file=$3
-    shift 3
-    local log=$file.time
+degrees() {
+    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "node(%d).\n", i }'
+    graph "$1" "$2" "$3"
+    echo "deg(X,D) :- node(X), D = #count{Y : e(X,Y)}."
+}
+
+hubs() {
+    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "node(%d).\n", i }'
+    graph "$1" "$2" "$3"
+    echo "hub(X) :- node(X), #count{Y : e(X,Y)} > 14."
+}
+
+# One measured run: prints wall, cpu and memory columns, and a note on a failed run.
+measure() {
+    local log=$1
+    shift
     local status=0
-    /usr/bin/time -v "$KEX" -silent "$@" "$file" > /dev/null 2> "$log" || status=$?
+    /usr/bin/time -v "$@" > /dev/null 2> "$log" || status=$?
     local wall cpu mem
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
     cpu=$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { printf "%.2f s", u + s }' "$log")
     mem=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$log")
-    printf '%-34s %10s %10s %12s   target %s' "$name" "$wall" "$cpu" "$mem" "$target"
-    if [[ $status -ne 0 ]]; then printf '   (exit status %d)' "$status"; fi
-    printf '\n'
+    printf '%10s %10s %10s' "$wall" "$cpu" "$mem"
+    if [[ $status -ne 0 ]]; then printf ' (status %d)' "$status"; fi
+}
+
+run() {
+    local name=$1 target=$2 file=$3
+    shift 3
+    printf '%-32s' "$name"
+    measure "$file.time" "$KEX" -silent "$@" "$file"
+    printf '  |'
+    KEX_GROUNDING_WALK=chronological measure "$file.ctime" "$KEX" -silent "$@" "$file"
+    printf '   target %s\n' "$target"
+    if [[ $CHECK -eq 1 ]]; then
+        "$KEX" -silent -instantiate "$file" | sort -u > "$file.bj"
+        KEX_GROUNDING_WALK=chronological "$KEX" -silent -instantiate "$file" | sort -u > "$file.ch"
+        if ! cmp -s "$file.bj" "$file.ch"; then
+            echo "  the residual programs of the two walks differ" >&2
+        fi
+    fi
 }
 
 chain 1001 > "$WORK/chain.kex"
 closure 2000 4000 11 > "$WORK/closure.kex"
 triangles 20000 200000 12 > "$WORK/triangles.kex"
 colouring 100000 200000 13 > "$WORK/colouring.kex"
+degrees 100000 1000000 14 > "$WORK/degrees.kex"
+hubs 100000 1000000 14 > "$WORK/hubs.kex"
 
-printf '%-34s %10s %10s %12s\n' "instance" "wall" "cpu" "peak memory"
+printf '%-32s%32s  |%32s\n' "" "backjumping" "chronological walk"
+printf '%-32s%10s %10s %10s  |%10s %10s %10s\n' "instance" "wall" "cpu" "memory" "wall" "cpu" \
+    "memory"
 run "closure, chain of 1000 edges" "1.0 s, 80 MB" "$WORK/chain.kex"
 run "closure, random 2000/4000" "6 s, 300 MB" "$WORK/closure.kex"
 run "triangles, random 20000/200000" "1.0 s" "$WORK/triangles.kex"
 run "3-colouring 100000/200000" "3 s, 150 MB" "$WORK/colouring.kex" -instantiate
+run "degrees 100000/1000000" "5 s, 300 MB" "$WORK/degrees.kex"
+run "degrees > 14, 100000/1000000" "5 s, 300 MB" "$WORK/hubs.kex"

@@ -105,5 +105,6 @@ bool OptionMagicSetsExplicit = false;
 bool OptionGroundingProp = true;
 unsigned OptionGroundingReorder = 2;
 bool OptionGroundingSemiNaive = true;
+bool OptionGroundingBackjumping = true;
 
 } // namespace kex

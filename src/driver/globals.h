@@ -185,5 +185,8 @@ extern bool OptionMagicSetsExplicit;             // a magic-set option was given
 extern bool OptionGroundingProp;                 // "-OGp": variable-free fast path
 extern unsigned OptionGroundingReorder;          // "-OGo0", "-OGo1", "-OGo2"
 extern bool OptionGroundingSemiNaive;            // "-OGs"
+// Not a user option: false makes the grounder walk bodies chronologically instead of by
+// backjumping, so that tests and benchmarks can compare the two (KEX_GROUNDING_WALK=chronological).
+extern bool OptionGroundingBackjumping;
 
 } // namespace kex

@@ -1,36 +1,160 @@
-// Aggregate literals and null terms: the places where ground aggregates and the existential
-// levels plug into the grounder. Until ground aggregates are built, an aggregate literal that
-// reaches instantiation ends the run as every missing stage does, rather than with a wrong
-// ground program.
-#include "driver/stages.h"
+// Ground aggregates: the stratification check, the evaluation of an aggregate literal under
+// the substitution, its outcome, and the ground aggregate atom of an emitted instance.
+//
+// An aggregate literal ranges over predicates of earlier components, so every atom it can
+// count is in I when it is evaluated. The evaluation walks the instances of its inner atom
+// that agree with the substitution (through the index on a bound argument when there is one):
+// true instances move both bounds of the function, undefined ones only the upper bound and
+// join the set of undefined elements. The literal then fails, holds for certain, or stays in
+// the ground rule as a ground aggregate atom whose set and function are interned, so that
+// equal sets and functions are stored once.
+#include "driver/globals.h"
 #include "grounding/grounding.h"
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
 
 namespace kex {
 
-[[noreturn]] static void aggregatesNotAvailable() {
-    notAvailable("The instantiation of aggregate literals");
+AGGREGATEATOM &GROUNDING::workingAggregate(const LITERAL &literal) {
+    // The rules are the program's own objects; their aggregates carry the evaluation state
+    // of the walk (bounds and undefined elements), and an assignment turns into a comparison
+    // for good once its variable is found bound.
+    return const_cast<ATOM &>(literal.atom).getAggregate();
 }
 
-bool GROUNDING::hasUnstratifiedAggregates(const RULE &, unsigned) const {
+// The predicate an aggregate literal ranges over.
+static uint32_t rangePredicate(const ATOM &aggregateLiteral) {
+    const ATOM *inner = &innerAtom(aggregateLiteral);
+    if (inner->isAggregate()) inner = &innerAtom(*inner);
+    return inner->getIndex();
+}
+
+bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) const {
+    if (!rule.hasBody()) return false;
+    for (const LITERAL &l : *rule.body) {
+        if (!l.atom.isAggregate()) continue;
+        unsigned c = componentOf(rangePredicate(l.atom));
+        if (c != DG_NO_COMPONENT && c < component) continue;
+        std::cout.flush();
+        std::cerr << "Error on rule " << rule
+                  << " : the predicates appearing in the aggregate atom cannot be recursive with "
+                     "the head of the rule."
+                  << std::endl;
+        return true;
+    }
     return false;
 }
 
-bool GROUNDING::MatchAggregate(const LITERAL &) {
-    aggregatesNotAvailable();
+// A variable guard must hold an integer; otherwise the run ends.
+static void checkGuard(const TERM &guard, const TERM *substitution, const char *which,
+                       const LITERAL &literal) {
+    if (!guard.isVar() || substitution[guard.value].isInt()) return;
+    std::cout.flush();
+    std::cerr << which << " guard must be an integer in " << (literal.negative ? "not " : "")
+              << literal.atom << std::endl;
+    std::exit(1);
 }
 
-bool GROUNDING::checkViolatedAggregate(const LITERAL &) {
-    aggregatesNotAvailable();
+bool GROUNDING::MatchAggregate(const LITERAL &literal) {
+    AGGREGATEATOM &agg = workingAggregate(literal);
+    AGGREGATEFUNCTION &f = agg.getFunction();
+    const LITERAL &innerLiteral = f.conjunction[0];
+    const ATOM &inner = innerLiteral.atom;
+    bool assigning = agg.assignment && agg.lowerGuard.isVar() &&
+                     substitution[agg.lowerGuard.value].isNull();
+    if (!assigning) {
+        checkGuard(agg.lowerGuard, substitution, "Lower", literal);
+        checkGuard(agg.upperGuard, substitution, "Upper", literal);
+    }
+    // The state of an earlier evaluation never carries over.
+    f.initBounds();
+    f.ownSet().clear();
+    uint32_t p = inner.getIndex();
+    if (p >= predicateCount || extensionSize[p] == 0) {
+        f.finishBounds();
+        return true;
+    }
+
+    // Candidates agree with the bound arguments: look them up by the most selective one.
+    int indexed = -1;
+    if (inner.hasParams()) {
+        std::span<const TERM> args = inner.getParams();
+        double best = -1.0;
+        size_t bound = 0;
+        for (unsigned i = 0; i < args.size(); ++i) {
+            const TERM &t = args[i];
+            bool isBound = t.isVar() ? !substitution[t.value].isNull()
+                                     : !t.isFunction() || t.getFunction().ground ||
+                                           !t.getFunction().isUnbound(substitution);
+            if (!isBound) continue;
+            ++bound;
+            double s = dictionary->getSelectivity(inner, false, i);
+            if (s > best) {
+                best = s;
+                indexed = static_cast<int>(i);
+            }
+        }
+        if (bound == args.size()) indexed = -1;
+        if (indexed >= 0) createIndexFor(inner, static_cast<unsigned>(indexed), false);
+    }
+    cell &c = aggregateCell;
+    openCell(c, innerLiteral, CONSIDER_I, indexed);
+    bool facts = inner.getType() == PREDICATE_NAMES::TYPE_EDB;
+    const TERM &valueTerm = f.variables.front();
+    while (Match(innerLiteral, c)) {
+        uint32_t t = c.matched;
+        TERM v = valueOf(valueTerm);
+        bool isTrue = facts ? EDB.containsTuple(p, t) : I.positive.containsTuple(p, t);
+        if (isTrue) {
+            f.updateBounds(v, true);
+        } else {
+            f.ownSet().insert(AGGREGATE_ELEMENT{v, GATOM(ATOM::fromTuple(p, t))});
+        }
+        f.updateBounds(v);
+        Restore(c);
+    }
+    f.finishBounds();
+    return true;
 }
 
-void GROUNDING::addGroundAggregate(GCONJUNCTION &, const LITERAL &) {
-    aggregatesNotAvailable();
-}
-
-// Without existential levels every function term is an ordinary term: no head exists up to
-// null terms other than by being derived, which trueHead already tests.
-bool GROUNDING::isomorphisms(const DISJUNCTION &) {
+bool GROUNDING::checkViolatedAggregate(const LITERAL &literal) {
+    AGGREGATEATOM &agg = workingAggregate(literal);
+    AGGREGATEFUNCTION &f = agg.getFunction();
+    // "#min" and "#max" of nothing have no value: the literal fails, whatever its sign.
+    if (f.isUndefinedOnEmptySet()) return true;
+    if (agg.lowerGuard.isVar() && !substitution[agg.lowerGuard.value].isNull()) {
+        agg.assignment = false;
+    } else if (agg.assignment) {
+        if (!allTrue[rangePredicate(literal.atom)]) {
+            std::cout.flush();
+            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified "
+                         "predicates, if it is used in an assignment with an unbounded variable."
+                      << std::endl;
+            status = GROUNDING_AGGREGATE_ERROR;
+            return false;
+        }
+        // A value outside the integer range is no value: the literal does not hold.
+        if (f.lowerBound < INT_MIN || f.lowerBound > INT_MAX) return true;
+        substitution[agg.lowerGuard.value] = TERM::integer(static_cast<int>(f.lowerBound));
+        return false;
+    }
+    if (agg.isViolated(substitution)) return !literal.negative;
+    if (agg.isSatisfied(substitution)) return literal.negative;
     return false;
+}
+
+void GROUNDING::addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal) {
+    const AGGREGATEATOM &agg = literal.atom.getAggregate();
+    if (allTrue[rangePredicate(literal.atom)] || agg.assignment) return;
+    if (agg.isSatisfied(substitution)) return;
+    if (literal.negative && agg.isViolated(substitution)) return;
+    GATOM g(ATOM(literal.atom, substitution, level));
+    AGGREGATEATOM &stored = GATOM::table().mutableAt(g.index).getAggregate();
+    stored.moveAggregateSetToHash();
+    stored.moveAggregateFunctionToHash();
+    ground.addUnique(GLITERAL(g, literal.negative));
 }
 
 } // namespace kex

@@ -18,7 +18,7 @@ void GROUNDING::InstantiateConstraint(const CONSTRAINT &constraint, unsigned ite
     if (status != GROUNDING_OK || ordered.noGround()) return;
     bool newAtoms = false;
     InstantiateBody<CONSTRAINT>(ordered, CLAUSE_CONSTRAINT, false, constraint, newAtoms,
-                                &GROUNDING::AddToGroundCONSTRAINTS, UINT_MAX);
+                                &GROUNDING::AddToGroundCONSTRAINTS, UINT_MAX, 0);
 }
 
 void GROUNDING::InstantiateWeakConstraint(const WEAKCONSTRAINT &constraint, unsigned iteration) {
@@ -31,7 +31,7 @@ void GROUNDING::InstantiateWeakConstraint(const WEAKCONSTRAINT &constraint, unsi
     if (status != GROUNDING_OK || ordered.noGround()) return;
     bool newAtoms = false;
     InstantiateBody<WEAKCONSTRAINT>(ordered, CLAUSE_WEAKCONSTRAINT, false, constraint, newAtoms,
-                                    &GROUNDING::AddToGroundWEAKCONSTRAINTS, UINT_MAX);
+                                    &GROUNDING::AddToGroundWEAKCONSTRAINTS, UINT_MAX, 0);
 }
 
 void GROUNDING::AddToGroundCONSTRAINTS(const CONSTRAINT &constraint, bool &, unsigned) {

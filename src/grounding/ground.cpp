@@ -55,9 +55,17 @@ void GROUNDING::init() {
     }
     atomsInLevel = atomsTotal = 0;
     level = 0;
-    // Existential programs run in levels, bounded by "-kernel=" or the resumption level; the
-    // levels need the null-term test of the emitter and are not run yet: one pass.
+    // Existential programs run in levels: one more than "-kernel=" gives, or than the
+    // resumption level of a query.
     levelLimit = 0;
+    if (OptionExistentQuant) {
+        if (OptionKernelLevel >= 0)
+            levelLimit = static_cast<unsigned>(OptionKernelLevel) + 1;
+        else if (Query)
+            levelLimit = static_cast<unsigned>(resumptionLevel) + 1;
+    }
+    backjumping = OptionGroundingBackjumping;
+    literalTries = candidatesTested = 0;
 }
 
 void GROUNDING::resetAndReinit() {
@@ -121,7 +129,11 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     // One clause of the component loop; false ends the grounding.
     auto clauseStep = [&](const RULE &rule, bool exitRule, unsigned iteration, unsigned comp,
                           bool &newAtoms) {
-        if (hasUnstratifiedAggregates(rule, comp)) return false;
+        if (hasUnstratifiedAggregates(rule, comp)) {
+            // The program cannot be instantiated: an error, not a program without answers.
+            errorOccurred = true;
+            return false;
+        }
         if (isAlreadyInstantiated(rule, comp)) return true;
         if (OptionStatsGrounding) {
             std::cerr << "               " << rule << std::endl;

@@ -17,10 +17,12 @@
 // probe allocates nothing and a tuple that was never built is known to be absent at once.
 #pragma once
 
+#include "grounding/backjumping.h"
 #include "grounding/cell.h"
 #include "grounding/dictionary.h"
 #include "grounding/index.h"
 #include "grounding/order.h"
+#include "model/aggregate.h"
 #include "model/atomset.h"
 #include "model/depgraph.h"
 #include "model/rule.h"
@@ -37,12 +39,6 @@ enum GROUNDING_STATUS : int {
     GROUNDING_STOP = 1,
     GROUNDING_AGGREGATE_ERROR = 2,
     GROUNDING_BUILTIN_ERROR = 3,
-};
-
-enum TYPECLAUSE : unsigned {
-    CLAUSE_RULE = 0,
-    CLAUSE_CONSTRAINT = 1,
-    CLAUSE_WEAKCONSTRAINT = 2,
 };
 
 using PREDICATE_GRAPH = DEPGRAPH<ATOM>;
@@ -76,9 +72,12 @@ public:
                          unsigned component);
     template <class CLAUSE>
     using EMITTER = void (GROUNDING::*)(const CLAUSE &, bool &, unsigned);
+    // Walks the ordered body and hands every complete instance to the emitter; headVars are
+    // a rule's head variables (none for constraints).
     template <class CLAUSE>
     void InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRule, const CLAUSE &clause,
-                         bool &newAtoms, EMITTER<CLAUSE> emitter, unsigned component);
+                         bool &newAtoms, EMITTER<CLAUSE> emitter, unsigned component,
+                         VARIABLE_SET headVars);
     void UpdateI();
     bool negativeLiteralIsFalse(const LITERAL &l);
 
@@ -97,13 +96,43 @@ public:
                                     unsigned component);
     bool failedInstantiation(const CONSTRAINT &constraint, bool &errorOccurred);
 
-    // ---- aggregates.cpp: aggregate literals (evaluation comes with ground aggregates) --------
+    // ---- backjumping.cpp: the moves back of the body walk ----------------------------------
+    static VARIABLE_SET computeHeadVars(const RULE &rule);
+    // Goes back from the current position to the target (-1: before the first literal),
+    // undoing what each literal on the way bound; the target keeps its cell.
+    void backToLit(const OrderedBody &body, unsigned &current, int target);
+    // Where the walk goes after the literal at p failed; -1 when the order is exhausted.
+    int failureTarget(BACKJUMPING &bj, int p, bool arrivedForward, int &outputBinderLimit);
+    // Where it goes after the aggregate at p was violated; -1 ends the body.
+    int violatedAggregateTarget(BACKJUMPING &bj, int p);
+    // The solution jump after an emitted instance; true when the body is finished.
+    bool backFromSolutionFound(const OrderedBody &body, unsigned &current, BACKJUMPING &bj,
+                               int &outputBinderLimit);
+
+    // ---- aggregates.cpp: aggregate literals -------------------------------------------------
+    // True (after the message) when an aggregate of the rule ranges over a predicate that is
+    // not complete before the component.
     bool hasUnstratifiedAggregates(const RULE &rule, unsigned component) const;
+    // Fills the bounds and the undefined elements of the literal's aggregate under the
+    // substitution.
     bool MatchAggregate(const LITERAL &literal);
+    // True when the literal is false under the substitution; performs an assignment.
     bool checkViolatedAggregate(const LITERAL &literal);
+    // The ground aggregate literal of the instance, unless the literal is decided.
     void addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal);
+    // The aggregate of a body literal, whose function is the working state of its evaluation.
+    static AGGREGATEATOM &workingAggregate(const LITERAL &literal);
+
+    // ---- nulls.cpp: null terms of existential levels -----------------------------------------
     // Whether every head atom of the instance already exists up to null terms.
     bool isomorphisms(const DISJUNCTION &head);
+    // A function term built in the current level.
+    bool isSkolem(const TERM &t) const;
+    // Whether the current-level nulls of a map consistently onto b's terms, all else equal.
+    bool checkIsomorphism(const ATOM &a, const ATOM &b) const;
+    bool isomorphicMatchNullLiteral(const ATOM &a, const INTERPRET *x) const;
+    // Whether an atom agreeing with a on the argument, in I or Delta, is an image of a.
+    bool isomorphicMatch(const ATOM &a, unsigned argument);
 
     // ---- match.cpp: cells and matching ------------------------------------------------------
     // Opens the cell of the literal at the position under the current substitution.
@@ -165,12 +194,15 @@ public:
     unsigned levelLimit = 0;                          // levels to run at most; 0 = a single pass
     std::unique_ptr<DBDICTIONARY> dictionary;         // selectivities
     size_t predicateCount = 0;                        // predicates when init ran
+    bool backjumping = true;                          // false: step back one literal at a time
+    uint64_t literalTries = 0;                        // literals tried by the body walks
+    uint64_t candidatesTested = 0;                    // candidate atoms compared by Match
 
     // Scratch, reused so that the hot paths allocate nothing.
     std::vector<TERM> probeScratch;                   // arguments of a probed instance
     std::vector<cell> walkCells;                      // by position: the cells of the body walk
     const OrderedBody *walkBody = nullptr;            // the body being walked, while it is
-    std::vector<std::vector<unsigned>> walkBoundHere; // by position: variables bound there
+    cell aggregateCell;                               // candidates of an aggregate's atom
     std::vector<uint32_t> headTuples;                 // tuples of the head atoms of an instance
     std::vector<char> headFresh;                      // by head atom: its tuple was new
     std::vector<GATOM> headScratch;                   // ground head atoms of an instance

@@ -63,13 +63,10 @@ int GROUNDING::chooseParameter(const ATOM &atom, int position, const int *binder
     unsigned boundCount = 0;
     for (unsigned i = 0; i < args.size(); ++i) {
         const TERM &t = args[i];
-        bool bound;
-        if (t.isVar())
-            bound = binders[t.value] < position;
-        else if (t.isFunction())
-            bound = t.getFunction().ground || !t.getFunction().isUnbound(binders, position);
-        else
-            bound = true;
+        // A variable no literal binds (one local to an aggregate) is not bound.
+        auto boundBefore = [&](unsigned v) { return binders[v] >= 0 && binders[v] < position; };
+        bool bound = true;
+        forEachVariable(t, [&](unsigned v) { bound = bound && boundBefore(v); });
         if (!bound) continue;
         ++boundCount;
         double v = dictionary->getSelectivity(atom, recursive, i);

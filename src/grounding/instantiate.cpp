@@ -3,11 +3,10 @@
 // The walk goes through the ordered body position by position. A positive literal takes its
 // next matching candidate from its cell; a negative literal, a builtin or an aggregate is
 // tried once per arrival. When every literal holds, the instance goes to the emitter and the
-// walk retries the last literal. When a literal has nothing (more), the walk steps back to the
-// previous position and retries it, undoing the variables bound there; a literal's bindings
-// are exactly the variables whose first occurrence in the order is that literal. This is
-// chronological backtracking; the failure jump and the solution jump of structure-based
-// backjumping are to take the place of the step back and of the retry after an emission.
+// walk goes back by the solution jump; when a literal has nothing (more), by the failure jump
+// (backjumping.h). Going back undoes what each literal on the way bound. The chronological
+// walk (a setting of the tests and benchmarks, to compare against) retries the last literal
+// after an emission and steps back one literal after a failure instead.
 #include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "model/builtin.h"
@@ -43,31 +42,20 @@ void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms,
         }
     }
     InstantiateBody<RULE>(ordered, CLAUSE_RULE, exitRule, rule, newAtoms,
-                          &GROUNDING::AddToGroundIDB, component);
+                          &GROUNDING::AddToGroundIDB, component, computeHeadVars(rule));
 }
 
 template <class CLAUSE>
 void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRule,
                                 const CLAUSE &clause, bool &newAtoms, EMITTER<CLAUSE> emitter,
-                                unsigned component) {
+                                unsigned component, VARIABLE_SET headVars) {
     unsigned n = body.getSize();
     if (n == 0) {
         (this->*emitter)(clause, newAtoms, component);
         return;
     }
     if (walkCells.size() < n) walkCells.resize(n);
-    if (walkBoundHere.size() < n) walkBoundHere.resize(n);
-    unsigned variables = body.getMaxVariable() + 1;
 
-    // Per position, the variables it binds: those whose first literal in the order it is.
-    auto prepare = [&] {
-        computeIndices(body);
-        for (unsigned p = 0; p < n; ++p)
-            walkBoundHere[p].clear();
-        const int *binders = body.getBinders();
-        for (unsigned v = 0; v < variables; ++v)
-            if (binders[v] >= 0) walkBoundHere[static_cast<unsigned>(binders[v])].push_back(v);
-    };
     auto open = [&](unsigned p) {
         const LITERAL &l = body.literalAt(p);
         cell &c = walkCells[p];
@@ -79,57 +67,80 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
                                       body.isRecursivePred(l));
         openCell(c, l, body.considerAt(p), indexed);
     };
-    auto unbindAt = [&](unsigned p) {
-        for (unsigned v : walkBoundHere[p])
-            substitution[v] = TERM::nullconst();
-    };
+    enum OUTCOME { HOLDS, FAILS, VIOLATED };
     // Whether the literal at p holds with a (further) binding.
     auto tryAt = [&](unsigned p) {
+        ++literalTries;
         const LITERAL &l = body.literalAt(p);
         cell &c = walkCells[p];
         if (l.atom.isAggregate()) {
-            if (c.tested) return false;
+            if (c.tested) return FAILS;
             c.tested = true;
             bool matched = MatchAggregate(l);
-            if (checkViolatedAggregate(l) || status != GROUNDING_OK) return false;
-            return matched;
+            if (checkViolatedAggregate(l)) return VIOLATED;
+            return matched && status == GROUNDING_OK ? HOLDS : FAILS;
         }
         if (l.atom.isBuiltin()) {
             bool functional = BUILTIN_TYPE::lookup(l.atom.getIndex())->isFunctional();
             if (functional || l.negative) {
-                if (c.tested) return false;
+                if (c.tested) return FAILS;
                 c.tested = true;
             }
-            return MatchBuiltin(l, functional ? nullptr : &c) != l.negative;
+            return MatchBuiltin(l, functional ? nullptr : &c) != l.negative ? HOLDS : FAILS;
         }
         if (l.negative) {
-            if (c.tested) return false;
+            if (c.tested) return FAILS;
             c.tested = true;
-            return !negativeLiteralIsFalse(l);
+            return negativeLiteralIsFalse(l) ? FAILS : HOLDS;
         }
-        return Match(l, c);
+        return Match(l, c) ? HOLDS : FAILS;
     };
 
+    BACKJUMPING bj(body, headVars);
+    auto prepare = [&] {
+        computeIndices(body);
+        bj.computeStructures(body, allTrue.get(), solved.get(), kind);
+    };
     prepare();
     walkBody = &body;
+    int outputBinderLimit = -1;
+    bool arrivedForward = true;
     unsigned p = 0;
     open(0);
     for (;;) {
-        unbindAt(p);
-        if (tryAt(p)) {
+        OUTCOME outcome = tryAt(p);
+        if (status != GROUNDING_OK) break;
+        if (outcome == HOLDS) {
+            bj.deleteFromConflictSet(static_cast<int>(p));
             if (p + 1 < n) {
                 open(++p);
+                arrivedForward = true;
                 continue;
             }
             (this->*emitter)(clause, newAtoms, component);
             if (status != GROUNDING_OK) break;
-            continue; // retry the last literal
-        }
-        if (status != GROUNDING_OK) break;
-        if (p > 0) {
-            --p; // step back
+            arrivedForward = false;
+            if (!backjumping) {
+                backToLit(body, p, static_cast<int>(p)); // retry the last literal
+                continue;
+            }
+            if (backFromSolutionFound(body, p, bj, outputBinderLimit)) break;
             continue;
         }
+        int target;
+        if (!backjumping) {
+            target = static_cast<int>(p) - 1; // step back
+        } else if (outcome == VIOLATED) {
+            // Nothing before the aggregate can change its value: no variant can either.
+            target = violatedAggregateTarget(bj, static_cast<int>(p));
+            if (target == -1) break;
+        } else {
+            target = failureTarget(bj, static_cast<int>(p), arrivedForward, outputBinderLimit);
+        }
+        backToLit(body, p, target);
+        arrivedForward = false;
+        if (target >= 0) continue;
+
         // The current order is exhausted: a recursive rule moves on to its next variant.
         if (kind != CLAUSE_RULE || exitRule || body.atEnd()) break;
         body.Reorder();
@@ -141,23 +152,34 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         else if (body.invalidBuiltin())
             status = GROUNDING_BUILTIN_ERROR;
         if (status != GROUNDING_OK) break;
-        variables = body.getMaxVariable() + 1;
+        bj.resetStructures(body, headVars);
         prepare();
+        outputBinderLimit = -1;
+        arrivedForward = true;
+        p = 0;
         open(0);
     }
     walkBody = nullptr;
-    for (unsigned v = 0; v < variables; ++v)
+    for (unsigned v = 0; v <= body.getMaxVariable() && v < MAX_VARIABLES; ++v)
         substitution[v] = TERM::nullconst();
+    // The rule's aggregates read as written again.
+    for (unsigned i = 0; i < n; ++i)
+        if (body.literalAt(i).atom.isAggregate()) {
+            AGGREGATEFUNCTION &f = workingAggregate(body.literalAt(i)).getFunction();
+            f.initBounds();
+            if (f.aggregateSet) f.aggregateSet->clear();
+        }
 }
 
 template void GROUNDING::InstantiateBody<RULE>(OrderedBody &, TYPECLAUSE, bool, const RULE &,
-                                               bool &, EMITTER<RULE>, unsigned);
+                                               bool &, EMITTER<RULE>, unsigned, VARIABLE_SET);
 template void GROUNDING::InstantiateBody<CONSTRAINT>(OrderedBody &, TYPECLAUSE, bool,
                                                      const CONSTRAINT &, bool &,
-                                                     EMITTER<CONSTRAINT>, unsigned);
+                                                     EMITTER<CONSTRAINT>, unsigned, VARIABLE_SET);
 template void GROUNDING::InstantiateBody<WEAKCONSTRAINT>(OrderedBody &, TYPECLAUSE, bool,
                                                          const WEAKCONSTRAINT &, bool &,
-                                                         EMITTER<WEAKCONSTRAINT>, unsigned);
+                                                         EMITTER<WEAKCONSTRAINT>, unsigned,
+                                                         VARIABLE_SET);
 
 // ---------------------------------------------------------------------------------------------
 // Merging Delta into I. The order in which Delta's atoms are visited decides only the order

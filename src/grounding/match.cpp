@@ -199,6 +199,7 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
     size_t n = c.pattern.size();
     while (!c.atEnd()) {
+        ++candidatesTested;
         std::span<const TERM> candidate = tuples.get(c.candidate());
         bool ok = true;
         for (size_t i = 0; ok && i < n; ++i) {

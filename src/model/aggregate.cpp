@@ -354,10 +354,17 @@ bool AGGREGATEATOM::guardValue(const TERM &guard, const TERM *substitution, int6
     return true;
 }
 
+// The missing upper guard is stored as the largest 32-bit integer, a number no program can
+// write; values are 64-bit, so it stands for no bound at all.
+static int64_t upperLimit(int64_t guard) {
+    return guard == AGGR_INT_MAX ? INT64_MAX : guard;
+}
+
 bool AGGREGATEATOM::isViolated(const TERM *substitution) const {
     int64_t L = 0, U = 0;
     guardValue(lowerGuard, substitution, L);
     guardValue(upperGuard, substitution, U);
+    U = upperLimit(U);
     int64_t lo = lowerInclusive ? L : L + 1;
     int64_t hi = upperInclusive ? U : U - 1;
     const AGGREGATEFUNCTION &f = getFunction();
@@ -375,7 +382,7 @@ bool AGGREGATEATOM::isSatisfied(const TERM *substitution) const {
     int64_t L = 0, U = 0;
     guardValue(lowerGuard, substitution, L);
     guardValue(upperGuard, substitution, U);
-    return checkForSatisfaction(L, U);
+    return checkForSatisfaction(L, upperLimit(U));
 }
 
 void AGGREGATEATOM::moveAggregateSetToHash() {

@@ -132,11 +132,14 @@ static void sortTuples(std::vector<uint32_t>::iterator first,
     std::vector<SORT_ITEM> items;
     items.reserve(static_cast<size_t>(last - first));
     bool longer = false;
-    for (auto it = first; it != last; ++it) {
-        std::span<const TERM> t = tuples.get(*it);
+    const ptrdiff_t n = last - first;
+    for (ptrdiff_t i = 0; i < n; ++i) {
+        if (i + 16 < n) tuples.prefetchStart(first[i + 16]);
+        if (i + 8 < n) tuples.prefetchTerms(first[i + 8]);
+        std::span<const TERM> t = tuples.get(first[i]);
         longer |= t.size() > 2;
         items.push_back(
-            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, *it});
+            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, first[i]});
     }
     std::sort(items.begin(), items.end(), [&](const SORT_ITEM &a, const SORT_ITEM &b) {
         if (a.k0 != b.k0) return a.k0 < b.k0;

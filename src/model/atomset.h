@@ -141,6 +141,8 @@ public:
     void clear();
     size_t size() const { return members.size(); }
     bool empty() const { return members.size() == 0; }
+    // The predicate of the atoms; meaningful once an atom was added.
+    uint32_t getPredicate() const { return predicate; }
     const_iterator begin() const { return const_iterator(tuples().data(), predicate); }
     const_iterator end() const {
         std::span<const uint32_t> t = tuples();
@@ -202,9 +204,17 @@ public:
     // Applies f to every atom, predicates in index order, atoms in atom order.
     template <class F>
     void foreach (F &&f) const {
-        for (const auto &s : sets)
-            for (const ATOM &a : *s)
-                f(a);
+        const TERM_TUPLES &table = TERM_TUPLES::table();
+        for (const auto &s : sets) {
+            std::span<const uint32_t> ids = s->tuples();
+            uint32_t p = s->getPredicate();
+            for (size_t i = 0; i < ids.size(); ++i) {
+                // Atom order is not id order: fetch the terms of the atoms ahead.
+                if (i + 16 < ids.size()) table.prefetchStart(ids[i + 16]);
+                if (i + 8 < ids.size()) table.prefetchTerms(ids[i + 8]);
+                f(ATOM::fromTuple(p, ids[i]));
+            }
+        }
     }
 
     // The set of a predicate, or null beyond the vector.

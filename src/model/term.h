@@ -180,6 +180,10 @@ public:
         const TERM *p = start[id];
         return {p, p[-1].value};
     }
+    // Hints for walks over many tuples in an order unrelated to their ids: fetch the start
+    // entry of a tuple some steps ahead, then (once that entry is in) its terms.
+    void prefetchStart(uint32_t id) const { __builtin_prefetch(start.data() + id); }
+    void prefetchTerms(uint32_t id) const { __builtin_prefetch(start[id] - 1); }
     size_t size() const { return start.size(); }
 
     static uint64_t hashOf(std::span<const TERM> terms);

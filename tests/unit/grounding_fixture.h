@@ -46,7 +46,10 @@ protected:
         GROUNDING g(graph, instantiateOnly);
         g.init();
         g.status = GROUNDING_OK;
-        return g.Ground(errorOccurred);
+        bool ok = g.Ground(errorOccurred);
+        literalTries = g.literalTries;
+        candidatesTested = g.candidatesTested;
+        return ok;
     }
 
     // The ground program, one line per rule, constraint and weak constraint, sorted.
@@ -71,6 +74,8 @@ protected:
     static LINES undefinedAtoms() { return atomsOf(I.undefined); }
 
     bool errorOccurred = false;
+    uint64_t literalTries = 0;     // literals the last ground() tried
+    uint64_t candidatesTested = 0; // candidate atoms it compared
 };
 
 } // namespace kex::test

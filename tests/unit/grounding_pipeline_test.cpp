@@ -140,7 +140,9 @@ TEST(GroundingPipeline, OptionsDoNotChangeModelsOrResidualPrograms) {
         PROCESS_RESULT baseModel = runKex({"-silent", file});
         PROCESS_RESULT baseResidual = runKex({"-silent", "-instantiate", file});
         ASSERT_EQ(baseResidual.status, 0) << p.name << "\n" << baseResidual.err;
-        if (p.decided) ASSERT_EQ(baseModel.status, 0) << p.name << "\n" << baseModel.err;
+        if (p.decided) {
+            ASSERT_EQ(baseModel.status, 0) << p.name << "\n" << baseModel.err;
+        }
         std::vector<std::string> residual = canonicalLines(baseResidual.out);
         for (const OPTION_SET &o : sets) {
             bool reorder = std::find(o.args.begin(), o.args.end(), "-OGo0") != o.args.end() ||
@@ -187,9 +189,7 @@ TEST(GroundingPipeline, ResidualProgramReadsBackToTheSameModel) {
     }
 }
 
-// Every program of the corpus's decided folder that this build can instantiate prints exactly
-// its answer set. Skipped, by rule: programs with an aggregate literal (their instantiation
-// comes with ground aggregates).
+// Every program of the corpus's decided folder prints exactly its answer set.
 TEST(GroundingPipeline, DecidedCorpusProgramsGiveTheirAnswerSets) {
     fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "corpus" / "decided";
     std::vector<fs::path> files;
@@ -197,19 +197,7 @@ TEST(GroundingPipeline, DecidedCorpusProgramsGiveTheirAnswerSets) {
         if (entry.path().extension() == ".kex") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
-    std::vector<std::string> skipped;
-    unsigned checked = 0;
     for (const fs::path &file : files) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        bool aggregate = false;
-        for (const char *f : {"#count", "#sum", "#min", "#max", "#times"})
-            aggregate |= text.str().find(f) != std::string::npos;
-        if (aggregate) {
-            skipped.push_back(file.stem().string());
-            continue;
-        }
         PROCESS_RESULT r = runKex({"-silent", file.string()});
         EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
         EXPECT_EQ(r.err, "") << file;
@@ -219,12 +207,5 @@ TEST(GroundingPipeline, DecidedCorpusProgramsGiveTheirAnswerSets) {
         std::stringstream expected;
         expected << ein.rdbuf();
         EXPECT_EQ(canonicalLines(r.out), canonicalLines(expected.str())) << file;
-        ++checked;
     }
-    EXPECT_GT(checked, 0u);
-    std::string list;
-    for (const std::string &s : skipped)
-        list += (list.empty() ? "" : " ") + s;
-    RecordProperty("skipped_with_aggregates", list);
-    std::cout << "checked " << checked << "; skipped (aggregate literals): " << list << "\n";
 }

@@ -1,0 +1,236 @@
+// Structure-based backjumping: the tables it computes for an order, and the walk it drives. The
+// chronological walk is the reference: both must give the same ground program, backjumping
+// with no more literal tries, and without the repeated instances that differ only in
+// variables no ground rule shows.
+#include "grounding_fixture.h"
+#include "model/builtin.h"
+
+#include <map>
+
+using namespace kex;
+using namespace kex::test;
+
+namespace {
+
+// Restores the grounder settings a test changes.
+struct SETTINGS_GUARD {
+    bool backjumping = OptionGroundingBackjumping;
+    unsigned reorder = OptionGroundingReorder;
+    ~SETTINGS_GUARD() {
+        OptionGroundingBackjumping = backjumping;
+        OptionGroundingReorder = reorder;
+    }
+};
+
+// What one run of the grounder produced, as sorted lines, and how much it tried.
+struct OUTCOME {
+    LINES trueAtoms, residual, violated;
+    uint64_t tries = 0;
+    bool ok = false;
+};
+
+class BackjumpingTest : public GroundingTest {
+protected:
+    // Grounds the program with each walk; the program is read once (the reader makes the
+    // auxiliary rules of an aggregate only the first time it meets it), and each run starts
+    // from the facts as read.
+    std::pair<OUTCOME, OUTCOME> runBoth(const std::string &program) {
+        clearAll();
+        read(program);
+        INTERPRET facts = I;
+        // The grounder frees the builtin registry when it is done.
+        std::vector<std::pair<unsigned long, int>> builtins;
+        for (const auto &[p, b] : BUILTIN_TYPE::index_builtin_map())
+            builtins.emplace_back(p, b->getId());
+        OUTCOME out[2];
+        for (int backjumping = 0; backjumping < 2; ++backjumping) {
+            I = facts;
+            for (const auto &[p, id] : builtins)
+                BUILTIN_TYPE::index_builtin_map().emplace(p, BUILTIN_TYPE::create(id));
+            GroundIDB.clear();
+            GroundConstraints.clear();
+            GroundWConstraints.clear();
+            ViolatedWConstraints.clear();
+            OptionGroundingBackjumping = backjumping != 0;
+            OUTCOME &o = out[backjumping];
+            o.ok = ground();
+            o.trueAtoms = trueAtoms();
+            o.residual = residual();
+            for (const GWEAKCONSTRAINT &w : ViolatedWConstraints)
+                o.violated.push_back(text(w));
+            std::sort(o.violated.begin(), o.violated.end());
+            o.tries = literalTries;
+        }
+        return {out[0], out[1]};
+    }
+
+    static std::map<std::string, int> counts(const LINES &lines) {
+        std::map<std::string, int> m;
+        for (const std::string &l : lines)
+            ++m[l];
+        return m;
+    }
+
+    // Backjumping against the chronological walk: the same true atoms and the same ground
+    // rules, each at most as often, and no more literal tries.
+    void expectSameProgram(const std::string &text) {
+        auto [chrono, bj] = runBoth(text);
+        EXPECT_EQ(bj.ok, chrono.ok) << text;
+        EXPECT_EQ(bj.trueAtoms, chrono.trueAtoms) << text;
+        EXPECT_EQ(bj.violated, chrono.violated) << text;
+        auto b = counts(bj.residual), c = counts(chrono.residual);
+        std::set<std::string> bk, ck;
+        for (auto &[k, n] : b)
+            bk.insert(k);
+        for (auto &[k, n] : c)
+            ck.insert(k);
+        EXPECT_EQ(bk, ck) << text;
+        for (auto &[k, n] : b)
+            EXPECT_LE(n, c[k]) << k << " in\n" << text;
+        EXPECT_LE(bj.tries, chrono.tries) << text;
+    }
+
+    SETTINGS_GUARD settings;
+};
+
+// The tables of one rule's body in written order, over all-false solved/allTrue arrays unless
+// a predicate is named.
+struct TABLES {
+    std::vector<int> binder, closestBinder, closestBinderOV;
+    VARIABLE_SET outputVars;
+    int greatestBinderOV;
+};
+
+TABLES tablesOf(const RULE &r, const std::vector<std::string> &completeAndTrue) {
+    size_t n = ATOM::Predicates().size();
+    std::vector<unsigned> sizes(n, 10), delta(n, 0);
+    std::unique_ptr<bool[]> solved(new bool[n]()), allTrue(new bool[n]());
+    for (const std::string &name : completeAndTrue) {
+        auto [p, found] = ATOM::Predicates().find(name);
+        EXPECT_TRUE(found) << name;
+        solved[p] = allTrue[p] = true;
+    }
+    DBDICTIONARY dictionary;
+    OrderedBody body(*r.body, sizes.data(), delta.data(), solved.get(), allTrue.get(), true, 1,
+                     dictionary);
+    BACKJUMPING bj(body, GROUNDING::computeHeadVars(r));
+    bj.computeStructures(body, allTrue.get(), solved.get(), CLAUSE_RULE);
+    return {bj.binder, bj.closestBinder, bj.closestBinderOV, bj.outputVars, bj.greatestBinderOV};
+}
+
+} // namespace
+
+TEST_F(BackjumpingTest, TablesOfAnOrder) {
+    OptionGroundingReorder = 0; // the written order
+    read("bt_p(1). bt_q(1). bt_r(1).\n"
+         "bt_h(X,Y) :- bt_p(X), bt_q(Y), bt_r(X).\n"
+         "bt_g(X) :- bt_p(X), bt_q(Y), bt_r(X).\n");
+    ASSERT_EQ(IDB.size(), 2u);
+    // Every variable is in the head: both binders are output literals.
+    TABLES h = tablesOf(IDB[0], {});
+    EXPECT_EQ(h.binder, (std::vector<int>{0, 1}));
+    EXPECT_EQ(h.closestBinder, (std::vector<int>{-1, -1, 0}));
+    EXPECT_EQ(h.closestBinderOV, (std::vector<int>{-1, 0, 1}));
+    EXPECT_EQ(h.outputVars, VARIABLE_SET{3});
+    EXPECT_EQ(h.greatestBinderOV, 1);
+    // Y is not in the head, and bt_q is complete and true: no ground rule shows Y.
+    TABLES g = tablesOf(IDB[1], {"bt_q"});
+    EXPECT_EQ(g.outputVars, VARIABLE_SET{1});
+    EXPECT_EQ(g.greatestBinderOV, 0);
+    EXPECT_EQ(g.closestBinderOV, (std::vector<int>{-1, 0, 0}));
+    // bt_q undefined: its literal stays in the ground body, so Y tells instances apart.
+    EXPECT_EQ(tablesOf(IDB[1], {}).outputVars, VARIABLE_SET{3});
+}
+
+TEST_F(BackjumpingTest, BuiltinsBindNoOutputVariables) {
+    OptionGroundingReorder = 0;
+    read("#maxint = 3.\nbo_d(1).\nbo_h(X) v bo_k(X) :- bo_d(X), #int(Y), Y < X.\n");
+    TABLES t = tablesOf(IDB[0], {"bo_d"});
+    EXPECT_EQ(t.outputVars, VARIABLE_SET{1}); // X only
+    EXPECT_EQ(t.greatestBinderOV, 0);
+}
+
+// The cases where the jumps do their work: each gives the chronological walk's program with
+// fewer tries, and the repeated instances of the chronological walk only once.
+TEST_F(BackjumpingTest, JumpsSaveTriesAndRepeatedInstances) {
+    struct CASE {
+        const char *name;
+        const char *text;
+        const char *repeated; // a line the chronological walk repeats, or null
+        unsigned reorder = 2; // 0: the written order
+    };
+    const CASE cases[] = {
+        {"existential variable after the output literal",
+         "jx_q(1). jx_q(2). jx_r(1). jx_r(2). jx_r(3).\njx_p(X) :- jx_q(X), jx_r(Y).", nullptr},
+        {"constraint over an all-true predicate",
+         "jc_d(1). jc_d(2). jc_b(1). jc_b(2). jc_b(3).\njc_a(X) v jc_n(X) :- jc_d(X).\n"
+         ":- jc_a(X), jc_b(Y).",
+         ":- jc_a(1)."},
+        {"builtin-only variable",
+         "#maxint = 3.\njb_d(1). jb_d(2).\njb_r(X) v jb_s(X) :- jb_d(X), #int(Y), Y < X.",
+         "jb_r(2) v jb_s(2)."},
+        // Written order p(X), q(Y), r(X): r fails for X = 1 and 2, and the walk returns to p
+        // without trying q's other candidates.
+        {"failure jumps back over an independent literal",
+         "jf_p(1). jf_p(2). jf_p(3). jf_q(1). jf_q(2). jf_q(3). jf_r(3).\n"
+         "jf_h(X,Y) v jf_g(X) :- jf_p(X), jf_q(Y), jf_r(X).",
+         nullptr, 0},
+        {"ground body",
+         "jg_a. jg_b(1). jg_b(2).\njg_c v jg_e :- jg_a.\njg_f v jg_k :- jg_c, jg_b(X).",
+         "jg_f v jg_k :- jg_c."},
+        // The count follows jv_d and jv_f but depends on neither: once violated, always.
+        {"violated aggregate without earlier binders",
+         "jv_d(1). jv_d(2). jv_d(3). jv_f(1). jv_f(2). jv_f(3). jv_q(1).\n"
+         "jv_p(X) :- jv_d(X), jv_f(X), #count{Y : jv_q(Y)} > 5.",
+         nullptr},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionGroundingReorder = c.reorder;
+        auto [chrono, bj] = runBoth(c.text);
+        EXPECT_LT(bj.tries, chrono.tries);
+        EXPECT_EQ(bj.trueAtoms, chrono.trueAtoms);
+        LINES unique = chrono.residual;
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        EXPECT_EQ(bj.residual, unique);
+        if (c.repeated) {
+            EXPECT_GT(counts(chrono.residual)[c.repeated], 1);
+            EXPECT_EQ(counts(bj.residual)[c.repeated], 1);
+        }
+    }
+}
+
+// A weak constraint's instances are all kept: each violation costs.
+TEST_F(BackjumpingTest, WeakConstraintInstancesAreNeverMerged) {
+    OUTCOME bj = runBoth("wk_p(1,a). wk_p(1,b).\n:~ wk_p(X,Y). [1:1]").second;
+    EXPECT_EQ(bj.violated, (LINES{":~ . [1:1]", ":~ . [1:1]"}));
+}
+
+// Programs of every kind of literal: backjumping gives the chronological walk's program.
+TEST_F(BackjumpingTest, SameProgramAsTheChronologicalWalk) {
+    const char *programs[] = {
+        "dc_e(1,2). dc_e(2,3). dc_e(3,1). dc_e(3,4).\n"
+        "dc_t(X,Y) :- dc_e(X,Y). dc_t(X,Z) :- dc_t(X,Y), dc_t(Y,Z).",
+        "dn_d(1). dn_d(2). dn_d(3). dn_e(1,2). dn_e(2,3).\n"
+        "dn_a(X) :- dn_d(X), not dn_b(X). dn_b(X) :- dn_d(X), not dn_a(X).\n"
+        "dn_r(X,Y) :- dn_e(X,Y), dn_a(X). dn_r(X,Z) :- dn_r(X,Y), dn_e(Y,Z), not dn_b(Z).\n"
+        ":- dn_r(X,Y), dn_a(Y), not dn_d(X).",
+        "du_e(1,2). du_e(2,3). du_e(3,1). du_e(3,4).\ndu_t(X,Y) v du_u(X,Y) :- du_e(X,Y).\n"
+        "du_t(X,Z) :- du_t(X,Y), du_t(Y,Z).\n:- du_t(X,X), du_u(X,X).\n"
+        ":~ du_u(X,Y), du_e(Y,Z). [1:2]",
+        "#maxint = 6.\ndb_v(1). db_v(2). db_v(3). db_e(1,2). db_e(2,3). db_e(3,1).\n"
+        "db_s(X,Z) v db_o(X) :- db_v(X), db_v(Y), Z = X + Y, Z < 5.\n"
+        "db_k(X) :- #int(X), X > 4, db_s(Y,X).\n"
+        "db_w(X) :- db_e(X,Y), db_e(Y,Z), X < Z, not db_o(Z).",
+        "df_n(z). df_m(z). df_m(s(z)). df_n(s(X)) :- df_n(X), df_m(X).\n"
+        "df_p(f(X,Y)) v df_q(X) :- df_n(X), df_n(Y). df_r(X) :- df_p(f(X,X)).",
+        "da_d(1). da_d(2). da_d(3). da_e(1,2). da_e(1,3). da_e(2,3).\n"
+        "da_x(X,Y) v da_y(X,Y) :- da_e(X,Y).\n"
+        "da_c(X) :- da_d(X), #count{Y : da_x(X,Y)} > 0.\n"
+        "da_s(X) :- da_d(X), not #sum{Y : da_x(X,Y)} < 3.\n"
+        "da_n(X,N) :- da_d(X), N = #count{Y : da_e(X,Y)}, N > 0.\n"
+        ":- da_d(X), #max{Y : da_x(X,Y)} > 2, da_c(X).",
+    };
+    for (const char *p : programs)
+        expectSameProgram(p);
+}

@@ -1,0 +1,143 @@
+// The grounder's two body walks through the kex executable: backjumping (the default) and the
+// chronological walk it is measured against (KEX_GROUNDING_WALK=chronological) must give the
+// same residual program, line for line, each line at most as often, on every program of the
+// corpus and every program file of the end-to-end cases (but those of the termination check,
+// which run forever unless the check refuses them).
+#include "driver_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace kex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path &testsDir() {
+    static const fs::path dir = fs::path(__FILE__).parent_path().parent_path();
+    return dir;
+}
+
+std::map<std::string, int> lineCounts(const std::string &text) {
+    std::map<std::string, int> m;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        ++m[line];
+    return m;
+}
+
+PROCESS_RESULT runWalk(const std::vector<std::string> &args, bool chronological) {
+    if (chronological) setenv("KEX_GROUNDING_WALK", "chronological", 1);
+    PROCESS_RESULT r = runKex(args);
+    unsetenv("KEX_GROUNDING_WALK");
+    return r;
+}
+
+// Runs the file with each walk, in its own folder so that relative names resolve.
+void expectSameResidualProgram(const fs::path &file) {
+    std::vector<std::string> args{"-silent", "-instantiate", file.string()};
+    PROCESS_RESULT bj = runWalk(args, false);
+    PROCESS_RESULT chrono = runWalk(args, true);
+    EXPECT_EQ(bj.status, chrono.status) << file;
+    EXPECT_EQ(bj.err, chrono.err) << file;
+    auto b = lineCounts(bj.out), c = lineCounts(chrono.out);
+    for (const auto &[line, n] : c)
+        EXPECT_TRUE(b.count(line)) << file << ": only the chronological walk has " << line;
+    for (const auto &[line, n] : b) {
+        EXPECT_TRUE(c.count(line)) << file << ": only backjumping has " << line;
+        EXPECT_LE(n, c[line]) << file << ": " << line;
+    }
+}
+
+// The corpus programs of the folder whose names begin with the prefix.
+std::vector<fs::path> programsIn(const fs::path &dir, const std::string &prefix = "") {
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".kex" &&
+            entry.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The program files ("=== file NAME") of every case file, written into a scratch folder.
+struct CASE_PROGRAMS {
+    fs::path folder;
+    std::vector<fs::path> files;
+
+    CASE_PROGRAMS() {
+        folder = fs::temp_directory_path() / ("kex-walks-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        unsigned count = 0;
+        for (const auto &entry : fs::recursive_directory_iterator(testsDir() / "e2e" / "cases")) {
+            if (entry.path().extension() != ".case") continue;
+            std::ifstream file(entry.path());
+            std::stringstream whole;
+            whole << file.rdbuf();
+            // The programs of the termination check's cases would never end without it.
+            if (whole.str().find("-finitecheck") != std::string::npos) continue;
+            std::istringstream in(whole.str());
+            std::string line, name, text;
+            bool inFile = false;
+            auto flush = [&] {
+                if (!inFile) return;
+                inFile = false;
+                std::string ext = fs::path(name).extension().string();
+                if (ext != ".dl" && ext != ".kex") return;
+                fs::path p = folder / std::to_string(count++) / name;
+                fs::create_directories(p.parent_path());
+                std::ofstream(p) << text;
+                files.push_back(p);
+            };
+            while (std::getline(in, line)) {
+                if (line.rfind("=== ", 0) == 0) {
+                    flush();
+                    if (line.rfind("=== file ", 0) == 0) {
+                        inFile = true;
+                        name = line.substr(9);
+                        text.clear();
+                    }
+                    continue;
+                }
+                if (inFile) text += line + "\n";
+            }
+            flush();
+        }
+    }
+    ~CASE_PROGRAMS() { fs::remove_all(folder); }
+};
+
+} // namespace
+
+TEST(GroundingWalks, DecidedCorpus) {
+    std::vector<fs::path> files = programsIn(testsDir() / "corpus" / "decided");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path &f : files)
+        expectSameResidualProgram(f);
+}
+
+// The search corpus by kind of program, to keep each test short.
+class GroundingWalksSearch : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(GroundingWalksSearch, Corpus) {
+    std::vector<fs::path> files = programsIn(testsDir() / "corpus" / "search", GetParam());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path &f : files)
+        expectSameResidualProgram(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GroundingWalksSearch,
+                         ::testing::Values("agg-", "ground-", "prop-", "weak-"));
+
+TEST(GroundingWalks, EndToEndCasePrograms) {
+    CASE_PROGRAMS programs;
+    ASSERT_FALSE(programs.files.empty());
+    for (const fs::path &f : programs.files)
+        expectSameResidualProgram(f);
+}
