@@ -45,6 +45,8 @@ protected:
         OUTCOME out[2];
         for (int backjumping = 0; backjumping < 2; ++backjumping) {
             I = facts;
+            // The registry may still hold the previous run's entries, when that run ended early.
+            BUILTIN_TYPE::clearIndexBuiltinMap();
             for (const auto &[p, id] : builtins)
                 BUILTIN_TYPE::index_builtin_map().emplace(p, BUILTIN_TYPE::create(id));
             GroundIDB.clear();
