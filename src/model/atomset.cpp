@@ -126,20 +126,17 @@ struct SORT_ITEM {
 };
 } // namespace
 
-static void sortTuples(std::vector<uint32_t>::iterator first,
-                       std::vector<uint32_t>::iterator last) {
+static void sortTuples(std::span<uint32_t> ids) {
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
     std::vector<SORT_ITEM> items;
-    items.reserve(static_cast<size_t>(last - first));
+    items.reserve(ids.size());
     bool longer = false;
-    const ptrdiff_t n = last - first;
-    for (ptrdiff_t i = 0; i < n; ++i) {
-        if (i + 16 < n) tuples.prefetchStart(first[i + 16]);
-        if (i + 8 < n) tuples.prefetchTerms(first[i + 8]);
-        std::span<const TERM> t = tuples.get(first[i]);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        tuples.prefetchAhead(ids, i);
+        std::span<const TERM> t = tuples.get(ids[i]);
         longer |= t.size() > 2;
         items.push_back(
-            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, first[i]});
+            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, ids[i]});
     }
     std::sort(items.begin(), items.end(), [&](const SORT_ITEM &a, const SORT_ITEM &b) {
         if (a.k0 != b.k0) return a.k0 < b.k0;
@@ -147,14 +144,14 @@ static void sortTuples(std::vector<uint32_t>::iterator first,
         return longer && tupleLess(a.id, b.id);
     });
     for (size_t i = 0; i < items.size(); ++i)
-        first[static_cast<std::ptrdiff_t>(i)] = items[i].id;
+        ids[i] = items[i].id;
 }
 
 // Sorts the tail, merges it into the ordered prefix and drops what was erased. An atom erased
 // and added again stands in the vector twice; the copies meet in the merge.
 void ATOMSET::normalize() const {
     auto mid = ids.begin() + static_cast<std::ptrdiff_t>(sortedCount);
-    sortTuples(mid, ids.end());
+    sortTuples(std::span<uint32_t>(ids).subspan(sortedCount));
     if (sortedCount > 0) std::inplace_merge(ids.begin(), mid, ids.end(), tupleLess);
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (erasedSinceSort) {

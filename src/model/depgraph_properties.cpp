@@ -28,43 +28,36 @@ bool DEPGRAPH<A, C, P>::isHCF(unsigned m) const {
     return !disjunctive[m];
 }
 
-template <class A, class C, class P>
-bool DEPGRAPH<A, C, P>::isHCF() const {
-    if (hcfCache == -1) {
-        hcfCache = 1;
-        for (unsigned m = 0; m < components.size(); ++m)
-            if (!isHCF(m)) {
-                hcfCache = 0;
+// Memoises in cache (-1 unknown, 0 false, 1 true) whether test holds for every one of the k
+// components (every) or for some component (!every); the walk stops at the first that decides.
+template <class Test>
+static bool overComponents(int &cache, size_t k, bool every, Test test) {
+    if (cache == -1) {
+        cache = every;
+        for (unsigned m = 0; m < k; ++m)
+            if (test(m) != every) {
+                cache = !every;
                 break;
             }
     }
-    return hcfCache == 1;
+    return cache == 1;
+}
+
+template <class A, class C, class P>
+bool DEPGRAPH<A, C, P>::isHCF() const {
+    return overComponents(hcfCache, components.size(), true, [&](unsigned m) { return isHCF(m); });
 }
 
 template <class A, class C, class P>
 bool DEPGRAPH<A, C, P>::isCyclic() const {
-    if (cyclicCache == -1) {
-        cyclicCache = 0;
-        for (unsigned m = 0; m < components.size(); ++m)
-            if (isCyclic(m)) {
-                cyclicCache = 1;
-                break;
-            }
-    }
-    return cyclicCache == 1;
+    return overComponents(cyclicCache, components.size(), false,
+                          [&](unsigned m) { return isCyclic(m); });
 }
 
 template <class A, class C, class P>
 bool DEPGRAPH<A, C, P>::isStronglyHCF() const {
-    if (stronglyHcfCache == -1) {
-        stronglyHcfCache = 1;
-        for (unsigned m = 0; m < components.size(); ++m)
-            if (!isStronglyHCF(m)) {
-                stronglyHcfCache = 0;
-                break;
-            }
-    }
-    return stronglyHcfCache == 1;
+    return overComponents(stronglyHcfCache, components.size(), true,
+                          [&](unsigned m) { return isStronglyHCF(m); });
 }
 
 template <class A, class C, class P>

@@ -55,25 +55,32 @@ static std::string &printBuffer() {
     return *buffer;
 }
 
+static std::ostream &writeBuffer(std::ostream &out, const std::string &buf) {
+    return out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+}
+
+// An atom's name and, unless there are none, its arguments in parentheses.
+static std::ostream &writeAtom(std::ostream &out, const std::string &name,
+                               std::span<const TERM> args) {
+    std::string &buf = printBuffer();
+    buf.clear();
+    buf += name;
+    if (!args.empty()) {
+        buf += '(';
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (i) buf += ',';
+            appendTerm(buf, args[i]);
+        }
+        buf += ')';
+    }
+    return writeBuffer(out, buf);
+}
+
 std::ostream &TERM::printTo(std::ostream &out) const {
-    switch (kind) {
-    case TERM_VARIABLE:
-        return out << '_' << value;
-    case TERM_CONSTANT:
-        return out << getName();
-    case TERM_INTEGER:
-        return out << getInt();
-    case TERM_NULLCONST:
-        return out << "NullConst";
-    case TERM_FUNCTION: {
-        const FUNCTION_TERM &f = getFunction();
-        out << f.getFunctorName() << '(';
-        std::span<const TERM> args = f.getArgs();
-        print_list(out, args.begin(), args.end(), ",");
-        return out << ')';
-    }
-    }
-    return out;
+    std::string &buf = printBuffer();
+    buf.clear();
+    appendTerm(buf, *this);
+    return writeBuffer(out, buf);
 }
 
 std::ostream &operator<<(std::ostream &out, const TERM &t) {
@@ -111,33 +118,14 @@ std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a) {
 
 std::ostream &operator<<(std::ostream &out, const ATOM &a) {
     if (a.isAggregate()) return out << a.getAggregate();
-    std::string &buf = printBuffer();
-    buf.clear();
-    buf += a.getName();
-    std::span<const TERM> args = a.getParams();
-    if (!args.empty()) {
-        buf += '(';
-        for (size_t i = 0; i < args.size(); ++i) {
-            if (i) buf += ',';
-            appendTerm(buf, args[i]);
-        }
-        buf += ')';
-    }
-    return out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    return writeAtom(out, a.getName(), a.getParams());
 }
 
 std::ostream &ATOM::printWithoutObjectID(std::ostream &out) const {
     if (aggregate) return out << *this;
-    out << getName();
     std::span<const TERM> params = getParams();
-    if (params.empty()) return out;
-    if (occursComplementary()) params = params.subspan(1);
-    if (!params.empty()) {
-        out << '(';
-        print_list(out, params.begin(), params.end(), ",");
-        out << ')';
-    }
-    return out;
+    if (!params.empty() && occursComplementary()) params = params.subspan(1);
+    return writeAtom(out, getName(), params);
 }
 
 std::ostream &printGround(std::ostream &out, const GATOM &g) {

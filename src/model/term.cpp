@@ -106,26 +106,23 @@ TERM *TERM_TUPLES::allocate(size_t n) {
     return p + 1;
 }
 
+// Whether tuple id holds exactly the terms.
+static bool sameTuple(const TERM_TUPLES &tuples, uint32_t id, std::span<const TERM> terms) {
+    std::span<const TERM> s = tuples.get(id);
+    return s.size() == terms.size() &&
+           std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
+}
+
 uint32_t TERM_TUPLES::find(std::span<const TERM> terms) const {
     if (terms.empty()) return 0;
-    return index.find(hashOf(terms), [&](uint32_t id) {
-        auto s = get(id);
-        return s.size() == terms.size() &&
-               std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
-    });
+    return index.find(hashOf(terms), [&](uint32_t id) { return sameTuple(*this, id, terms); });
 }
 
 std::pair<uint32_t, bool> TERM_TUPLES::internNew(std::span<const TERM> terms) {
     if (terms.empty()) return {0, false};
     uint32_t fresh = static_cast<uint32_t>(start.size());
     auto [id, inserted] = index.findOrInsert(
-        hashOf(terms),
-        [&](uint32_t i) {
-            auto s = get(i);
-            return s.size() == terms.size() &&
-                   std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
-        },
-        fresh);
+        hashOf(terms), [&](uint32_t i) { return sameTuple(*this, i, terms); }, fresh);
     if (inserted) {
         TERM *p = allocate(terms.size());
         std::memcpy(p, terms.data(), terms.size() * sizeof(TERM));
