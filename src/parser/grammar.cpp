@@ -123,15 +123,6 @@ unsigned toNumber(std::string_view digits) {
     return v;
 }
 
-bool isCapital(std::string_view name) {
-    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
-}
-
-void report(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 // What the first element of a statement or literal that begins with [-|~] identifier is.
 enum class LEAD { ATOM, TERM, RANGE, FAIL };
 
@@ -163,7 +154,7 @@ private:
         depth += n;
         if (depth <= MAX_DEPTH) return true;
         exhausted = true;
-        report("memory exhausted");
+        reportError("memory exhausted");
         return false;
     }
     void leave(unsigned n) { depth -= n; }
@@ -175,7 +166,7 @@ private:
     TERM numberTerm(std::string_view digits);
     TERM maxintTerm();
     TERM functionTerm(std::string_view functor, size_t base);
-    void negatedTerm() { report("Cannot use true negation for terms"); }
+    void negatedTerm() { reportError("Cannot use true negation for terms"); }
     bool parseTerm(TERM &out);
     bool parseTerms(std::vector<TERM> &out);
     bool parseArgList();
@@ -297,14 +288,14 @@ TERM PARSER::numberTerm(std::string_view digits) {
 
 TERM PARSER::maxintTerm() {
     if (MaxInteger == -1) {
-        report("#maxint used but no upper integer bound (option -N) given");
+        reportError("#maxint used but no upper integer bound (option -N) given");
         MaxInteger = 0;
     }
     return TERM::integer(MaxInteger);
 }
 
 TERM PARSER::functionTerm(std::string_view functor, size_t base) {
-    if (isCapital(functor)) report("Functional terms must begin with a lowercase letter");
+    if (isCapital(functor)) reportError("Functional terms must begin with a lowercase letter");
     std::span<const TERM> a(args.data() + base, args.size() - base);
     TERM t = FUNCTION_TERM::make(functor, a);
     FUNCTION_TERM::FunctionIndex2SkolemLevel().insert(t.value, 0);
@@ -524,7 +515,7 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         shift();
         if (!parsePrefixBuiltin(INT, 1, atom)) return false;
         if (atom.getParam(0).isVar() && MaxInteger == -1)
-            report("arithmetics is only supported if #maxint has been set");
+            reportError("arithmetics is only supported if #maxint has been set");
         return true;
     }
     case KW_PREC:
@@ -582,7 +573,7 @@ bool PARSER::parseMaxintBuiltin(TERM x, ATOM &atom) {
     shift();
     TERM y;
     if (!parseTerm(y)) return false;
-    if (MaxInteger == -1) report("#maxint used but no upper integer bound (option -N) given");
+    if (MaxInteger == -1) reportError("#maxint used but no upper integer bound (option -N) given");
     TERM a[3] = {x, y, TERM::integer(MaxInteger)};
     atom = newBuiltinATOM(arithmeticId(op), a);
     return true;
@@ -656,7 +647,7 @@ bool PARSER::parseAggregate(AGGREGATEPRED &aggregate, bool inAggregate) {
     leave(DEPTH_AGGREGATE);
     // Instantiation reads only the first literal of an aggregate's conjunction, which is its
     // auxiliary atom once rewritten; a nested aggregate would never be rewritten.
-    if (inAggregate) report("Aggregates cannot be nested");
+    if (inAggregate) reportError("Aggregates cannot be nested");
     return true;
 }
 
@@ -934,7 +925,7 @@ bool PARSER::parseWeight(TERM &weight, bool &fits) {
         thousandths += fraction;
     }
     if (thousandths > INT_MAX) {
-        report("Weight too large");
+        reportError("Weight too large");
         fits = false;
         thousandths = 0;
     }
@@ -1042,7 +1033,7 @@ bool PARSER::expectString(std::string &out) {
 // An item that must be a quoted string: the quotes are removed, or the message reported.
 bool PARSER::expectQuoted(std::string &out, const char *message) {
     if (!expectString(out)) return false;
-    if (!checkAndRemoveQuotes(out)) report(message);
+    if (!checkAndRemoveQuotes(out)) reportError(message);
     return true;
 }
 
@@ -1070,7 +1061,7 @@ bool PARSER::parseDatabaseStatement() {
                 if (!expectString(conversion)) return false;
                 extra += ", " + conversion;
             }
-            if (keyword != "type") report("type definition must be start with keyword 'type'");
+            if (keyword != "type") reportError("type definition must be start with keyword 'type'");
         }
     } else {
         if (!expectString(third)) return false;

@@ -82,8 +82,7 @@ TOKEN SCANNER::lexicalError(size_t start) {
     std::string message = "syntax error (";
     if (text[start] != '\0') message += text[start];
     message += ')';
-    yyerror(message);
-    ++parser_errors;
+    reportError(message);
     pos = start + 1;
     return make(tok::ERROR, start, pos);
 }
@@ -218,8 +217,7 @@ TOKEN SCANNER::yylex() {
                    (isIdentChar(static_cast<unsigned char>(text[pos])) || text[pos] == '$'))
                 ++pos;
             if (ParserStateInternal) return make(tok::ID, start, pos);
-            yyerror("identifier starts with '$'");
-            ++parser_errors;
+            reportError("identifier starts with '$'");
             return make(tok::ERROR, start, pos);
         }
         if (isLetter(c)) {
@@ -242,8 +240,7 @@ TOKEN SCANNER::yylex() {
                 std::string message = "numeric constant ";
                 message.append(text, start, std::min(length, MAX_ECHO));
                 message += " is too long";
-                yyerror(message);
-                ++parser_errors;
+                reportError(message);
                 return make(tok::ERROR, start, pos);
             }
             return make(tok::NUMBER, start, pos);
