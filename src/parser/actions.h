@@ -28,6 +28,10 @@ namespace kex {
 
 // ---- rules.cpp -------------------------------------------------------------------------------
 
+// Whether the name is a variable's: it begins with a capital letter.
+inline bool isCapital(std::string_view name) {
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+}
 // Raises MaxIntegerSeen; reports a number above a set MaxInteger.
 void checkNewNumber(int value);
 // A variable (numbered through LocalVariables) for a capitalised name, else a constant.

@@ -25,11 +25,6 @@ namespace kex {
 
 namespace {
 
-void report(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 bool contains(const std::vector<TERM> &terms, const TERM &t) {
     return std::find(terms.begin(), terms.end(), t) != terms.end();
 }
@@ -270,7 +265,7 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
     else if (isLower && !inclusive && term.isInt() && term.getInt() == INT_MAX)
         error = "Lower guard should be less than MAXINT";
     if (error) {
-        report(error);
+        reportError(error);
         return {TERM::constant("#invalid_guard#"), true};
     }
     if (term.isVar() || inclusive) return {term, inclusive};
@@ -280,8 +275,7 @@ GUARD standardizeGuard(TERM term, bool inclusive, bool isLower) {
 ATOM newAggregate(GUARD lower, GUARD upper, AGGREGATEPRED &&aggregate) {
     if (aggregate.kind == AGGREGATE_ANY || aggregate.kind == AGGREGATE_AVG) {
         const char *name = aggregateName(aggregate.kind);
-        yyerror(std::string("Unsupported aggregate predicate ") + name);
-        ++parser_errors;
+        reportError(std::string("Unsupported aggregate predicate ") + name);
         return ATOM(name, std::span<const TERM>(), PREDICATE_NAMES::TYPE_UNKNOWN);
     }
     AGGREGATEFUNCTION *function = AGGREGATEFUNCTION::create(aggregate);
@@ -306,8 +300,9 @@ void standardizeBody(CONJUNCTION &body) {
         anyAggregate = true;
         for (const TERM &t : functionOf(l.atom).variables) {
             if (contains(aggregated, t))
-                report("Variables to be aggregated over can not be used in a different aggregate "
-                       "atom");
+                reportError(
+                    "Variables to be aggregated over can not be used in a different aggregate "
+                    "atom");
             else
                 aggregated.push_back(t);
         }
@@ -322,7 +317,7 @@ void standardizeBody(CONJUNCTION &body) {
         ATOM &a = body[n].atom;
         AGGREGATEFUNCTION &f = functionOf(a);
         if (!varsOccurInConjunction(f.variables, f.conjunction)) {
-            report("Terms to be aggregated over must be free variables");
+            reportError("Terms to be aggregated over must be free variables");
             continue;
         }
         bool bound = false;
@@ -337,7 +332,7 @@ void standardizeBody(CONJUNCTION &body) {
             }
         }
         if (bound) {
-            report("Terms to be aggregated over must be free variables");
+            reportError("Terms to be aggregated over must be free variables");
             continue;
         }
         for (const TERM &t : aggregated) {
@@ -346,8 +341,9 @@ void standardizeBody(CONJUNCTION &body) {
             for (const LITERAL &l : f.conjunction)
                 if (hasTopLevelArg(l.atom, t)) used = true;
             if (used)
-                report("Variables to be aggregated over can not be used in a different aggregate "
-                       "atom");
+                reportError(
+                    "Variables to be aggregated over can not be used in a different aggregate "
+                    "atom");
         }
 
         CONJUNCTION d;
@@ -368,7 +364,7 @@ void standardizeBody(CONJUNCTION &body) {
         for (const LITERAL &l : saved)
             d.addOrderedUnique(l);
         if (failed && !d.isSafe()) {
-            report("Aggregate conjunction is not safe");
+            reportError("Aggregate conjunction is not safe");
             rw.aux[n].clear();
             continue;
         }
@@ -382,7 +378,7 @@ void standardizeBody(CONJUNCTION &body) {
         }
         buildAuxRule(a, body, d);
     }
-    if (!solveAggrDep(rw)) report("Cyclic dependency among aggregates");
+    if (!solveAggrDep(rw)) reportError("Cyclic dependency among aggregates");
     LocalVariables = statementVariables;
 }
 

@@ -26,6 +26,11 @@ void yyerror(const std::string &message) {
     yyerror(std::string_view(message));
 }
 
+void reportError(std::string_view message) {
+    yyerror(message);
+    ++parser_errors;
+}
+
 int yywrap() {
     return 1;
 }

@@ -123,15 +123,6 @@ unsigned toNumber(std::string_view digits) {
     return v;
 }
 
-bool isCapital(std::string_view name) {
-    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
-}
-
-void report(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 // What the first element of a statement or literal that begins with [-|~] identifier is.
 enum class LEAD { ATOM, TERM, RANGE, FAIL };
 
@@ -163,7 +154,7 @@ private:
         depth += n;
         if (depth <= MAX_DEPTH) return true;
         exhausted = true;
-        report("memory exhausted");
+        reportError("memory exhausted");
         return false;
     }
     void leave(unsigned n) { depth -= n; }
@@ -175,8 +166,9 @@ private:
     TERM numberTerm(std::string_view digits);
     TERM maxintTerm();
     TERM functionTerm(std::string_view functor, size_t base);
-    void negatedTerm() { report("Cannot use true negation for terms"); }
+    void negatedTerm() { reportError("Cannot use true negation for terms"); }
     bool parseTerm(TERM &out);
+    bool parseTerms(std::vector<TERM> &out);
     bool parseArgList();
     ATOM plainAtom(std::string_view name, bool negated, size_t base);
     LEAD parseAfterIdentifier(std::string_view name, bool negated, bool termAllowed,
@@ -188,8 +180,9 @@ private:
     bool parseLiteral(LITERAL &out, bool inAggregate);
     bool parseLiteralAtom(ATOM &atom, bool inAggregate);
     bool parseTermLed(TERM left, bool simple, ATOM &atom, bool inAggregate);
+    bool parseSignedTermLed(int sign, ATOM &atom, bool inAggregate);
     bool parsePrefixBuiltin(int id, unsigned arity, ATOM &atom);
-    bool parseMaxintBuiltin(ATOM &atom);
+    bool parseMaxintBuiltin(TERM x, ATOM &atom);
     bool parseAggregate(AGGREGATEPRED &aggregate, bool inAggregate);
     bool parseAggregateLed(ATOM &atom, bool inAggregate);
     ATOM makeAggregate(AGGREGATEPRED &&aggregate, const TERM *lower, bool lowerInclusive,
@@ -206,6 +199,7 @@ private:
     bool parseExists(bool inObject);
     bool parseConstraint();
     bool parseWeakConstraint();
+    bool parseIdentifierTerm(TERM &out);
     bool parseWeight(TERM &weight, bool &fits);
     bool parseLevel(TERM &level);
     bool parseConstant();
@@ -294,14 +288,14 @@ TERM PARSER::numberTerm(std::string_view digits) {
 
 TERM PARSER::maxintTerm() {
     if (MaxInteger == -1) {
-        report("#maxint used but no upper integer bound (option -N) given");
+        reportError("#maxint used but no upper integer bound (option -N) given");
         MaxInteger = 0;
     }
     return TERM::integer(MaxInteger);
 }
 
 TERM PARSER::functionTerm(std::string_view functor, size_t base) {
-    if (isCapital(functor)) report("Functional terms must begin with a lowercase letter");
+    if (isCapital(functor)) reportError("Functional terms must begin with a lowercase letter");
     std::span<const TERM> a(args.data() + base, args.size() - base);
     TERM t = FUNCTION_TERM::make(functor, a);
     FUNCTION_TERM::FunctionIndex2SkolemLevel().insert(t.value, 0);
@@ -371,16 +365,20 @@ bool PARSER::parseTerm(TERM &out) {
     }
 }
 
-// The arguments after "(" up to the closing ")".
-bool PARSER::parseArgList() {
+// term {"," term}, appended to out.
+bool PARSER::parseTerms(std::vector<TERM> &out) {
     for (;;) {
         TERM t;
         if (!parseTerm(t)) return false;
-        args.push_back(t);
-        if (peek() != COMMA) break;
+        out.push_back(t);
+        if (peek() != COMMA) return true;
         shift();
     }
-    return expect(PARAM_CLOSE);
+}
+
+// The arguments after "(" up to the closing ")".
+bool PARSER::parseArgList() {
+    return parseTerms(args) && expect(PARAM_CLOSE);
 }
 
 ATOM PARSER::plainAtom(std::string_view name, bool negated, size_t base) {
@@ -478,14 +476,7 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         bool negated = !isIdentifier(t);
         if (negated) {
             shift();
-            int n = peek();
-            if (t == MINUS && n == PARAM_OPEN) return parsePrefixBuiltin(SUBTRACTION, 3, atom);
-            if (!isIdentifier(n)) {
-                TERM inner;
-                if (!parseTerm(inner)) return false;
-                negatedTerm();
-                return parseTermLed(inner, false, atom, inAggregate);
-            }
+            if (!isIdentifier(peek())) return parseSignedTermLed(t, atom, inAggregate);
         }
         std::string_view name = text();
         shift();
@@ -511,7 +502,11 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         return parseTermLed(TERM::variable(LocalVariables.next++), true, atom, inAggregate);
     case KW_MAXINT:
         shift();
-        if (peek() == EQUAL) return parseMaxintBuiltin(atom);
+        if (peek() == EQUAL) {
+            shift();
+            TERM x;
+            return parseTerm(x) && parseMaxintBuiltin(x, atom);
+        }
         return parseTermLed(maxintTerm(), false, atom, inAggregate);
     case EQUAL:
         shift();
@@ -520,7 +515,7 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         shift();
         if (!parsePrefixBuiltin(INT, 1, atom)) return false;
         if (atom.getParam(0).isVar() && MaxInteger == -1)
-            report("arithmetics is only supported if #maxint has been set");
+            reportError("arithmetics is only supported if #maxint has been set");
         return true;
     }
     case KW_PREC:
@@ -544,6 +539,16 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
     return false;
 }
 
+// After a "-" or "~" that no identifier follows: the subtraction "-(X, Y, Z)", or a negated term
+// that begins a builtin or aggregate.
+bool PARSER::parseSignedTermLed(int sign, ATOM &atom, bool inAggregate) {
+    if (sign == MINUS && peek() == PARAM_OPEN) return parsePrefixBuiltin(SUBTRACTION, 3, atom);
+    TERM inner;
+    if (!parseTerm(inner)) return false;
+    negatedTerm();
+    return parseTermLed(inner, false, atom, inAggregate);
+}
+
 // A builtin written as its name applied to its arguments: <(X, Y), +(X, Y, Z), #int(X).
 bool PARSER::parsePrefixBuiltin(int id, unsigned arity, ATOM &atom) {
     if (!expect(PARAM_OPEN) || !enter(DEPTH_PAREN)) return false;
@@ -561,16 +566,14 @@ bool PARSER::parsePrefixBuiltin(int id, unsigned arity, ATOM &atom) {
     return true;
 }
 
-// "#maxint" "=" X op Y, after "#maxint": the arithmetic op(X, Y, MaxInteger).
-bool PARSER::parseMaxintBuiltin(ATOM &atom) {
-    shift(); // "="
-    TERM x, y;
-    if (!parseTerm(x)) return false;
+// The rest of "#maxint" "=" X op Y after X: the arithmetic op(X, Y, MaxInteger).
+bool PARSER::parseMaxintBuiltin(TERM x, ATOM &atom) {
     int op = peek();
     if (!isArithmetic(op)) return false;
     shift();
+    TERM y;
     if (!parseTerm(y)) return false;
-    if (MaxInteger == -1) report("#maxint used but no upper integer bound (option -N) given");
+    if (MaxInteger == -1) reportError("#maxint used but no upper integer bound (option -N) given");
     TERM a[3] = {x, y, TERM::integer(MaxInteger)};
     atom = newBuiltinATOM(arithmeticId(op), a);
     return true;
@@ -637,20 +640,14 @@ bool PARSER::parseTermLed(TERM left, bool simple, ATOM &atom, bool inAggregate) 
 bool PARSER::parseAggregate(AGGREGATEPRED &aggregate, bool inAggregate) {
     aggregate.kind = static_cast<unsigned>(peek() - AGGR_ANY);
     shift();
-    if (!expect(CURLY_OPEN) || !enter(DEPTH_AGGREGATE)) return false;
-    for (;;) {
-        TERM t;
-        if (!parseTerm(t)) return false;
-        aggregate.variables.push_back(t);
-        if (peek() != COMMA) break;
-        shift();
-    }
+    if (!expect(CURLY_OPEN) || !enter(DEPTH_AGGREGATE) || !parseTerms(aggregate.variables))
+        return false;
     if (!expect(COLON) || !parseBody(aggregate.conjunction, true) || !expect(CURLY_CLOSE))
         return false;
     leave(DEPTH_AGGREGATE);
     // Instantiation reads only the first literal of an aggregate's conjunction, which is its
     // auxiliary atom once rewritten; a nested aggregate would never be rewritten.
-    if (inAggregate) report("Aggregates cannot be nested");
+    if (inAggregate) reportError("Aggregates cannot be nested");
     return true;
 }
 
@@ -750,17 +747,8 @@ bool PARSER::parseRuleOrQuery(bool inObject, std::unique_ptr<std::vector<TERM>> 
         bool negated = !isIdentifier(t);
         if (negated) {
             shift();
-            int n = peek();
-            if (!isIdentifier(n)) {
-                if (!bodyAllowed) return false;
-                if (t == MINUS && n == PARAM_OPEN) {
-                    if (!parsePrefixBuiltin(SUBTRACTION, 3, atom)) return false;
-                } else {
-                    TERM inner;
-                    if (!parseTerm(inner)) return false;
-                    negatedTerm();
-                    if (!parseTermLed(inner, false, atom, false)) return false;
-                }
+            if (!isIdentifier(peek())) {
+                if (!bodyAllowed || !parseSignedTermLed(t, atom, false)) return false;
                 return finishQuery(LITERAL(std::move(atom), false), std::move(exists));
             }
         }
@@ -866,14 +854,7 @@ bool PARSER::parseExists(bool inObject) {
     shift();
     if (!expect(CURLY_OPEN)) return false;
     auto vars = std::make_unique<std::vector<TERM>>();
-    for (;;) {
-        TERM t;
-        if (!parseTerm(t)) return false;
-        vars->push_back(t);
-        if (peek() != COMMA) break;
-        shift();
-    }
-    if (!expect(CURLY_CLOSE)) return false;
+    if (!parseTerms(*vars) || !expect(CURLY_CLOSE)) return false;
     return parseRuleOrQuery(inObject, std::move(vars));
 }
 
@@ -915,16 +896,18 @@ bool PARSER::parseWeakConstraint() {
     return true;
 }
 
-// An identifier (variable or constant, never a named constant), or a number with at most three
-// decimals, in thousandths.
+// A weight or level written as an identifier: a variable or a constant, never a named constant.
+bool PARSER::parseIdentifierTerm(TERM &out) {
+    if (!isIdentifier(peek())) return false;
+    out = newTERM(text());
+    shift();
+    return true;
+}
+
+// An identifier, or a number with at most three decimals, in thousandths.
 bool PARSER::parseWeight(TERM &weight, bool &fits) {
-    int t = peek();
-    if (isIdentifier(t)) {
-        weight = newTERM(text());
-        shift();
-        return true;
-    }
-    if (t != NUMBER) return false;
+    if (parseIdentifierTerm(weight)) return true;
+    if (peek() != NUMBER) return false;
     uint64_t thousandths = uint64_t{toNumber(text())} * 1000;
     shift();
     if (peek() == DOT) {
@@ -942,7 +925,7 @@ bool PARSER::parseWeight(TERM &weight, bool &fits) {
         thousandths += fraction;
     }
     if (thousandths > INT_MAX) {
-        report("Weight too large");
+        reportError("Weight too large");
         fits = false;
         thousandths = 0;
     }
@@ -951,13 +934,8 @@ bool PARSER::parseWeight(TERM &weight, bool &fits) {
 }
 
 bool PARSER::parseLevel(TERM &level) {
-    int t = peek();
-    if (isIdentifier(t)) {
-        level = newTERM(text());
-        shift();
-        return true;
-    }
-    if (t != NUMBER) return false;
+    if (parseIdentifierTerm(level)) return true;
+    if (peek() != NUMBER) return false;
     level = TERM::integer(static_cast<int>(toNumber(text())));
     shift();
     return true;
@@ -997,13 +975,7 @@ bool PARSER::parseMaxint() {
             defineMaxint(value);
             return true;
         }
-        if (!isArithmetic(n)) return false;
-        shift();
-        TERM y;
-        if (!parseTerm(y)) return false;
-        if (MaxInteger == -1) report("#maxint used but no upper integer bound (option -N) given");
-        TERM a[3] = {value, y, TERM::integer(MaxInteger)};
-        atom = newBuiltinATOM(arithmeticId(n), a);
+        if (!parseMaxintBuiltin(value, atom)) return false;
     } else if (!parseTermLed(maxintTerm(), false, atom, false)) {
         return false;
     }
@@ -1061,7 +1033,7 @@ bool PARSER::expectString(std::string &out) {
 // An item that must be a quoted string: the quotes are removed, or the message reported.
 bool PARSER::expectQuoted(std::string &out, const char *message) {
     if (!expectString(out)) return false;
-    if (!checkAndRemoveQuotes(out)) report(message);
+    if (!checkAndRemoveQuotes(out)) reportError(message);
     return true;
 }
 
@@ -1089,7 +1061,7 @@ bool PARSER::parseDatabaseStatement() {
                 if (!expectString(conversion)) return false;
                 extra += ", " + conversion;
             }
-            if (keyword != "type") report("type definition must be start with keyword 'type'");
+            if (keyword != "type") reportError("type definition must be start with keyword 'type'");
         }
     } else {
         if (!expectString(third)) return false;

@@ -37,6 +37,8 @@ bool parseStringStream(std::ostringstream &stream);
 void yyerror(const char *message);
 void yyerror(const std::string &message);
 void yyerror(std::string_view message);
+// Writes an input error through yyerror and counts it in parser_errors.
+void reportError(std::string_view message);
 // End-of-input hook of the scanner: always 1, so the end of an input ends its scan.
 int yywrap();
 

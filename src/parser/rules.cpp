@@ -20,15 +20,13 @@ namespace kex {
 
 void checkNewNumber(int value) {
     if (MaxInteger != -1 && value > MaxInteger) {
-        yyerror("number outside of given integer range");
-        ++parser_errors;
+        reportError("number outside of given integer range");
     }
     if (value > MaxIntegerSeen) MaxIntegerSeen = value;
 }
 
 TERM newTERM(std::string_view name) {
-    if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z')
-        return TERM::variable(LocalVariables.record(std::string(name)));
+    if (isCapital(name)) return TERM::variable(LocalVariables.record(std::string(name)));
     return TERM::constant(name);
 }
 
@@ -63,8 +61,7 @@ ATOM newBuiltinATOM(int id, std::span<const TERM> args) {
 std::vector<ATOM> handleRangeFact(bool negative, std::string_view name, TERM from, TERM to) {
     std::vector<ATOM> facts;
     if (!from.isInt() || !to.isInt()) {
-        yyerror("integer range boundaries must be numeric constants");
-        ++parser_errors;
+        reportError("integer range boundaries must be numeric constants");
         return facts;
     }
     int64_t first = from.getInt(), last = to.getInt();
@@ -90,8 +87,7 @@ void newOIDindex(std::vector<unsigned> &parents, std::string_view name) {
             }
         }
     }
-    yyerror("Undefined object identifier");
-    ++parser_errors;
+    reportError("Undefined object identifier");
 }
 
 // Whether the object defines the atom: as a fact or as a head atom of one of its rules.
@@ -222,11 +218,9 @@ void newRule(DISJUNCTION &head, std::unique_ptr<CONJUNCTION> body) {
         CurrentOID != 0 && CurrentOID < ObjectIDs.size() ? &ObjectIDs[CurrentOID] : nullptr;
     PREDICATE_NAMES &predicates = ATOM::Predicates();
     if (!isSafeRule(head, body.get())) {
-        yyerror("Rule is not safe");
-        ++parser_errors;
+        reportError("Rule is not safe");
     } else if (LocalVariables.next > MAX_VARIABLES) {
-        yyerror("Rule contains too many variables");
-        ++parser_errors;
+        reportError("Rule contains too many variables");
     } else if (head.size() >= 2 || body) {
         for (const ATOM &a : head) {
             uint32_t p = a.getIndex();

@@ -82,8 +82,7 @@ TOKEN SCANNER::lexicalError(size_t start) {
     std::string message = "syntax error (";
     if (text[start] != '\0') message += text[start];
     message += ')';
-    yyerror(message);
-    ++parser_errors;
+    reportError(message);
     pos = start + 1;
     return make(tok::ERROR, start, pos);
 }
@@ -172,40 +171,32 @@ TOKEN SCANNER::yylex() {
             continue;
         case ':': {
             ++pos;
-            int code = tok::COLON;
-            if (pos < size && text[pos] == '-')
-                code = tok::CONS, ++pos;
-            else if (pos < size && text[pos] == '~')
-                code = tok::WCONS, ++pos;
+            const int code = take('-') ? tok::CONS : take('~') ? tok::WCONS : tok::COLON;
             return make(code, start, pos);
         }
-        case '!':
+        case '!': {
             ++pos;
-            if (pos < size && text[pos] == '=') return ++pos, make(tok::NOTEQUAL, start, pos);
-            return make(tok::EXCLAMATION, start, pos);
-        case '=':
+            const int code = take('=') ? tok::NOTEQUAL : tok::EXCLAMATION;
+            return make(code, start, pos);
+        }
+        case '=': {
             ++pos;
-            if (pos < size && text[pos] == '=') return ++pos, make(tok::EQUALEQUAL, start, pos);
-            return make(tok::EQUAL, start, pos);
+            const int code = take('=') ? tok::EQUALEQUAL : tok::EQUAL;
+            return make(code, start, pos);
+        }
         case '<': {
             ++pos;
-            int code = tok::LESS;
-            if (pos < size) {
-                char n = text[pos];
-                if (n == '-')
-                    code = tok::CONS;
-                else if (n == '>')
-                    code = tok::NOTEQUAL;
-                else if (n == '=')
-                    code = tok::LESS_OR_EQ;
-                if (code != tok::LESS) ++pos;
-            }
+            const int code = take('-')   ? tok::CONS
+                             : take('>') ? tok::NOTEQUAL
+                             : take('=') ? tok::LESS_OR_EQ
+                                         : tok::LESS;
             return make(code, start, pos);
         }
-        case '>':
+        case '>': {
             ++pos;
-            if (pos < size && text[pos] == '=') return ++pos, make(tok::GREATER_OR_EQ, start, pos);
-            return make(tok::GREATER, start, pos);
+            const int code = take('=') ? tok::GREATER_OR_EQ : tok::GREATER;
+            return make(code, start, pos);
+        }
         case '#':
             return keyword(start);
         case '"': {
@@ -226,8 +217,7 @@ TOKEN SCANNER::yylex() {
                    (isIdentChar(static_cast<unsigned char>(text[pos])) || text[pos] == '$'))
                 ++pos;
             if (ParserStateInternal) return make(tok::ID, start, pos);
-            yyerror("identifier starts with '$'");
-            ++parser_errors;
+            reportError("identifier starts with '$'");
             return make(tok::ERROR, start, pos);
         }
         if (isLetter(c)) {
@@ -250,8 +240,7 @@ TOKEN SCANNER::yylex() {
                 std::string message = "numeric constant ";
                 message.append(text, start, std::min(length, MAX_ECHO));
                 message += " is too long";
-                yyerror(message);
-                ++parser_errors;
+                reportError(message);
                 return make(tok::ERROR, start, pos);
             }
             return make(tok::NUMBER, start, pos);

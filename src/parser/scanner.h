@@ -104,6 +104,12 @@ private:
         bol = false;
         return TOKEN{code, text.substr(start, end - start)};
     }
+    // Takes the next character if it is c: the second character of an operator.
+    bool take(char c) {
+        if (pos >= text.size() || text[pos] != c) return false;
+        ++pos;
+        return true;
+    }
     TOKEN lexicalError(size_t start);
     TOKEN keyword(size_t start);
 

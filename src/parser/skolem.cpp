@@ -18,8 +18,7 @@ unsigned ruleId = 0;
 void skolemize(DISJUNCTION &head, const std::vector<TERM> &existVars) {
     for (const TERM &t : existVars) {
         if (!t.isVar()) {
-            yyerror("only variables can be existentially quantified");
-            ++parser_errors;
+            reportError("only variables can be existentially quantified");
             return;
         }
     }

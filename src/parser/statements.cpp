@@ -15,17 +15,8 @@ unsigned WCType = 0;
 
 namespace {
 
-void report(const char *message) {
-    yyerror(message);
-    ++parser_errors;
-}
-
 bool tooManyVariables() {
     return LocalVariables.next > MAX_VARIABLES;
-}
-
-bool isCapital(std::string_view name) {
-    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
 }
 
 } // namespace
@@ -33,7 +24,7 @@ bool isCapital(std::string_view name) {
 bool checkWC(unsigned form) {
     if (WCType == 0) WCType = form;
     if (WCType == form) return true;
-    report("Weak constraint has different weight-format than others");
+    reportError("Weak constraint has different weight-format than others");
     return false;
 }
 
@@ -41,9 +32,9 @@ void storeConstraint(std::unique_ptr<CONJUNCTION> body) {
     standardizeBody(*body);
     bindTermOfBuiltinEquality(*body);
     if (!body->isSafe()) {
-        report("Constraint is not safe");
+        reportError("Constraint is not safe");
     } else if (tooManyVariables()) {
-        report("Constraint contains too many variables");
+        reportError("Constraint contains too many variables");
     } else {
         if (LocalVariables.next > 0) IsConstraintsGround = false;
         Constraints.emplace_back(std::move(*body));
@@ -74,21 +65,21 @@ void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body,
             weight = TERM::integer(static_cast<int>(thousandths));
     }
     if (!body->isSafe() || !safeWeights({weight, level}, *body)) {
-        report("Weak constraint is not safe");
+        reportError("Weak constraint is not safe");
     } else if (tooManyVariables()) {
-        report("Weak constraint contains too many variables");
+        reportError("Weak constraint contains too many variables");
     } else {
         if (LocalVariables.next > 0) IsWConstraintsGround = false;
         if (!weight.isVar() && !weight.isInt())
-            report("A weight should be a number or a variable");
+            reportError("A weight should be a number or a variable");
         else if (!level.isVar() && !level.isInt())
-            report("A level should be a number or a variable");
+            reportError("A level should be a number or a variable");
         else if (!fits)
-            report("Weight too large");
+            reportError("Weight too large");
         else if (weight.isInt() && weight.getInt() < 0)
-            report("Weight must be a non-negative integer.");
+            reportError("Weight must be a non-negative integer.");
         else if (level.isInt() && level.getInt() < 1)
-            report("Level must be a positive integer.");
+            reportError("Level must be a positive integer.");
         else
             WConstraints.emplace_back(std::move(*body), weight, level);
     }
@@ -103,29 +94,27 @@ void storeQuery(std::unique_ptr<CONJUNCTION> body, std::unique_ptr<std::vector<T
         if (l.atom.isAggregate()) aggregates = true;
     // Aggregates in a query are never rewritten into their evaluable form.
     if (aggregates)
-        report("Aggregates are not allowed in queries");
+        reportError("Aggregates are not allowed in queries");
     else if (!body->isSafe())
-        report("Query is not safe");
+        reportError("Query is not safe");
     else if (tooManyVariables())
-        report("Query contains too many variables");
+        reportError("Query contains too many variables");
     LocalVariables.clear();
     Query = std::move(body);
 }
 
 void checkConstantName(std::string_view name) {
     if (isCapital(name))
-        report("a constant name cannot start with a capital letter");
+        reportError("a constant name cannot start with a capital letter");
     else if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-        report("a constant name cannot be a quoted string");
+        reportError("a constant name cannot be a quoted string");
     if (TERM::Strings().find(name).second) {
-        yyerror("constant term '" + std::string(name) + "' already used");
-        ++parser_errors;
+        reportError("constant term '" + std::string(name) + "' already used");
     }
 }
 
 void printRedefinitionError(std::string_view name) {
-    yyerror("cannot redefine named constant '" + std::string(name) + "'");
-    ++parser_errors;
+    reportError("cannot redefine named constant '" + std::string(name) + "'");
 }
 
 static void insertConstant(std::string_view name, TERM value) {
@@ -140,7 +129,7 @@ void defineConstant(std::string_view name, unsigned number) {
 
 void defineConstant(std::string_view name, std::string_view value) {
     checkConstantName(name);
-    if (isCapital(value)) report("a variable cannot be assigned to a named constant");
+    if (isCapital(value)) reportError("a variable cannot be assigned to a named constant");
     insertConstant(name, TERM::constant(value));
 }
 
@@ -150,14 +139,13 @@ void defineMaxint(TERM value) {
         return;
     }
     if (!value.isInt()) {
-        report("syntax error in #maxint statement");
+        reportError("syntax error in #maxint statement");
         return;
     }
     MaxInteger = value.getInt();
     if (MaxIntegerSeen > MaxInteger) {
-        yyerror("#maxint must not be less than the maximum integer (" +
-                std::to_string(MaxIntegerSeen) + ") occurring in input");
-        ++parser_errors;
+        reportError("#maxint must not be less than the maximum integer (" +
+                    std::to_string(MaxIntegerSeen) + ") occurring in input");
     }
 }
 

@@ -36,16 +36,9 @@ unsigned recordAtom(const ATOM &a, NESTED_VARS &side) {
     unsigned deepest = 0;
     std::span<const TERM> args = a.getParams();
     for (size_t j = 0; j < args.size(); ++j) {
-        if (!args[j].isFunction()) continue;
-        unsigned level = 1;
-        for (const TERM &u : args[j].getFunction().getArgs()) {
-            if (u.isVar())
-                side.entries.push_back(
-                    NESTED_VARS::ENTRY{u.value, ARG_AND_NEST_LEVEL{a.getIndex(), j, 1}});
-            else if (u.isFunction())
-                level = std::max(level, side.addNestedVars(u, side.entries, 1, a.getIndex(), j));
-        }
-        deepest = std::max(deepest, level);
+        if (args[j].isFunction())
+            deepest =
+                std::max(deepest, side.addNestedVars(args[j], side.entries, 0, a.getIndex(), j));
     }
     return deepest;
 }
