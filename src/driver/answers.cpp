@@ -62,8 +62,9 @@ void newQueryI(TruthValue initial) {
     QueryI = std::make_unique<GINTERPRET>(0, initial);
 }
 
-// The verdict line of a ground query that a callback prints.
-void printVerdict(const char *verdict, const INTERPRET *facts, const GINTERPRET *model) {
+// The verdict on a ground query that one answer set decides; the search ends with it.
+bool reportVerdict(MODEL_GENERATOR *generator, const char *verdict, bool blankLine,
+                   const INTERPRET *facts, const GINTERPRET *model) {
     printQuery(std::cout);
     std::cout << verdict;
     if (OptionPrintWitness) {
@@ -73,6 +74,11 @@ void printVerdict(const char *verdict, const INTERPRET *facts, const GINTERPRET 
         std::cout << '.';
     }
     std::cout << '\n';
+    if (blankLine && !OptionSilent) std::cout << '\n';
+    std::cout.flush();
+    QueryAnswered = true;
+    countAnswer(generator);
+    return false;
 }
 
 void printTuple(std::ostream &out, const ATOM &atom) {
@@ -147,12 +153,7 @@ bool DatalogCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const G
 bool BraveCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
     if (IsQueryBoolean) {
         // One answer set satisfying the query proves the verdict.
-        printVerdict(" is bravely true", facts, model);
-        if (!OptionSilent) std::cout << '\n';
-        std::cout.flush();
-        QueryAnswered = true;
-        countAnswer(generator);
-        return false;
+        return reportVerdict(generator, " is bravely true", true, facts, model);
     }
     if (generator == nullptr) {
         newQueryI(TV_FALSE);
@@ -170,11 +171,7 @@ bool BraveCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GIN
 bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model) {
     if (IsQueryBoolean) {
         // The query was made a constraint, so every answer set found violates it.
-        printVerdict(" is cautiously false", facts, model);
-        std::cout.flush();
-        QueryAnswered = true;
-        countAnswer(generator);
-        return false;
+        return reportVerdict(generator, " is cautiously false", false, facts, model);
     }
     if (generator == nullptr) {
         newQueryI(TV_FALSE);

@@ -47,4 +47,10 @@ void SafeExit(int status) {
     std::exit(status);
 }
 
+void exitWithError(const char *message) {
+    std::cout.flush();
+    std::cerr << message << std::endl;
+    SafeExit(1);
+}
+
 } // namespace kex

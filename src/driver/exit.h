@@ -10,5 +10,7 @@
 namespace kex {
 
 [[noreturn]] void SafeExit(int status);
+// SafeExit(1) after the message on a line of standard error, behind what standard output holds.
+[[noreturn]] void exitWithError(const char *message);
 
 } // namespace kex

@@ -29,10 +29,7 @@ void checkOptionConflicts(const MAIN_SETTINGS &settings) {
         conflict = "Option -wf (--well-founded) is not applicable for front-ends.";
     else if (OptionTraceComputationWC && OptionCostBound)
         conflict = "Options -costbound and -wctrace are not applicable together.";
-    if (conflict == nullptr) return;
-    std::cout.flush();
-    std::cerr << conflict << std::endl;
-    SafeExit(1);
+    if (conflict != nullptr) exitWithError(conflict);
 }
 
 // The relevant-data mode reads a file only when it is the ".data" file of a predicate the
@@ -217,17 +214,10 @@ int kxMain(int argc, char **argv) {
     if (settings.readStdin) readStandardInput();
     ParserStateInternal = true;
 
-    if (parser_errors != 0) {
-        std::cout.flush();
-        std::cerr << "Aborting due to parser errors." << std::endl;
-        SafeExit(1);
-    }
+    if (parser_errors != 0) exitWithError("Aborting due to parser errors.");
     ObjectsExist = ObjectIDs.size() > 1;
-    if (StrictRulesExist && !ObjectsExist) {
-        std::cout.flush();
-        std::cerr << "Error: Strict rules used without objects." << std::endl;
-        SafeExit(1);
-    }
+    if (StrictRulesExist && !ObjectsExist)
+        exitWithError("Error: Strict rules used without objects.");
     if (onlyRelevants) {
         // The rules were completed and rewritten before the fact files were read.
         timer[TIMER_PARSING].stop();

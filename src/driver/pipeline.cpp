@@ -133,10 +133,7 @@ void finalStatistics() {
             HeuristicCombinationSequence.assign(HeuristicSequence.size(),
                                                 OptionHeuristicsCombineComplementaryPT);
         } else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
-            std::cout.flush();
-            std::cerr << "Length of --heuristic does not match length of --combineheuristic."
-                      << std::endl;
-            SafeExit(1);
+            exitWithError("Length of --heuristic does not match length of --combineheuristic.");
         }
     }
     if (HeuristicSequenceChecker.empty())
@@ -287,12 +284,8 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
     }
 
     timer[TIMER_INSTANTIATION].start();
-    if (OptionGroundingReorder < 2 && hasBuiltins) {
-        std::cout.flush();
-        std::cerr << "Options -OGo0 and -OGo1 are not applicable if builtins are used."
-                  << std::endl;
-        SafeExit(1);
-    }
+    if (OptionGroundingReorder < 2 && hasBuiltins)
+        exitWithError("Options -OGo0 and -OGo1 are not applicable if builtins are used.");
     bool errorOccurred = false;
     bool ok;
     if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround &&

@@ -33,10 +33,15 @@ unsigned largestVariable(const LITERAL &literal) {
     return largest;
 }
 
-void addInternalConstraint(CONJUNCTION &&body, unsigned &counter) {
+void pushInternalConstraint(CONJUNCTION &&body) {
     CONSTRAINT c(std::move(body));
     c.internal = true;
     Constraints.push_back(std::move(c));
+}
+
+// A constraint of the query, counted.
+void addInternalConstraint(CONJUNCTION &&body, unsigned &counter) {
+    pushInternalConstraint(std::move(body));
     ++counter;
 }
 
@@ -79,9 +84,7 @@ bool createConstraint(unsigned long n) {
     CONJUNCTION body;
     body.add(LITERAL(positiveAtom, false));
     body.add(LITERAL(ATOM(static_cast<uint32_t>(n), arguments), false));
-    CONSTRAINT c(std::move(body));
-    c.internal = true;
-    Constraints.push_back(std::move(c));
+    pushInternalConstraint(std::move(body));
     return true;
 }
 

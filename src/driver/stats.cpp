@@ -50,13 +50,19 @@ TIMER sum(const TIMER &a, const TIMER &b) {
     return t;
 }
 
-void line(const char *label, const TIMER &t) {
-    std::cerr << label << t << std::endl;
-}
-
 template <class T>
 void line(const char *label, const T &value) {
     std::cerr << label << value << std::endl;
+}
+
+// A time to the answer sets, instantiation included; "n/a" when there is none.
+void answerTimeLine(const char *label, const TIMER *time) {
+    std::cerr << label;
+    if (time != nullptr)
+        std::cerr << *time;
+    else
+        std::cerr << "n/a";
+    std::cerr << std::endl << " (including instantiation)" << std::endl;
 }
 
 } // namespace
@@ -82,8 +88,7 @@ unsigned tallyGroundAtoms(PREDICATE_NAMES::TYPE kind, unsigned U) {
 
 void addVarsTo(const CONJUNCTION &body, std::set<unsigned> &variables) {
     for (const LITERAL &l : body)
-        if (l.atom.getType() != PREDICATE_NAMES::TYPE_AGGREGATE && !l.atom.isAggregate())
-            addAtomVars(l.atom, variables);
+        if (l.atom.getType() != PREDICATE_NAMES::TYPE_AGGREGATE) addAtomVars(l.atom, variables);
 }
 
 unsigned tallyGroundRules(const RULES &rules, unsigned U) {
@@ -180,23 +185,13 @@ void PrintFinalStatistics(const MODEL_GENERATOR *generator) {
     if (generator != nullptr) {
         printGeneratorStatistics(*generator, std::cerr);
         bool any = generator->answerSetsComputed != 0;
-        std::cerr << "Time for first answer set : ";
-        if (any)
-            std::cerr << sum(generator->firstAnswerTimer, total);
-        else
-            std::cerr << "n/a";
-        std::cerr << std::endl << " (including instantiation)" << std::endl;
-        std::cerr << "Time for all answer sets  : ";
-        if (any)
-            std::cerr << sum(generator->totalTimer, total);
-        else
-            std::cerr << "n/a";
-        std::cerr << std::endl << " (including instantiation)" << std::endl;
+        TIMER first = sum(generator->firstAnswerTimer, total);
+        TIMER all = sum(generator->totalTimer, total);
+        answerTimeLine("Time for first answer set : ", any ? &first : nullptr);
+        answerTimeLine("Time for all answer sets  : ", any ? &all : nullptr);
     } else {
-        line("Time for first answer set : ", total);
-        std::cerr << " (including instantiation)" << std::endl;
-        line("Time for all answer sets  : ", total);
-        std::cerr << " (including instantiation)" << std::endl;
+        answerTimeLine("Time for first answer set : ", &total);
+        answerTimeLine("Time for all answer sets  : ", &total);
     }
     if (OptionStatsLevel > 1) {
         line("Parsing                   : ", timer[TIMER_PARSING]);
