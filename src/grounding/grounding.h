@@ -103,8 +103,10 @@ public:
     void backToLit(const OrderedBody &body, unsigned &current, int target);
     // Where the walk goes after the literal at p failed; -1 when the order is exhausted.
     int failureTarget(BACKJUMPING &bj, int p, bool arrivedForward, int &outputBinderLimit);
-    // Where it goes after the aggregate at p was violated; -1 ends the body.
-    int violatedAggregateTarget(BACKJUMPING &bj, int p);
+    // The closest binder of the literal at p that a jump may end on: where the walk goes
+    // after the literal failed on arrival, or after the aggregate at p was violated (then -1
+    // ends the body).
+    int closestBinderTarget(BACKJUMPING &bj, int p);
     // The solution jump after an emitted instance; true when the body is finished.
     bool backFromSolutionFound(const OrderedBody &body, unsigned &current, BACKJUMPING &bj,
                                int &outputBinderLimit);

@@ -132,7 +132,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
             target = static_cast<int>(p) - 1; // step back
         } else if (outcome == VIOLATED) {
             // Nothing before the aggregate can change its value: no variant can either.
-            target = violatedAggregateTarget(bj, static_cast<int>(p));
+            target = closestBinderTarget(bj, static_cast<int>(p));
             if (target == -1) break;
         } else {
             target = failureTarget(bj, static_cast<int>(p), arrivedForward, outputBinderLimit);
@@ -152,7 +152,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         else if (body.invalidBuiltin())
             status = GROUNDING_BUILTIN_ERROR;
         if (status != GROUNDING_OK) break;
-        bj.resetStructures(body, headVars);
+        bj.resetStructures(body);
         prepare();
         outputBinderLimit = -1;
         arrivedForward = true;
