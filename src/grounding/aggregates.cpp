@@ -24,6 +24,12 @@ AGGREGATEATOM &GROUNDING::workingAggregate(const LITERAL &literal) {
     return const_cast<ATOM &>(literal.atom).getAggregate();
 }
 
+void GROUNDING::resetAggregate(const LITERAL &literal) {
+    AGGREGATEFUNCTION &f = workingAggregate(literal).getFunction();
+    f.initBounds();
+    if (f.aggregateSet) f.aggregateSet->clear();
+}
+
 // The predicate an aggregate literal ranges over.
 static uint32_t rangePredicate(const ATOM &aggregateLiteral) {
     const ATOM *inner = &innerAtom(aggregateLiteral);

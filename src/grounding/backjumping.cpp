@@ -158,13 +158,6 @@ VARIABLE_SET GROUNDING::computeHeadVars(const RULE &rule) {
     return s;
 }
 
-// Resets the aggregate of a body literal to its state before evaluation.
-static void resetAggregate(AGGREGATEATOM &agg) {
-    AGGREGATEFUNCTION &f = agg.getFunction();
-    f.initBounds();
-    if (f.aggregateSet) f.aggregateSet->clear();
-}
-
 void GROUNDING::backToLit(const OrderedBody &body, unsigned &current, int target) {
     if (static_cast<int>(current) < target) return;
     for (int i = static_cast<int>(current); i >= target && i >= 0; --i) {
@@ -174,7 +167,7 @@ void GROUNDING::backToLit(const OrderedBody &body, unsigned &current, int target
             AGGREGATEATOM &agg = workingAggregate(l);
             if (agg.assignment && agg.lowerGuard.isVar())
                 substitution[agg.lowerGuard.value] = TERM::nullconst();
-            resetAggregate(agg);
+            resetAggregate(l);
         } else if (needsCell(l)) {
             Restore(walkCells[position]);
         }

@@ -124,6 +124,8 @@ public:
     void addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal);
     // The aggregate of a body literal, whose function is the working state of its evaluation.
     static AGGREGATEATOM &workingAggregate(const LITERAL &literal);
+    // Gives that state back its value before evaluation.
+    static void resetAggregate(const LITERAL &literal);
 
     // ---- nulls.cpp: null terms of existential levels -----------------------------------------
     // Whether every head atom of the instance already exists up to null terms.

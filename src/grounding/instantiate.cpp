@@ -164,11 +164,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         substitution[v] = TERM::nullconst();
     // The rule's aggregates read as written again.
     for (unsigned i = 0; i < n; ++i)
-        if (body.literalAt(i).atom.isAggregate()) {
-            AGGREGATEFUNCTION &f = workingAggregate(body.literalAt(i)).getFunction();
-            f.initBounds();
-            if (f.aggregateSet) f.aggregateSet->clear();
-        }
+        if (body.literalAt(i).atom.isAggregate()) resetAggregate(body.literalAt(i));
 }
 
 template void GROUNDING::InstantiateBody<RULE>(OrderedBody &, TYPECLAUSE, bool, const RULE &,
