@@ -24,6 +24,12 @@ AGGREGATEATOM &GROUNDING::workingAggregate(const LITERAL &literal) {
     return const_cast<ATOM &>(literal.atom).getAggregate();
 }
 
+void GROUNDING::resetAggregate(const LITERAL &literal) {
+    AGGREGATEFUNCTION &f = workingAggregate(literal).getFunction();
+    f.initBounds();
+    if (f.aggregateSet) f.aggregateSet->clear();
+}
+
 // The predicate an aggregate literal ranges over.
 static uint32_t rangePredicate(const ATOM &aggregateLiteral) {
     const ATOM *inner = &innerAtom(aggregateLiteral);
@@ -62,8 +68,8 @@ bool GROUNDING::MatchAggregate(const LITERAL &literal) {
     AGGREGATEFUNCTION &f = agg.getFunction();
     const LITERAL &innerLiteral = f.conjunction[0];
     const ATOM &inner = innerLiteral.atom;
-    bool assigning = agg.assignment && agg.lowerGuard.isVar() &&
-                     substitution[agg.lowerGuard.value].isNull();
+    bool assigning =
+        agg.assignment && agg.lowerGuard.isVar() && substitution[agg.lowerGuard.value].isNull();
     if (!assigning) {
         checkGuard(agg.lowerGuard, substitution, "Lower", literal);
         checkGuard(agg.upperGuard, substitution, "Upper", literal);
@@ -78,27 +84,9 @@ bool GROUNDING::MatchAggregate(const LITERAL &literal) {
     }
 
     // Candidates agree with the bound arguments: look them up by the most selective one.
-    int indexed = -1;
-    if (inner.hasParams()) {
-        std::span<const TERM> args = inner.getParams();
-        double best = -1.0;
-        size_t bound = 0;
-        for (unsigned i = 0; i < args.size(); ++i) {
-            const TERM &t = args[i];
-            bool isBound = t.isVar() ? !substitution[t.value].isNull()
-                                     : !t.isFunction() || t.getFunction().ground ||
-                                           !t.getFunction().isUnbound(substitution);
-            if (!isBound) continue;
-            ++bound;
-            double s = dictionary->getSelectivity(inner, false, i);
-            if (s > best) {
-                best = s;
-                indexed = static_cast<int>(i);
-            }
-        }
-        if (bound == args.size()) indexed = -1;
-        if (indexed >= 0) createIndexFor(inner, static_cast<unsigned>(indexed), false);
-    }
+    int indexed = mostSelectiveBoundArgument(inner, false,
+                                             [&](unsigned v) { return !substitution[v].isNull(); });
+    if (indexed >= 0) createIndexFor(inner, static_cast<unsigned>(indexed), false);
     cell &c = aggregateCell;
     openCell(c, innerLiteral, CONSIDER_I, indexed);
     bool facts = inner.getType() == PREDICATE_NAMES::TYPE_EDB;

@@ -9,8 +9,6 @@
 
 namespace kex {
 
-static constexpr int INT_BUILTIN_ID = 6;
-
 VARIABLE_SET variablesOf(const TERM &t) {
     VARIABLE_SET s = 0;
     forEachVariable(t, [&](unsigned v) {
@@ -41,9 +39,8 @@ BACKJUMPING::BACKJUMPING(const OrderedBody &body, VARIABLE_SET headVars)
       outputLiterals(literalCount, 0), variablesAt(literalCount, 0), boundAt(literalCount, 0),
       passOver(literalCount, 0) {}
 
-void BACKJUMPING::resetStructures(const OrderedBody &body, VARIABLE_SET headVars) {
+void BACKJUMPING::resetStructures(const OrderedBody &body) {
     // A new order of the same literals: the output variables stay what they were.
-    outputVars |= headVars;
     variableCount = static_cast<int>(body.getMaxVariable()) + 1;
     binder.assign(variableCount, -1);
     closestBinder.assign(literalCount, -1);
@@ -63,8 +60,8 @@ void BACKJUMPING::computeStructures(const OrderedBody &body, const bool *allTrue
         unsigned position = static_cast<unsigned>(i);
         const LITERAL &l = body.literalAt(position);
         variablesAt[i] = literalVariables(body, position);
-        passOver[i] = l.atom.isAggregate() ||
-                      (l.atom.isBuiltin() && l.atom.getBuiltinID() != INT_BUILTIN_ID);
+        passOver[i] =
+            l.atom.isAggregate() || (l.atom.isBuiltin() && l.atom.getBuiltinID() != INT_BUILTIN_ID);
         if (!l.negative) computeBinders(body, i, bound);
         computeClosestBinderVars(i);
         if (kind == CLAUSE_WEAKCONSTRAINT)
@@ -161,13 +158,6 @@ VARIABLE_SET GROUNDING::computeHeadVars(const RULE &rule) {
     return s;
 }
 
-// Resets the aggregate of a body literal to its state before evaluation.
-static void resetAggregate(AGGREGATEATOM &agg) {
-    AGGREGATEFUNCTION &f = agg.getFunction();
-    f.initBounds();
-    if (f.aggregateSet) f.aggregateSet->clear();
-}
-
 void GROUNDING::backToLit(const OrderedBody &body, unsigned &current, int target) {
     if (static_cast<int>(current) < target) return;
     for (int i = static_cast<int>(current); i >= target && i >= 0; --i) {
@@ -177,7 +167,7 @@ void GROUNDING::backToLit(const OrderedBody &body, unsigned &current, int target
             AGGREGATEATOM &agg = workingAggregate(l);
             if (agg.assignment && agg.lowerGuard.isVar())
                 substitution[agg.lowerGuard.value] = TERM::nullconst();
-            resetAggregate(agg);
+            resetAggregate(l);
         } else if (needsCell(l)) {
             Restore(walkCells[position]);
         }
@@ -187,17 +177,9 @@ void GROUNDING::backToLit(const OrderedBody &body, unsigned &current, int target
 
 int GROUNDING::failureTarget(BACKJUMPING &bj, int p, bool arrivedForward, int &outputBinderLimit) {
     if (p == 0) return -1;
+    if (arrivedForward) return closestBinderTarget(bj, p);
     bj.addToConflictSet(p);
-    int t;
-    if (arrivedForward) {
-        t = bj.closestBinder[p];
-        while (bj.passedOver(t)) {
-            bj.addToConflictSet(t);
-            t = bj.computeClosestBinderCS(t);
-        }
-        return t;
-    }
-    t = bj.computeClosestBinderCS(p);
+    int t = bj.computeClosestBinderCS(p);
     if (t <= outputBinderLimit) t = outputBinderLimit;
     while (bj.passedOver(t)) {
         bj.addToConflictSet(t);
@@ -208,7 +190,7 @@ int GROUNDING::failureTarget(BACKJUMPING &bj, int p, bool arrivedForward, int &o
     return t;
 }
 
-int GROUNDING::violatedAggregateTarget(BACKJUMPING &bj, int p) {
+int GROUNDING::closestBinderTarget(BACKJUMPING &bj, int p) {
     bj.addToConflictSet(p);
     int t = bj.closestBinder[p];
     while (bj.passedOver(t)) {
@@ -218,8 +200,8 @@ int GROUNDING::violatedAggregateTarget(BACKJUMPING &bj, int p) {
     return t;
 }
 
-bool GROUNDING::backFromSolutionFound(const OrderedBody &body, unsigned &current,
-                                      BACKJUMPING &bj, int &outputBinderLimit) {
+bool GROUNDING::backFromSolutionFound(const OrderedBody &body, unsigned &current, BACKJUMPING &bj,
+                                      int &outputBinderLimit) {
     int t = bj.greatestBinderOV;
     outputBinderLimit = t;
     while (bj.passedOver(t)) {

@@ -48,7 +48,7 @@ public:
     void computeStructures(const OrderedBody &body, const bool *allTrue, const bool *solved,
                            TYPECLAUSE kind);
     // Prepares the tables for a new order of the same body; computeStructures follows.
-    void resetStructures(const OrderedBody &body, VARIABLE_SET headVars);
+    void resetStructures(const OrderedBody &body);
 
     void addToConflictSet(int position) { conflictSet |= variablesAt[position]; }
     // Takes out the variables that the literal at the position binds.

@@ -103,8 +103,10 @@ public:
     void backToLit(const OrderedBody &body, unsigned &current, int target);
     // Where the walk goes after the literal at p failed; -1 when the order is exhausted.
     int failureTarget(BACKJUMPING &bj, int p, bool arrivedForward, int &outputBinderLimit);
-    // Where it goes after the aggregate at p was violated; -1 ends the body.
-    int violatedAggregateTarget(BACKJUMPING &bj, int p);
+    // The closest binder of the literal at p that a jump may end on: where the walk goes
+    // after the literal failed on arrival, or after the aggregate at p was violated (then -1
+    // ends the body).
+    int closestBinderTarget(BACKJUMPING &bj, int p);
     // The solution jump after an emitted instance; true when the body is finished.
     bool backFromSolutionFound(const OrderedBody &body, unsigned &current, BACKJUMPING &bj,
                                int &outputBinderLimit);
@@ -122,6 +124,8 @@ public:
     void addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal);
     // The aggregate of a body literal, whose function is the working state of its evaluation.
     static AGGREGATEATOM &workingAggregate(const LITERAL &literal);
+    // Gives that state back its value before evaluation.
+    static void resetAggregate(const LITERAL &literal);
 
     // ---- nulls.cpp: null terms of existential levels -----------------------------------------
     // Whether every head atom of the instance already exists up to null terms.
@@ -153,6 +157,11 @@ public:
     // ---- index.cpp: argument indices --------------------------------------------------------
     void computeIndices(const OrderedBody &body);
     int chooseParameter(const ATOM &atom, int position, const int *binders, bool recursive);
+    // The bound argument of the atom with the greatest selectivity (the first among equals),
+    // an argument being bound when isBound holds for each of its variables; -1 when none is
+    // bound, or all are (a membership test needs no index).
+    template <class BOUND>
+    int mostSelectiveBoundArgument(const ATOM &atom, bool recursive, BOUND isBound);
     void createIndexFor(const ATOM &atom, unsigned argument, bool recursive);
     void fillIndex(INDEX_TYPE &index, unsigned argument, const ATOMSET *set,
                    PART_OF_INTERPRET part);
@@ -199,14 +208,35 @@ public:
     uint64_t candidatesTested = 0;                    // candidate atoms compared by Match
 
     // Scratch, reused so that the hot paths allocate nothing.
-    std::vector<TERM> probeScratch;                   // arguments of a probed instance
-    std::vector<cell> walkCells;                      // by position: the cells of the body walk
-    const OrderedBody *walkBody = nullptr;            // the body being walked, while it is
-    cell aggregateCell;                               // candidates of an aggregate's atom
-    std::vector<uint32_t> headTuples;                 // tuples of the head atoms of an instance
-    std::vector<char> headFresh;                      // by head atom: its tuple was new
-    std::vector<GATOM> headScratch;                   // ground head atoms of an instance
-    std::vector<TERM> functionScratch;                // variables a function-term match bound
+    std::vector<TERM> probeScratch;        // arguments of a probed instance
+    std::vector<cell> walkCells;           // by position: the cells of the body walk
+    const OrderedBody *walkBody = nullptr; // the body being walked, while it is
+    cell aggregateCell;                    // candidates of an aggregate's atom
+    std::vector<uint32_t> headTuples;      // tuples of the head atoms of an instance
+    std::vector<char> headFresh;           // by head atom: its tuple was new
+    std::vector<GATOM> headScratch;        // ground head atoms of an instance
+    std::vector<TERM> functionScratch;     // variables a function-term match bound
 };
+
+template <class BOUND>
+int GROUNDING::mostSelectiveBoundArgument(const ATOM &atom, bool recursive, BOUND isBound) {
+    if (!atom.hasParams()) return -1;
+    std::span<const TERM> args = atom.getParams();
+    int chosen = -1;
+    double best = -1.0;
+    unsigned boundCount = 0;
+    for (unsigned i = 0; i < args.size(); ++i) {
+        bool bound = true;
+        forEachVariable(args[i], [&](unsigned v) { bound = bound && isBound(v); });
+        if (!bound) continue;
+        ++boundCount;
+        double s = dictionary->getSelectivity(atom, recursive, i);
+        if (s > best) {
+            best = s;
+            chosen = static_cast<int>(i);
+        }
+    }
+    return boundCount == args.size() ? -1 : chosen;
+}
 
 } // namespace kex

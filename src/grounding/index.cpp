@@ -56,27 +56,9 @@ void GROUNDING::computeIndices(const OrderedBody &body) {
 }
 
 int GROUNDING::chooseParameter(const ATOM &atom, int position, const int *binders, bool recursive) {
-    if (!atom.hasParams()) return -1;
-    std::span<const TERM> args = atom.getParams();
-    int chosen = -1;
-    double best = -1.0;
-    unsigned boundCount = 0;
-    for (unsigned i = 0; i < args.size(); ++i) {
-        const TERM &t = args[i];
-        // A variable no literal binds (one local to an aggregate) is not bound.
-        auto boundBefore = [&](unsigned v) { return binders[v] >= 0 && binders[v] < position; };
-        bool bound = true;
-        forEachVariable(t, [&](unsigned v) { bound = bound && boundBefore(v); });
-        if (!bound) continue;
-        ++boundCount;
-        double v = dictionary->getSelectivity(atom, recursive, i);
-        if (v > best) {
-            best = v;
-            chosen = static_cast<int>(i);
-        }
-    }
-    if (boundCount == args.size()) return -1;
-    return chosen;
+    // A variable no literal binds (one local to an aggregate) is not bound.
+    return mostSelectiveBoundArgument(
+        atom, recursive, [&](unsigned v) { return binders[v] >= 0 && binders[v] < position; });
 }
 
 void GROUNDING::fillIndex(INDEX_TYPE &index, unsigned argument, const ATOMSET *set,

@@ -132,7 +132,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
             target = static_cast<int>(p) - 1; // step back
         } else if (outcome == VIOLATED) {
             // Nothing before the aggregate can change its value: no variant can either.
-            target = violatedAggregateTarget(bj, static_cast<int>(p));
+            target = closestBinderTarget(bj, static_cast<int>(p));
             if (target == -1) break;
         } else {
             target = failureTarget(bj, static_cast<int>(p), arrivedForward, outputBinderLimit);
@@ -152,7 +152,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         else if (body.invalidBuiltin())
             status = GROUNDING_BUILTIN_ERROR;
         if (status != GROUNDING_OK) break;
-        bj.resetStructures(body, headVars);
+        bj.resetStructures(body);
         prepare();
         outputBinderLimit = -1;
         arrivedForward = true;
@@ -164,11 +164,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         substitution[v] = TERM::nullconst();
     // The rule's aggregates read as written again.
     for (unsigned i = 0; i < n; ++i)
-        if (body.literalAt(i).atom.isAggregate()) {
-            AGGREGATEFUNCTION &f = workingAggregate(body.literalAt(i)).getFunction();
-            f.initBounds();
-            if (f.aggregateSet) f.aggregateSet->clear();
-        }
+        if (body.literalAt(i).atom.isAggregate()) resetAggregate(body.literalAt(i));
 }
 
 template void GROUNDING::InstantiateBody<RULE>(OrderedBody &, TYPECLAUSE, bool, const RULE &,

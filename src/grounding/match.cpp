@@ -200,7 +200,8 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
     size_t n = c.pattern.size();
     while (!c.atEnd()) {
         ++candidatesTested;
-        std::span<const TERM> candidate = tuples.get(c.candidate());
+        uint32_t tuple = c.candidate();
+        std::span<const TERM> candidate = tuples.get(tuple);
         bool ok = true;
         for (size_t i = 0; ok && i < n; ++i) {
             const TERM &t = candidate[i];
@@ -219,9 +220,11 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
                 ok = t.isFunction() && MatchFunctionTerm(c.pattern[i], t);
             }
         }
-        c.matched = c.candidate();
         goToNextSubstAtom(c);
-        if (ok) return true;
+        if (ok) {
+            c.matched = tuple;
+            return true;
+        }
         Restore(c);
     }
     return false;

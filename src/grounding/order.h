@@ -44,6 +44,9 @@ enum PRIORITY : unsigned {
     PRIORITY_AGGREGATE_NOT_PLACEABLE = 8,
 };
 
+// The builtin id of "#int" (ATOM::getBuiltinID).
+inline constexpr int INT_BUILTIN_ID = 6;
+
 // The inner atom of an aggregate literal: the atom of its function's first literal.
 const ATOM &innerAtom(const ATOM &aggregateLiteral);
 

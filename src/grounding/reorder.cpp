@@ -14,8 +14,6 @@
 
 namespace kex {
 
-static constexpr int INT_BUILTIN_ID = 6;
-
 // Bound for the given set of bound variables: constants, integers, null constants, bound
 // variables, and function terms without an unbound variable.
 static bool isBoundTerm(const TERM &t, const bool *bound) {
