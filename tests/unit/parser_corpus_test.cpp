@@ -2,10 +2,10 @@
 //
 // The corpus programs reuse predicate names with different arities, which ends the process
 // inside the reader; each program is therefore read in a child process of its own.
+#include "corpus_util.h"
 #include "parser_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,25 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusDir() {
-    return fs::path(__FILE__).parent_path().parent_path() / "corpus";
-}
-
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class Corpus : public ParserTest {};
 
 TEST_F(Corpus, EveryProgramReadsCleanly) {
-    std::vector<fs::path> programs;
-    for (const auto &entry : fs::recursive_directory_iterator(corpusDir()))
-        if (entry.path().extension() == ".kex") programs.push_back(entry.path());
+    std::vector<fs::path> programs = corpusPrograms(corpusDir());
     ASSERT_GT(programs.size(), 100u);
-    std::sort(programs.begin(), programs.end());
     for (const fs::path &p : programs) {
         std::string text = readFile(p);
         std::fflush(nullptr);
