@@ -115,19 +115,23 @@ inline std::string readDescriptor(int fd) {
     return s;
 }
 
-// Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
-// standard input from /dev/null.
-inline PROCESS_RESULT runKex(char *const argv[]) {
+// Runs body in a forked child with standard input from /dev/null and standard output and
+// error going to files, and collects what it printed; body ends the child itself.
+template <class F>
+PROCESS_RESULT runCaptured(F body) {
     char outName[] = "/tmp/kex-unit-out-XXXXXX";
     char errName[] = "/tmp/kex-unit-err-XXXXXX";
     int out = mkstemp(outName), err = mkstemp(errName);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execv(KEX_BINARY, argv);
+        body();
         _exit(127);
     }
     PROCESS_RESULT r;
@@ -143,6 +147,12 @@ inline PROCESS_RESULT runKex(char *const argv[]) {
     return r;
 }
 
+// Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
+// standard input from /dev/null.
+inline PROCESS_RESULT runKex(char *const argv[]) {
+    return runCaptured([argv] { execv(KEX_BINARY, argv); });
+}
+
 inline PROCESS_RESULT runKex(std::vector<std::string> args) {
     std::string program = KEX_BINARY;
     std::vector<char *> argv{program.data()};
@@ -152,38 +162,16 @@ inline PROCESS_RESULT runKex(std::vector<std::string> args) {
     return runKex(argv.data());
 }
 
-// Runs f in a forked child whose standard output and error go to files, for code that ends
-// the process (SafeExit); the child ends with status 0 if f returns.
+// Runs f in a forked child, for code that ends the process (SafeExit); the child ends with
+// status 0 if f returns.
 template <class F>
 PROCESS_RESULT runInChild(F f) {
-    char outName[] = "/tmp/kex-unit-out-XXXXXX";
-    char errName[] = "/tmp/kex-unit-err-XXXXXX";
-    int out = mkstemp(outName), err = mkstemp(errName);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
+    return runCaptured([&f] {
         f();
         std::cout.flush();
         std::fflush(nullptr);
         _exit(0);
-    }
-    PROCESS_RESULT r;
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = readDescriptor(out);
-    r.err = readDescriptor(err);
-    close(out);
-    close(err);
-    unlink(outName);
-    unlink(errName);
-    return r;
+    });
 }
 
 // Runs the check in a fresh process of its own (the test binary started again for this one
