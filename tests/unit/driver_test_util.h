@@ -134,10 +134,10 @@ PROCESS_RESULT runCaptured(F body) {
         body();
         _exit(127);
     }
-    PROCESS_RESULT r;
+    PROCESS_RESULT r; // a failed fork leaves status -1
     int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (pid > 0 && waitpid(pid, &st, 0) == pid)
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     r.out = readDescriptor(out);
     r.err = readDescriptor(err);
     close(out);

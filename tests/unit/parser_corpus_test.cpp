@@ -3,11 +3,10 @@
 // The corpus programs reuse predicate names with different arities, which ends the process
 // inside the reader; each program is therefore read in a child process of its own.
 #include "corpus_util.h"
+#include "driver_test_util.h"
 #include "parser_fixture.h"
 
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kex;
 using namespace kex::test;
@@ -23,19 +22,14 @@ TEST_F(Corpus, EveryProgramReadsCleanly) {
     ASSERT_GT(programs.size(), 100u);
     for (const fs::path &p : programs) {
         std::string text = readFile(p);
-        std::fflush(nullptr);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        PROCESS_RESULT r = runInChild([&] {
             clearProgram();
             bool clean = parseStringStream(text);
             bool stored = !IDB.empty() || !EDB.empty() || !Constraints.empty();
             std::fflush(nullptr);
             _exit(clean && stored ? 0 : 3);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << p;
+        });
+        EXPECT_EQ(r.status, 0) << p << "\n" << r.out << r.err;
     }
 }
 
