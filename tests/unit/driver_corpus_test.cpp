@@ -2,59 +2,19 @@
 // (and optimum cost) as the independent solver found them, or, while a stage the program needs
 // is not built, a run that prints nothing and ends with one "... is not available yet." line.
 // No third outcome: nothing is ever printed that could be taken for a wrong answer.
+#include "corpus_util.h"
 #include "driver_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 using namespace kex::test;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path corpusDir() {
-    return fs::path(__FILE__).parent_path().parent_path() / "corpus";
-}
-
-std::vector<std::string> splitLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// A model "{a, b(1,2)}" with its atoms sorted by their text.
-std::string sortedModel(const std::string &model) {
-    std::vector<std::string> atoms;
-    std::string current;
-    int depth = 0;
-    std::string inner = model.substr(1, model.size() - 2);
-    for (size_t i = 0; i < inner.size(); ++i) {
-        char ch = inner[i];
-        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
-        if (depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
-            atoms.push_back(current);
-            current.clear();
-            ++i;
-            continue;
-        }
-        current += ch;
-    }
-    if (!current.empty()) atoms.push_back(current);
-    std::sort(atoms.begin(), atoms.end());
-    std::string out = "{";
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        if (i) out += ", ";
-        out += atoms[i];
-    }
-    out += '}';
-    return out;
-}
 
 // The answer sets and the cost line of a run, in the corpus's own form.
 std::vector<std::string> answerOf(const std::string &out) {
@@ -91,11 +51,8 @@ std::string zeroCost(const std::string &expectedCost) {
 } // namespace
 
 TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
-    std::vector<fs::path> programs;
-    for (const auto &entry : fs::recursive_directory_iterator(corpusDir()))
-        if (entry.path().extension() == ".kex") programs.push_back(entry.path());
+    std::vector<fs::path> programs = corpusPrograms(corpusDir());
     ASSERT_GT(programs.size(), 100u);
-    std::sort(programs.begin(), programs.end());
     for (const fs::path &program : programs) {
         PROCESS_RESULT r = runKex({"-silent", program.string()});
         std::vector<std::string> err = splitLines(r.err);
@@ -104,12 +61,7 @@ TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
         if (notAvailable) continue;
         EXPECT_EQ(r.status, 0) << program << "\n" << r.err;
         EXPECT_EQ(r.err, "") << program;
-        fs::path expectedFile = program;
-        expectedFile.replace_extension(".expected");
-        std::ifstream in(expectedFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<std::string> expected = splitLines(text.str());
+        std::vector<std::string> expected = splitLines(expectedAnswer(program));
         std::vector<std::string> got = answerOf(r.out);
         if (!got.empty() && got.back() == "cost <0>" && !expected.empty())
             got.back() = zeroCost(expected.back());

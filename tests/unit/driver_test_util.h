@@ -115,47 +115,10 @@ inline std::string readDescriptor(int fd) {
     return s;
 }
 
-// Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
-// standard input from /dev/null.
-inline PROCESS_RESULT runKex(char *const argv[]) {
-    char outName[] = "/tmp/kex-unit-out-XXXXXX";
-    char errName[] = "/tmp/kex-unit-err-XXXXXX";
-    int out = mkstemp(outName), err = mkstemp(errName);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(KEX_BINARY, argv);
-        _exit(127);
-    }
-    PROCESS_RESULT r;
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = readDescriptor(out);
-    r.err = readDescriptor(err);
-    close(out);
-    close(err);
-    unlink(outName);
-    unlink(errName);
-    return r;
-}
-
-inline PROCESS_RESULT runKex(std::vector<std::string> args) {
-    std::string program = KEX_BINARY;
-    std::vector<char *> argv{program.data()};
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return runKex(argv.data());
-}
-
-// Runs f in a forked child whose standard output and error go to files, for code that ends
-// the process (SafeExit); the child ends with status 0 if f returns.
+// Runs body in a forked child with standard input from /dev/null and standard output and
+// error going to files, and collects what it printed; body ends the child itself.
 template <class F>
-PROCESS_RESULT runInChild(F f) {
+PROCESS_RESULT runCaptured(F body) {
     char outName[] = "/tmp/kex-unit-out-XXXXXX";
     char errName[] = "/tmp/kex-unit-err-XXXXXX";
     int out = mkstemp(outName), err = mkstemp(errName);
@@ -168,15 +131,13 @@ PROCESS_RESULT runInChild(F f) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        f();
-        std::cout.flush();
-        std::fflush(nullptr);
-        _exit(0);
+        body();
+        _exit(127);
     }
-    PROCESS_RESULT r;
+    PROCESS_RESULT r; // a failed fork leaves status -1
     int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (pid > 0 && waitpid(pid, &st, 0) == pid)
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     r.out = readDescriptor(out);
     r.err = readDescriptor(err);
     close(out);
@@ -184,6 +145,33 @@ PROCESS_RESULT runInChild(F f) {
     unlink(outName);
     unlink(errName);
     return r;
+}
+
+// Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
+// standard input from /dev/null.
+inline PROCESS_RESULT runKex(char *const argv[]) {
+    return runCaptured([argv] { execv(KEX_BINARY, argv); });
+}
+
+inline PROCESS_RESULT runKex(std::vector<std::string> args) {
+    std::string program = KEX_BINARY;
+    std::vector<char *> argv{program.data()};
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return runKex(argv.data());
+}
+
+// Runs f in a forked child, for code that ends the process (SafeExit); the child ends with
+// status 0 if f returns.
+template <class F>
+PROCESS_RESULT runInChild(F f) {
+    return runCaptured([&f] {
+        f();
+        std::cout.flush();
+        std::fflush(nullptr);
+        _exit(0);
+    });
 }
 
 // Runs the check in a fresh process of its own (the test binary started again for this one

@@ -1,6 +1,7 @@
 // Instantiation through the kex executable: the options that change how instantiation works
 // must not change what it produces, the residual program of "-instantiate" must read back to
 // the same model, and every corpus program that this build can decide must give its answer.
+#include "corpus_util.h"
 #include "driver_test_util.h"
 
 #include <gtest/gtest.h>
@@ -15,40 +16,6 @@ using namespace kex::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> splitLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// A model line "{a, b(1,2)}" with its atoms sorted.
-std::string sortedModel(const std::string &model) {
-    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return model;
-    std::vector<std::string> atoms;
-    std::string current;
-    int depth = 0;
-    std::string inner = model.substr(1, model.size() - 2);
-    for (size_t i = 0; i < inner.size(); ++i) {
-        char ch = inner[i];
-        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
-        if (depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
-            atoms.push_back(current);
-            current.clear();
-            ++i;
-            continue;
-        }
-        current += ch;
-    }
-    if (!current.empty()) atoms.push_back(current);
-    std::sort(atoms.begin(), atoms.end());
-    std::string out = "{";
-    for (size_t i = 0; i < atoms.size(); ++i)
-        out += (i ? ", " : "") + atoms[i];
-    return out + "}";
-}
 
 // The program's lines of output, models with sorted atoms, the lines sorted.
 std::vector<std::string> canonicalLines(const std::string &out) {
@@ -191,21 +158,12 @@ TEST(GroundingPipeline, ResidualProgramReadsBackToTheSameModel) {
 
 // Every program of the corpus's decided folder prints exactly its answer set.
 TEST(GroundingPipeline, DecidedCorpusProgramsGiveTheirAnswerSets) {
-    fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "corpus" / "decided";
-    std::vector<fs::path> files;
-    for (const auto &entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".kex") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    std::vector<fs::path> files = corpusPrograms(corpusDir() / "decided");
     ASSERT_FALSE(files.empty());
     for (const fs::path &file : files) {
         PROCESS_RESULT r = runKex({"-silent", file.string()});
         EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
         EXPECT_EQ(r.err, "") << file;
-        fs::path expectedFile = file;
-        expectedFile.replace_extension(".expected");
-        std::ifstream ein(expectedFile);
-        std::stringstream expected;
-        expected << ein.rdbuf();
-        EXPECT_EQ(canonicalLines(r.out), canonicalLines(expected.str())) << file;
+        EXPECT_EQ(canonicalLines(r.out), canonicalLines(expectedAnswer(file))) << file;
     }
 }

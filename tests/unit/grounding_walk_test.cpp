@@ -3,6 +3,7 @@
 // same residual program, line for line, each line at most as often, on every program of the
 // corpus and every program file of the end-to-end cases (but those of the termination check,
 // which run forever unless the check refuses them).
+#include "corpus_util.h"
 #include "driver_test_util.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ using namespace kex::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path &testsDir() {
-    static const fs::path dir = fs::path(__FILE__).parent_path().parent_path();
-    return dir;
-}
 
 std::map<std::string, int> lineCounts(const std::string &text) {
     std::map<std::string, int> m;
@@ -55,17 +51,6 @@ void expectSameResidualProgram(const fs::path &file) {
     }
 }
 
-// The corpus programs of the folder whose names begin with the prefix.
-std::vector<fs::path> programsIn(const fs::path &dir, const std::string &prefix = "") {
-    std::vector<fs::path> files;
-    for (const auto &entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".kex" &&
-            entry.path().filename().string().rfind(prefix, 0) == 0)
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The program files ("=== file NAME") of every case file, written into a scratch folder.
 struct CASE_PROGRAMS {
     fs::path folder;
@@ -77,12 +62,10 @@ struct CASE_PROGRAMS {
         unsigned count = 0;
         for (const auto &entry : fs::recursive_directory_iterator(testsDir() / "e2e" / "cases")) {
             if (entry.path().extension() != ".case") continue;
-            std::ifstream file(entry.path());
-            std::stringstream whole;
-            whole << file.rdbuf();
+            std::string whole = readFile(entry.path());
             // The programs of the termination check's cases would never end without it.
-            if (whole.str().find("-finitecheck") != std::string::npos) continue;
-            std::istringstream in(whole.str());
+            if (whole.find("-finitecheck") != std::string::npos) continue;
+            std::istringstream in(whole);
             std::string line, name, text;
             bool inFile = false;
             auto flush = [&] {
@@ -116,7 +99,7 @@ struct CASE_PROGRAMS {
 } // namespace
 
 TEST(GroundingWalks, DecidedCorpus) {
-    std::vector<fs::path> files = programsIn(testsDir() / "corpus" / "decided");
+    std::vector<fs::path> files = corpusPrograms(corpusDir() / "decided");
     ASSERT_FALSE(files.empty());
     for (const fs::path &f : files)
         expectSameResidualProgram(f);
@@ -126,7 +109,7 @@ TEST(GroundingWalks, DecidedCorpus) {
 class GroundingWalksSearch : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(GroundingWalksSearch, Corpus) {
-    std::vector<fs::path> files = programsIn(testsDir() / "corpus" / "search", GetParam());
+    std::vector<fs::path> files = corpusPrograms(corpusDir() / "search", GetParam());
     ASSERT_FALSE(files.empty());
     for (const fs::path &f : files)
         expectSameResidualProgram(f);

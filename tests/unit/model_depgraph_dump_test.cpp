@@ -44,15 +44,6 @@ size_t groundAtoms() {
     return GATOM::table().size();
 }
 
-class SATLIKE {
-public:
-    SATLIKE() : saved(OptionPrintSATlike) { OptionPrintSATlike = true; }
-    ~SATLIKE() { OptionPrintSATlike = saved; }
-
-private:
-    bool saved;
-};
-
 } // namespace
 
 TEST(DepGraphDump, EmptyProgram) {

@@ -10,16 +10,6 @@ using namespace kex::test;
 
 namespace {
 
-// Sets "-satlike" for one scope.
-class SATLIKE {
-public:
-    SATLIKE() : saved(OptionPrintSATlike) { OptionPrintSATlike = true; }
-    ~SATLIKE() { OptionPrintSATlike = saved; }
-
-private:
-    bool saved;
-};
-
 struct CASE {
     std::string printed;
     const char *expected;

@@ -6,13 +6,13 @@
 // token by token (deletions, insertions, swaps, duplications). Before reading, every name is
 // given its arity as a suffix, since a predicate used with two arities ends the process by
 // design; numbers are kept small, so that no range asks for millions of facts.
+#include "corpus_util.h"
 #include "parser/safety.h"
 #include "parser/scanner.h"
 #include "parser/termination.h"
 #include "parser_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 using namespace kex;
@@ -355,13 +355,8 @@ std::string normalize(const std::string &text) {
 // The corpus programs as token lists.
 std::vector<TOKENS> corpusTokens() {
     std::vector<TOKENS> out;
-    fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "corpus";
-    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().extension() != ".kex") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        SCANNER scanner(s.str());
+    for (const fs::path &program : corpusPrograms(corpusDir())) {
+        SCANNER scanner(readFile(program));
         TOKENS t;
         for (TOKEN k = scanner.yylex(); k.code != tok::END; k = scanner.yylex())
             t.emplace_back(k.text);

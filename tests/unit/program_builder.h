@@ -2,6 +2,7 @@
 // literals, rules and constraints in term form and in ground form.
 #pragma once
 
+#include "driver/globals.h"
 #include "model/aggregate.h"
 #include "model/atom.h"
 #include "model/gatom.h"
@@ -110,6 +111,16 @@ inline ATOM groundAggregate(unsigned kind, const ATOM &inner,
         a.getAggregate().getFunction().ownSet().insert(e);
     return a;
 }
+
+// Sets "-satlike" for one scope.
+class SATLIKE {
+public:
+    SATLIKE() : saved(OptionPrintSATlike) { OptionPrintSATlike = true; }
+    ~SATLIKE() { OptionPrintSATlike = saved; }
+
+private:
+    bool saved;
+};
 
 template <class T>
 std::string text(const T &x) {

@@ -1,0 +1,87 @@
+// Helpers of the tests that walk the answer-set corpus or compare printed models: where the
+// test data lies, the corpus programs in a fixed order, whole files, and models with their
+// atoms sorted so that models can be compared as sets.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kex::test {
+
+// The tests folder: the corpus and the end-to-end cases lie below it.
+inline const std::filesystem::path &testsDir() {
+    static const std::filesystem::path dir =
+        std::filesystem::path(__FILE__).parent_path().parent_path();
+    return dir;
+}
+
+inline std::filesystem::path corpusDir() {
+    return testsDir() / "corpus";
+}
+
+// The programs (*.kex) below the folder, its subfolders included, whose names begin with the
+// prefix, sorted.
+inline std::vector<std::filesystem::path> corpusPrograms(const std::filesystem::path &dir,
+                                                         const std::string &prefix = "") {
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().extension() == ".kex" &&
+            entry.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+inline std::string readFile(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The answer sets the independent solver found for a corpus program, as its file holds them.
+inline std::string expectedAnswer(const std::filesystem::path &program) {
+    std::filesystem::path file = program;
+    file.replace_extension(".expected");
+    return readFile(file);
+}
+
+inline std::vector<std::string> splitLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A model line "{a, b(1,2)}" with its atoms sorted by their text; any other line as it is.
+inline std::string sortedModel(const std::string &model) {
+    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return model;
+    std::vector<std::string> atoms;
+    std::string current;
+    int depth = 0;
+    std::string inner = model.substr(1, model.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        char ch = inner[i];
+        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+        if (depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
+            atoms.push_back(current);
+            current.clear();
+            ++i;
+            continue;
+        }
+        current += ch;
+    }
+    if (!current.empty()) atoms.push_back(current);
+    std::sort(atoms.begin(), atoms.end());
+    std::string out = "{";
+    for (size_t i = 0; i < atoms.size(); ++i)
+        out += (i ? ", " : "") + atoms[i];
+    return out + "}";
+}
+
+} // namespace kex::test
