@@ -126,17 +126,20 @@ struct SORT_ITEM {
 };
 } // namespace
 
-static void sortTuples(std::span<uint32_t> ids) {
+static void sortTuples(std::vector<uint32_t>::iterator first,
+                       std::vector<uint32_t>::iterator last) {
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
     std::vector<SORT_ITEM> items;
-    items.reserve(ids.size());
+    items.reserve(static_cast<size_t>(last - first));
     bool longer = false;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        tuples.prefetchAhead(ids, i);
-        std::span<const TERM> t = tuples.get(ids[i]);
+    const ptrdiff_t n = last - first;
+    for (ptrdiff_t i = 0; i < n; ++i) {
+        if (i + 16 < n) tuples.prefetchStart(first[i + 16]);
+        if (i + 8 < n) tuples.prefetchTerms(first[i + 8]);
+        std::span<const TERM> t = tuples.get(first[i]);
         longer |= t.size() > 2;
         items.push_back(
-            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, ids[i]});
+            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, first[i]});
     }
     std::sort(items.begin(), items.end(), [&](const SORT_ITEM &a, const SORT_ITEM &b) {
         if (a.k0 != b.k0) return a.k0 < b.k0;
@@ -144,14 +147,14 @@ static void sortTuples(std::span<uint32_t> ids) {
         return longer && tupleLess(a.id, b.id);
     });
     for (size_t i = 0; i < items.size(); ++i)
-        ids[i] = items[i].id;
+        first[static_cast<std::ptrdiff_t>(i)] = items[i].id;
 }
 
 // Sorts the tail, merges it into the ordered prefix and drops what was erased. An atom erased
 // and added again stands in the vector twice; the copies meet in the merge.
 void ATOMSET::normalize() const {
     auto mid = ids.begin() + static_cast<std::ptrdiff_t>(sortedCount);
-    sortTuples(std::span<uint32_t>(ids).subspan(sortedCount));
+    sortTuples(mid, ids.end());
     if (sortedCount > 0) std::inplace_merge(ids.begin(), mid, ids.end(), tupleLess);
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (erasedSinceSort) {

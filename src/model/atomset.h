@@ -209,7 +209,9 @@ public:
             std::span<const uint32_t> ids = s->tuples();
             uint32_t p = s->getPredicate();
             for (size_t i = 0; i < ids.size(); ++i) {
-                table.prefetchAhead(ids, i); // atom order is not id order
+                // Atom order is not id order: fetch the terms of the atoms ahead.
+                if (i + 16 < ids.size()) table.prefetchStart(ids[i + 16]);
+                if (i + 8 < ids.size()) table.prefetchTerms(ids[i + 8]);
                 f(ATOM::fromTuple(p, ids[i]));
             }
         }

@@ -180,13 +180,10 @@ public:
         const TERM *p = start[id];
         return {p, p[-1].value};
     }
-    // A hint for a walk over many tuples in an order unrelated to their ids, given before
-    // reading ids[i]: fetches the start entry of the tuple 16 steps ahead, and the terms of the
-    // one 8 steps ahead (whose entry is in by then).
-    void prefetchAhead(std::span<const uint32_t> ids, size_t i) const {
-        if (i + 16 < ids.size()) __builtin_prefetch(start.data() + ids[i + 16]);
-        if (i + 8 < ids.size()) __builtin_prefetch(start[ids[i + 8]] - 1);
-    }
+    // Hints for walks over many tuples in an order unrelated to their ids: fetch the start
+    // entry of a tuple some steps ahead, then (once that entry is in) its terms.
+    void prefetchStart(uint32_t id) const { __builtin_prefetch(start.data() + id); }
+    void prefetchTerms(uint32_t id) const { __builtin_prefetch(start[id] - 1); }
     size_t size() const { return start.size(); }
 
     static uint64_t hashOf(std::span<const TERM> terms);
