@@ -1,6 +1,7 @@
 #include "driver/stages.h"
 
 #include "driver/exit.h"
+#include "frontends/diag/diagnosis.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
 #include "parser/termination.h"
@@ -23,6 +24,14 @@ bool isAggregate(const LITERAL &l) {
 
 void zeroTimerLine(std::ostream &out, const char *label) {
     out << label << TIMER() << std::endl;
+}
+
+DIAG_SETTINGS diagnosisSettings() {
+    DIAG_SETTINGS settings;
+    settings.kind = OptionFrontend;
+    settings.variant = FDiag;
+    settings.silent = OptionSilent;
+    return settings;
 }
 
 } // namespace
@@ -148,9 +157,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
 
 const char *frontendUnavailable(int frontend) {
     switch (frontend) {
-    case 3:
-    case 4:
-        return "The diagnosis frontend";
     case 5:
         return "The SQL frontend";
     case 6:
@@ -162,10 +168,19 @@ const char *frontendUnavailable(int frontend) {
 }
 
 void installFrontend(int frontend) {
+    if (frontend == DIAG_ABDUCTIVE || frontend == DIAG_REITER) {
+        CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
+                        diagnosisSettings());
+        callback = DiagCallback;
+        return;
+    }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
 }
 
-void readDiagnosisFile(FILE *, bool) {}
+void readDiagnosisFile(FILE *file, bool observations) {
+    DIAG_READER_STATE state{EDB, IDB, parser_line, parser_errors, MaxIntegerSeen};
+    readDiagnosisInput(file, observations, diagnosisSettings(), state);
+}
 
 void readPlanFile(FILE *) {
     notAvailable("The planning frontend");
