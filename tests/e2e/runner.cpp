@@ -6,6 +6,7 @@
 //     args: -silent prog.kex          the command line after the program name
 //     compare: sets                   optional: exact (default) or sets
 //     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
+//     requires: search                optional: skipped while the model search is not built
 //     === file prog.kex               a file written into the run's working folder
 //     ...
 //     === stdin                       optional standard input
@@ -21,7 +22,8 @@
 //
 // With "compare: sets" a line holding a model ("{a, b}", possibly after a label such as
 // "Best model: ") has its atoms sorted, and the lines of each stream are compared as a
-// multiset: models come in the order instantiation and search meet them.
+// multiset: models come in the order instantiation and search meet them. A line
+// "Diagnosis: h1 h2" has its hypotheses sorted the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@ namespace {
 struct CASE {
     std::string args;
     bool sets = false;
+    bool requiresSearch = false;
     std::vector<std::string> normalize;
     std::vector<std::pair<std::string, std::string>> files;
     bool hasStdin = false;
@@ -127,6 +130,8 @@ bool parseCase(const std::string &text, std::vector<std::pair<std::string, CASE>
                 c->sets = value == "sets";
             else if (key == "normalize")
                 c->normalize.push_back(value);
+            else if (key == "requires" && value == "search")
+                c->requiresSearch = true;
             else {
                 error = "unknown header " + key;
                 return false;
@@ -230,11 +235,42 @@ std::vector<std::string> splitAtoms(const std::string &inner) {
     return atoms;
 }
 
+// Splits at top-level blanks (outside quotes and parentheses).
+std::vector<std::string> splitItems(const std::string &text) {
+    std::vector<std::string> items;
+    int depth = 0;
+    bool quoted = false;
+    std::string cur;
+    for (char ch : text) {
+        if (ch == '"') quoted = !quoted;
+        if (!quoted && ch == '(') ++depth;
+        if (!quoted && ch == ')') --depth;
+        if (!quoted && depth == 0 && ch == ' ') {
+            if (!cur.empty()) items.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += ch;
+    }
+    if (!cur.empty()) items.push_back(cur);
+    return items;
+}
+
 std::string canonical(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
+    const std::string diagnosis = "Diagnosis:";
     while (std::getline(in, line)) {
+        if (line.rfind(diagnosis, 0) == 0) {
+            std::vector<std::string> items = splitItems(line.substr(diagnosis.size()));
+            std::sort(items.begin(), items.end());
+            line = diagnosis;
+            for (const auto &item : items)
+                line += " " + item;
+            lines.push_back(line);
+            continue;
+        }
         auto open = line.find('{');
         if (open != std::string::npos && !line.empty() && line.back() == '}') {
             std::vector<std::string> atoms =
@@ -254,11 +290,29 @@ std::string canonical(const std::string &text) {
     return out;
 }
 
+// Whether the model search is built: a program with a disjunction needs it.
+bool searchAvailable() {
+    static const bool available = [] {
+        CASE probe;
+        probe.args = "-silent probe.kex";
+        probe.files.emplace_back("probe.kex", "a v b.\n");
+        fs::path dir =
+            fs::temp_directory_path() / ("kex-e2e-" + std::to_string(getpid()) + "-probe");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        RESULT r = run(probe, dir);
+        fs::remove_all(dir);
+        return r.err.find("The model search is not available yet.") == std::string::npos;
+    }();
+    return available;
+}
+
 class E2E_TEST : public ::testing::Test {
 public:
     E2E_TEST(fs::path file, CASE c, std::string runName)
         : file(std::move(file)), c(std::move(c)), runName(std::move(runName)) {}
     void TestBody() override {
+        if (c.requiresSearch && !searchAvailable()) GTEST_SKIP() << "needs the model search";
         fs::path dir = fs::temp_directory_path() /
                        ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string() +
                         (runName.empty() ? "" : "-" + runName));
