@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Diagnosis benchmarks: a Reiter chain of N components (default 200) that pass a signal along;
+# the last one is observed dark, so every component is a single fault. Runs "-FR -n=1" and
+# "-FRmin -n=1" (the world encoding: one copy of the theory per hypothesis) and prints wall
+# time, processor time, peak memory and the size of the ground program ("-instantiate": ground
+# rules and constraints of the residual program).
+#
+#   bench/diagnosis.sh [path/to/kex] [N]        (default: build/kex, 200)
+set -euo pipefail
+
+KEX=${1:-build/kex}
+N=${2:-200}
+if [[ ! -x $KEX ]]; then
+    echo "no kex binary at $KEX (build first, or pass its path)" >&2
+    exit 1
+fi
+if [[ ! -x /usr/bin/time ]]; then
+    echo "/usr/bin/time is missing (apt-get install time)" >&2
+    exit 1
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+awk -v n="$N" 'BEGIN {
+    for (i = 1; i <= n; i++) printf "comp(c%d).\n", i
+    for (i = 1; i < n; i++) printf "next(c%d,c%d).\n", i, i + 1
+    print "ok(X) :- comp(X), not ab(X)."
+    print "sig(c1) :- ok(c1)."
+    print "sig(Y) :- sig(X), next(X,Y), ok(Y)."
+}' > "$WORK/chain.dl"
+awk -v n="$N" 'BEGIN { for (i = 1; i <= n; i++) printf "ab(c%d).\n", i }' > "$WORK/chain.hyp"
+echo "not sig(c$N)." > "$WORK/chain.obs"
+FILES=("$WORK/chain.dl" "$WORK/chain.hyp" "$WORK/chain.obs")
+
+measure() {
+    local log=$1
+    shift
+    local status=0
+    /usr/bin/time -v "$@" > /dev/null 2> "$log" || status=$?
+    local wall cpu mem
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
+    cpu=$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { printf "%.2f s", u + s }' "$log")
+    mem=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$log")
+    printf '%10s %10s %10s' "$wall" "$cpu" "$mem"
+    if [[ $status -ne 0 ]]; then printf ' (status %d: %s)' "$status" "$(grep -v '^\s' "$log" | head -1)"; fi
+}
+
+ground_size() {
+    "$KEX" -silent -instantiate "$@" "${FILES[@]}" |
+        awk '/^% Residual/ { on = 1; next } on && NF { n++ } END { print n + 0 }'
+}
+
+printf '%-28s%10s %10s %10s %14s\n' "Reiter chain of $N" "wall" "cpu" "memory" "ground rules"
+for mode in -FR -FRmin; do
+    printf '%-28s' "$mode -n=1"
+    measure "$WORK/log" "$KEX" -silent -n=1 "$mode" "${FILES[@]}"
+    printf ' %14s\n' "$(ground_size "$mode")"
+done
