@@ -93,6 +93,8 @@ TEST_F(DiagTest, ReaderWeightsUnderMinimalCost) {
     EXPECT_EQ(0, diagH[1].weight);
     EXPECT_EQ(2147483, diagH[2].weight);
     EXPECT_EQ(0u, parser_errors);
+    // Weights are no integers of the program.
+    EXPECT_EQ(-1, MaxIntegerSeen);
 }
 
 TEST_F(DiagTest, FactsMoveIntoTheRulesWhenTheirPredicateIsObserved) {

@@ -195,11 +195,17 @@ TOKEN DIAG_PARSER::lex() {
     return {T_END, {}};
 }
 
-TERM DIAG_PARSER::number(std::string_view digits) {
+// The value of a NUMBER token: at most nine digits.
+int32_t decimal(std::string_view digits) {
     assert(!digits.empty() && digits.size() <= 9);
-    int value = 0;
+    int32_t value = 0;
     for (char d : digits)
         value = value * 10 + (d - '0');
+    return value;
+}
+
+TERM DIAG_PARSER::number(std::string_view digits) {
+    int32_t value = decimal(digits);
     if (value > state.maxIntegerSeen) state.maxIntegerSeen = value;
     return TERM::integer(value);
 }
@@ -229,7 +235,7 @@ void DIAG_PARSER::weightedEntry(ATOM &&atom, bool negative, std::string_view wei
     (void)negative;
     if (settings.variant != DIAG_MINCOST)
         weightKindError("-FD selected but weighted hypothesis encountered. ");
-    int32_t w = number(weight).getInt();
+    int32_t w = decimal(weight);
     if (w > MAX_WEIGHT) {
         error("Hypothesis weight too large (at most 2147483)");
         return;
