@@ -32,18 +32,7 @@ awk -v n="$N" 'BEGIN { for (i = 1; i <= n; i++) printf "ab(c%d).\n", i }' > "$WO
 echo "not sig(c$N)." > "$WORK/chain.obs"
 FILES=("$WORK/chain.dl" "$WORK/chain.hyp" "$WORK/chain.obs")
 
-measure() {
-    local log=$1
-    shift
-    local status=0
-    /usr/bin/time -v "$@" > /dev/null 2> "$log" || status=$?
-    local wall cpu mem
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
-    cpu=$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { printf "%.2f s", u + s }' "$log")
-    mem=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$log")
-    printf '%10s %10s %10s' "$wall" "$cpu" "$mem"
-    if [[ $status -ne 0 ]]; then printf ' (status %d: %s)' "$status" "$(grep -v '^\s' "$log" | head -1)"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 ground_size() {
     "$KEX" -silent -instantiate "$@" "${FILES[@]}" |
@@ -54,5 +43,7 @@ printf '%-28s%10s %10s %10s %14s\n' "Reiter chain of $N" "wall" "cpu" "memory" "
 for mode in -FR -FRmin; do
     printf '%-28s' "$mode -n=1"
     measure "$WORK/log" "$KEX" -silent -n=1 "$mode" "${FILES[@]}"
-    printf ' %14s\n' "$(ground_size "$mode")"
+    printf ' %14s' "$(ground_size "$mode")"
+    # What a failed run said (the lines of /usr/bin/time are indented).
+    printf '  %s\n' "$(grep -v '^\s' "$WORK/log" | head -1)"
 done

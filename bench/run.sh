@@ -83,19 +83,7 @@ hubs() {
     echo "hub(X) :- node(X), #count{Y : e(X,Y)} > 14."
 }
 
-# One measured run: prints wall, cpu and memory columns, and a note on a failed run.
-measure() {
-    local log=$1
-    shift
-    local status=0
-    /usr/bin/time -v "$@" > /dev/null 2> "$log" || status=$?
-    local wall cpu mem
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
-    cpu=$(awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { printf "%.2f s", u + s }' "$log")
-    mem=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$log")
-    printf '%10s %10s %10s' "$wall" "$cpu" "$mem"
-    if [[ $status -ne 0 ]]; then printf ' (status %d)' "$status"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 run() {
     local name=$1 target=$2 file=$3

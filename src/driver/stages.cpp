@@ -21,11 +21,7 @@ void zeroTimerLine(std::ostream &out, const char *label) {
 }
 
 DIAG_SETTINGS diagnosisSettings() {
-    DIAG_SETTINGS settings;
-    settings.kind = OptionFrontend;
-    settings.variant = FDiag;
-    settings.silent = OptionSilent;
-    return settings;
+    return DIAG_SETTINGS{OptionFrontend, FDiag, OptionSilent};
 }
 
 } // namespace

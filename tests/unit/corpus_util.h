@@ -58,10 +58,10 @@ inline std::vector<std::string> splitLines(const std::string &text) {
     return lines;
 }
 
-// A model line "{a, b(1,2)}" with its atoms sorted by their text; any other line as it is.
-inline std::string sortedModel(const std::string &model) {
-    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return model;
+// The atoms of a model line "{a, b(1,2)}", sorted by their text; none for any other line.
+inline std::vector<std::string> modelAtoms(const std::string &model) {
     std::vector<std::string> atoms;
+    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return atoms;
     std::string current;
     int depth = 0;
     std::string inner = model.substr(1, model.size() - 2);
@@ -78,6 +78,13 @@ inline std::string sortedModel(const std::string &model) {
     }
     if (!current.empty()) atoms.push_back(current);
     std::sort(atoms.begin(), atoms.end());
+    return atoms;
+}
+
+// A model line "{a, b(1,2)}" with its atoms sorted by their text; any other line as it is.
+inline std::string sortedModel(const std::string &model) {
+    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return model;
+    std::vector<std::string> atoms = modelAtoms(model);
     std::string out = "{";
     for (size_t i = 0; i < atoms.size(); ++i)
         out += (i ? ", " : "") + atoms[i];

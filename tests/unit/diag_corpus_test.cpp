@@ -18,29 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The atoms of a model line "{a, b(1,2)}".
-std::vector<std::string> atomsOf(const std::string &model) {
-    std::string sorted = sortedModel(model);
-    std::vector<std::string> atoms;
-    if (sorted.size() <= 2) return atoms;
-    std::string inner = sorted.substr(1, sorted.size() - 2);
-    std::string current;
-    int depth = 0;
-    for (size_t i = 0; i < inner.size(); ++i) {
-        char ch = inner[i];
-        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
-        if (depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
-            atoms.push_back(current);
-            current.clear();
-            ++i;
-            continue;
-        }
-        current += ch;
-    }
-    atoms.push_back(current);
-    return atoms;
-}
-
 // Whether an observation file can state the atom: no strong negation, no function term and
 // no negative number.
 bool observable(const std::string &atom) {
@@ -102,13 +79,13 @@ TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
         std::vector<std::string> models = splitLines(expectedAnswer(program));
         if (models.empty()) continue;
         std::vector<std::string> observed;
-        for (const std::string &a : atomsOf(models[0]))
+        for (const std::string &a : modelAtoms(models[0]))
             if (observable(a)) observed.push_back(a);
         if (observed.empty()) continue;
         const std::string &a = observed.front();
         size_t with = 0;
         for (const std::string &m : models) {
-            std::vector<std::string> atoms = atomsOf(m);
+            std::vector<std::string> atoms = modelAtoms(m);
             with += std::find(atoms.begin(), atoms.end(), a) != atoms.end();
         }
 

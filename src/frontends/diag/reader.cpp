@@ -106,11 +106,35 @@ private:
     std::vector<TERM> args; // the argument list being read
 };
 
+// The characters that are a token by themselves; 0 for the others.
+int punctuation(char c) {
+    switch (c) {
+    case ',':
+        return T_COMMA;
+    case '.':
+        return T_DOT;
+    case '(':
+        return T_OPEN;
+    case ')':
+        return T_CLOSE;
+    case '[':
+        return T_SQUARE_OPEN;
+    case ']':
+        return T_SQUARE_CLOSE;
+    default:
+        return 0;
+    }
+}
+
 TOKEN DIAG_PARSER::lex() {
     const size_t size = text.size();
     while (pos < size) {
         const size_t start = pos;
         const char c = text[pos];
+        if (int code = punctuation(c)) {
+            ++pos;
+            return {code, text.substr(start, 1)};
+        }
         switch (c) {
         case '\n':
             ++pos;
@@ -131,24 +155,6 @@ TOKEN DIAG_PARSER::lex() {
             while (pos < size && text[pos] != '\n')
                 ++pos;
             continue;
-        case ',':
-            ++pos;
-            return {T_COMMA, text.substr(start, 1)};
-        case '.':
-            ++pos;
-            return {T_DOT, text.substr(start, 1)};
-        case '(':
-            ++pos;
-            return {T_OPEN, text.substr(start, 1)};
-        case ')':
-            ++pos;
-            return {T_CLOSE, text.substr(start, 1)};
-        case '[':
-            ++pos;
-            return {T_SQUARE_OPEN, text.substr(start, 1)};
-        case ']':
-            ++pos;
-            return {T_SQUARE_CLOSE, text.substr(start, 1)};
         case '"': {
             // At least one character between the quotes; line ends inside are not counted.
             size_t close = text.find('"', pos + 1);
