@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <unistd.h>
 
 using namespace kex::test;
@@ -21,9 +21,26 @@ namespace fs = std::filesystem;
 // Whether an observation file can state the atom: no strong negation, no function term and
 // no negative number.
 bool observable(const std::string &atom) {
-    static const std::regex form("[a-z][A-Za-z0-9_]*(\\(([a-z][A-Za-z0-9_]*|[0-9]{1,9})(,([a-z]["
-                                 "A-Za-z0-9_]*|[0-9]{1,9}))*\\))?");
-    return std::regex_match(atom, form);
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    if (atom.empty() || !std::islower(static_cast<unsigned char>(atom[0]))) return false;
+    size_t open = atom.find('(');
+    for (size_t i = 0; i < std::min(open, atom.size()); ++i)
+        if (!word(atom[i])) return false;
+    if (open == std::string::npos) return true;
+    if (atom.back() != ')') return false;
+    // Arguments: words that start with a lower-case letter, or numbers of at most 9 digits.
+    std::string args = atom.substr(open + 1, atom.size() - open - 2) + ",";
+    size_t start = 0;
+    for (size_t comma; (comma = args.find(',', start)) != std::string::npos; start = comma + 1) {
+        std::string arg = args.substr(start, comma - start);
+        if (arg.empty()) return false;
+        bool number = std::isdigit(static_cast<unsigned char>(arg[0]));
+        if (!number && !std::islower(static_cast<unsigned char>(arg[0]))) return false;
+        for (char c : arg)
+            if (number ? !std::isdigit(static_cast<unsigned char>(c)) : !word(c)) return false;
+        if (number && arg.size() > 9) return false;
+    }
+    return true;
 }
 
 struct OUTCOME {

@@ -35,15 +35,18 @@ DIAG_OUTPUT &output() {
     return state;
 }
 
-// The hypothesis that the atom _sol(k) names.
+// The hypothesis that the atom _sol(k) names. The translation makes "_sol" atoms only for the
+// hypothesis numbers; NONE for any other.
 uint32_t hypothesisOf(const DIAG_OUTPUT &out, const ATOM &sol) {
     assert(sol.getArity() == 1 && sol.getParam(0).isConstant());
     uint32_t name = sol.getParam(0).value;
-    assert(name < out.byConstant.size() && out.byConstant[name] != NONE);
-    return out.byConstant[name];
+    uint32_t h = name < out.byConstant.size() ? out.byConstant[name] : NONE;
+    assert(h != NONE);
+    return h;
 }
 
 void appendHypothesis(DIAG_OUTPUT &out, uint32_t h) {
+    if (h == NONE) return;
     std::ostringstream text;
     text << (*out.hypotheses)[h].atom;
     out.line += ' ';
