@@ -1,7 +1,7 @@
 // The program-syntax printers of terms, atoms, aggregates, rules and constraints.
-#include "driver/globals.h"
 #include "model/aggregate.h"
 #include "model/atom.h"
+#include "model/output.h"
 #include "model/rule.h"
 #include "model/term.h"
 

@@ -149,17 +149,18 @@ PROCESS_RESULT runCaptured(F body) {
 
 // Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
 // standard input from /dev/null.
-inline PROCESS_RESULT runKex(char *const argv[]) {
-    return runCaptured([argv] { execv(KEX_BINARY, argv); });
+inline PROCESS_RESULT runKex(char *const argv[], const char *binary = KEX_BINARY) {
+    return runCaptured([argv, binary] { execv(binary, argv); });
 }
 
-inline PROCESS_RESULT runKex(std::vector<std::string> args) {
-    std::string program = KEX_BINARY;
+// Runs the binary (kex unless given) with the arguments after its own name.
+inline PROCESS_RESULT runKex(std::vector<std::string> args, const char *binary = KEX_BINARY) {
+    std::string program = binary;
     std::vector<char *> argv{program.data()};
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return runKex(argv.data());
+    return runKex(argv.data(), binary);
 }
 
 // Runs f in a forked child, for code that ends the process (SafeExit); the child ends with
