@@ -23,3 +23,30 @@ TEST(Process, ProgramNameAsInvoked) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "usage: some/other/name {FRONTEND} {OPTIONS} [filename [filename [...]]]\n\n");
 }
+
+// A program file in the temporary folder, named after this process, removed at the end.
+struct PROGRAM_FILE {
+    std::string path;
+    PROGRAM_FILE(const std::string &name, const std::string &text)
+        : path(testing::TempDir() + "kex-" + std::to_string(getpid()) + "-" + name) {
+        FILE *f = std::fopen(path.c_str(), "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    ~PROGRAM_FILE() { std::remove(path.c_str()); }
+};
+
+TEST(Process, MemoryFollowsTheWeakConstraintLevelsInUse) {
+    if (!MEMORY_LIMITS_WORK) GTEST_SKIP() << "no memory limit under the sanitizers";
+    // Never violated: the cost bound and the violated cost still span every level up to it.
+    PROGRAM_FILE never("never.kex", "a. :~ b. [1:999999999]");
+    PROCESS_RESULT r = runKexAfter(limitMemory, {"-silent", "-costbound=_,1", never.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Best model: {a}\nCost ([Weight:Level]): <0>\n");
+    // Violated in every model at the highest level the reader takes (the residual program only:
+    // the cost line would list every level below it).
+    PROGRAM_FILE top("top.kex", "a. :~ a. [1.5:999999999]");
+    r = runKexAfter(limitMemory, {"-silent", "-instantiate", "-costbound=1", top.path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
