@@ -173,9 +173,10 @@ inline PROCESS_RESULT runKex(std::vector<std::string> args) {
     return runKexAfter([] {}, std::move(args));
 }
 
-// The address-space limit of a run under a memory limit. A sanitizer build reserves far more
-// address space than that for its shadow memory, so such runs are skipped there.
-constexpr rlim_t MEMORY_LIMIT = rlim_t(1) << 30;
+// The address-space limit of a run under a memory limit: enough for small programs, and soon
+// reached by a large one. A sanitizer build reserves far more address space than that for its
+// shadow memory, so such runs are skipped there.
+constexpr rlim_t MEMORY_LIMIT = rlim_t(32) << 20;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool MEMORY_LIMITS_WORK = false;
 #else
