@@ -7,6 +7,7 @@
 #include "driver/options.h"
 #include "driver/pipeline.h"
 #include "driver/query.h"
+#include "driver/relevant.h"
 #include "driver/stages.h"
 #include "parser/parser.h"
 
@@ -108,6 +109,8 @@ void readStandardInput() {
     yyin = nullptr;
 }
 
+} // namespace
+
 void installCallbacks() {
     if (OptionFrontend > 2 || ObjectsExist) {
         // Their translations add rules with variables.
@@ -151,7 +154,18 @@ void announceDatabaseStatements() {
     if (!OptionSilent) std::cerr << std::endl;
 }
 
-} // namespace
+void finishReading() {
+    ParserStateInternal = true;
+    if (parser_errors != 0) exitWithError("Aborting due to parser errors.");
+    ObjectsExist = ObjectIDs.size() > 1;
+    if (StrictRulesExist && !ObjectsExist)
+        exitWithError("Error: Strict rules used without objects.");
+}
+
+void prepareExistentialRules() {
+    unsigned long k = moveFactsLikeRulesToFront();
+    if (Query && Query->size() >= 2) resumptionLevel = resumptionLevelStage(k);
+}
 
 bool isSuffix(std::string_view name, std::string_view suffix) {
     return name.ends_with(suffix);
@@ -212,22 +226,14 @@ int kxMain(int argc, char **argv) {
     ParserStateInternal = false;
     readInputFiles(argc, argv);
     if (settings.readStdin) readStandardInput();
-    ParserStateInternal = true;
-
-    if (parser_errors != 0) exitWithError("Aborting due to parser errors.");
-    ObjectsExist = ObjectIDs.size() > 1;
-    if (StrictRulesExist && !ObjectsExist)
-        exitWithError("Error: Strict rules used without objects.");
+    finishReading();
     if (onlyRelevants) {
         // The rules were completed and rewritten before the fact files were read.
         timer[TIMER_PARSING].stop();
         runPipeline(settings, 0, false);
     }
 
-    if (OptionExistentQuant) {
-        unsigned long k = moveFactsLikeRulesToFront();
-        if (Query && Query->size() >= 2) resumptionLevel = resumptionLevelStage(k);
-    }
+    if (OptionExistentQuant) prepareExistentialRules();
     installCallbacks();
     unsigned queryConstraints = completeProgram();
     timer[TIMER_PARSING].stop();

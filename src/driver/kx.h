@@ -17,6 +17,18 @@ int kxMain(int argc, char **argv);
 // Whether name ends with suffix (bytewise; a shorter name never matches).
 bool isSuffix(std::string_view name, std::string_view suffix);
 
+// Steps of the run that the relevant-data mode takes early, before the fact files are read.
+// The end of reading: the parser errors, the objects and strict rules; errors end the run.
+void finishReading();
+// Existential rules: the body-less single-head rules to the front, then the resumption level.
+void prepareExistentialRules();
+// The model callback and the front-end's hooks (a front-end translates its input here).
+void installCallbacks();
+// The strong-negation constraints and the query; returns how many constraints the query added.
+unsigned completeProgram();
+// The notice that "#import" and "#export" statements are ignored.
+void announceDatabaseStatements();
+
 // Moves the body-less single-head rules of IDB to its front; returns their number.
 unsigned long moveFactsLikeRulesToFront();
 

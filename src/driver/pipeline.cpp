@@ -50,11 +50,11 @@ void printFacts(std::ostream &out, const VATOMSET &facts) {
     facts.foreach ([&](const ATOM &a) { out << a << ".\n"; });
 }
 
-// Basic rewriting, projection with the renaming of hidden predicates, subsumption and magic
-// sets, each inside its phase timer.
-void rewrite(unsigned queryConstraints) {
+} // namespace
+
+void rewritingPasses(const REWRITE_SETTINGS &rewriting, unsigned queryConstraints) {
     timer[TIMER_BASIC_REWRITING].start();
-    basicRewritingStage();
+    basicRewritingStage(rewriting);
     timer[TIMER_BASIC_REWRITING].stop();
 
     if (OptionProjectionRewrite) {
@@ -83,6 +83,8 @@ void rewrite(unsigned queryConstraints) {
         }
     }
 }
+
+namespace {
 
 // A query with variables all of which are existential is answered by the constraint on its
 // "#query" atom; when rewriting removed the rule, only the cautious verdict still depends on
@@ -266,7 +268,11 @@ void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COS
 }
 
 void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewriteProgram) {
-    if (rewriteProgram) rewrite(queryConstraints);
+    if (rewriteProgram) {
+        REWRITE_SETTINGS rewriting = rewriteSettings();
+        rewriting.instantiate = settings.instantiate;
+        rewritingPasses(rewriting, queryConstraints);
+    }
     printNonGroundDumps(settings.dumps);
 
     if (queryRuleRemoved && removedQueryRuleDecides()) {

@@ -12,6 +12,7 @@
 
 #include "driver/options.h"
 #include "model/cost.h"
+#include "rewrite/rewrite.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,9 @@ class MODEL_GENERATOR;
 [[noreturn]] void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints,
                               bool rewriteProgram);
 
+// Basic rewriting, projection with the renaming of hidden predicates, subsumption and magic
+// sets, each inside its phase timer.
+void rewritingPasses(const REWRITE_SETTINGS &rewriting, unsigned queryConstraints);
 // Applies magic-set rewriting when the program qualifies; with an explicit magic-set option
 // a program that does not qualify gets a warning with the reason.
 void Magic(bool hasAggregates, unsigned queryConstraints);

@@ -4,6 +4,7 @@
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
 #include "parser/termination.h"
+#include "rewrite/subsumption.h"
 #include "search/generate.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 namespace kex {
 
 namespace {
-
-bool isBuiltin(const LITERAL &l) {
-    return l.atom.getType() == PREDICATE_NAMES::TYPE_BUILTIN;
-}
-bool isAggregate(const LITERAL &l) {
-    return l.atom.getType() == PREDICATE_NAMES::TYPE_AGGREGATE;
-}
 
 void zeroTimerLine(std::ostream &out, const char *label) {
     out << label << TIMER() << std::endl;
@@ -36,42 +30,33 @@ void notAvailable(const char *what) {
 // ---------------------------------------------------------------------------------------------
 // Program rewriting
 
-void computeProgramShape(const RULES &rules, const CONSTRAINTS &constraints,
-                         const WEAKCONSTRAINTS &weakConstraints, bool &builtins, bool &aggregates,
-                         bool &negativeLiterals) {
-    builtins = aggregates = negativeLiterals = false;
-    auto positive = [&](const LITERAL &l) {
-        builtins |= isBuiltin(l);
-        aggregates |= isAggregate(l);
-    };
-    for (const RULE &r : rules) {
-        if (!r.body) continue;
-        std::for_each(r.body->pos_begin(), r.body->pos_end(), positive);
-        for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l) {
-            positive(*l);
-            negativeLiterals = true;
-        }
-    }
-    for (const CONSTRAINT &c : constraints) {
-        std::for_each(c.pos_begin(), c.pos_end(), positive);
-        for (auto l = c.neg_begin(); l != c.neg_end(); ++l) {
-            positive(*l);
-            // The one-literal constraint a ground query leaves does not count.
-            if (!c.internal || c.size() > 1) negativeLiterals = true;
-        }
-    }
-    for (const WEAKCONSTRAINT &w : weakConstraints)
-        std::for_each(w.pos_begin(), w.pos_end(), positive);
+REWRITE_SETTINGS rewriteSettings() {
+    REWRITE_SETTINGS settings;
+    settings.basicRewrite = OptionBasicRewrite;
+    settings.deleteRules = OptionRewriteDeleteRules;
+    settings.wellFounded = optionWellFounded;
+    return settings;
 }
 
-void basicRewritingStage() {
-    computeProgramShape(IDB, Constraints, WConstraints, hasBuiltins, hasAggregates,
-                        hasNegativeLiterals);
+void basicRewritingStage(const REWRITE_SETTINGS &settings) {
+    PROGRAM_SHAPE shape;
+    BASIC_REWRITING_RESULT result = BasicRewriting(IDB, Constraints, WConstraints, settings, shape);
+    hasBuiltins = shape.hasBuiltins;
+    hasAggregates = shape.hasAggregates;
+    hasNegativeLiterals = shape.hasNegativeLiterals;
+    queryRuleRemoved |= shape.queryRuleRemoved;
+    if (result == REWRITING_NO_ANSWER_SET) SafeExit(0);
 }
 
-void projectionRewritingStage() {}
+void projectionRewritingStage() {
+    if (!IsIDBGround) ProjectionRewriting(IDB);
+    if (!IsConstraintsGround) ProjectionRewriting(Constraints, IDB);
+}
 
-void subsumptionStage() {}
+void subsumptionStage() {
+    // Never false: the pass only removes rules.
+    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(1);
+}
 
 void magicSetsStage() {}
 
@@ -81,10 +66,6 @@ void inheritanceStage() {
 
 int resumptionLevelStage(unsigned long) {
     return 0;
-}
-
-bool computeRelevants(int, char **) {
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "driver/globals.h"
 #include "model/cost.h"
+#include "rewrite/rewrite.h"
 
 #include <cstdio>
 #include <ostream>
@@ -18,10 +19,12 @@ namespace kex {
 // ---------------------------------------------------------------------------------------------
 // Program rewriting
 
-// Basic rewriting (inside timer 1). Until rewriting exists only the program-shape flags
-// hasBuiltins, hasAggregates and hasNegativeLiterals are computed, as basic rewriting computes
-// them with its simplifications switched off.
-void basicRewritingStage();
+// The switches of the rewriting passes as the options set them.
+REWRITE_SETTINGS rewriteSettings();
+// Basic rewriting (inside timer 1): sets hasBuiltins, hasAggregates and hasNegativeLiterals,
+// and queryRuleRemoved when the query rule goes. A constraint left without literals means
+// that there is no answer set: the run ends through SafeExit(0).
+void basicRewritingStage(const REWRITE_SETTINGS &settings);
 // Projection of body variables (inside timer 2, before the renaming of hidden predicates).
 void projectionRewritingStage();
 // Rule subsumption (inside timer 3).
@@ -33,14 +36,6 @@ void inheritanceStage();
 // The resumption level of existential rules for a query of two or more literals, k being the
 // number of body-less single-head rules at the front of IDB (0 without the child run).
 int resumptionLevelStage(unsigned long k);
-// The relevant-data mode; false ends the run with status 1. Until it exists the mode stays
-// off and ".rul" and ".data" files are read as ordinary program files.
-bool computeRelevants(int argc, char **argv);
-
-// The flag computation of basic rewriting without any simplification.
-void computeProgramShape(const RULES &rules, const CONSTRAINTS &constraints,
-                         const WEAKCONSTRAINTS &weakConstraints, bool &builtins, bool &aggregates,
-                         bool &negativeLiterals);
 
 // ---------------------------------------------------------------------------------------------
 // Instantiation

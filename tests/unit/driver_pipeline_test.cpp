@@ -202,25 +202,6 @@ TEST_F(Pipeline, SecondPassWithoutCallbackOrWithAnotherLimit) {
     EXPECT_EQ(g.lowerBound->at(1), 3000u);
 }
 
-TEST_F(Pipeline, ProgramShapeFlags) {
-    bool builtins, aggregates, negative;
-    // The one-literal constraint of a ground query does not count as negation.
-    CONSTRAINT query(body({neg(atom("ps_a"))}));
-    query.internal = true;
-    Constraints.push_back(query);
-    WConstraints.push_back(
-        WEAKCONSTRAINT(body({neg(atom("ps_b"))}), TERM::integer(1000), TERM::integer(1)));
-    computeProgramShape(IDB, Constraints, WConstraints, builtins, aggregates, negative);
-    EXPECT_FALSE(builtins || aggregates || negative);
-
-    Constraints.push_back(CONSTRAINT(body({neg(atom("ps_c"))})));
-    IDB.push_back(rule({atom("ps_h")}, {pos(atom("ps_builtin", {TERM::integer(1), TERM::integer(2)},
-                                                 PREDICATE_NAMES::TYPE_BUILTIN))}));
-    computeProgramShape(IDB, Constraints, WConstraints, builtins, aggregates, negative);
-    EXPECT_TRUE(builtins && negative);
-    EXPECT_FALSE(aggregates);
-}
-
 TEST_F(Pipeline, FactLikeRulesMoveToTheFront) {
     IDB.push_back(rule({atom("fr_r1")}, {pos(atom("fr_b"))}));
     IDB.push_back(rule({atom("fr_f1")}, {}));

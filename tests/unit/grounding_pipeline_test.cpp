@@ -140,14 +140,14 @@ TEST(GroundingPipeline, OptionsDoNotChangeModelsOrResidualPrograms) {
 }
 
 // The residual program of a decided program is its model as facts: read back, it gives the
-// same model.
+// same model. Without projection: its auxiliary predicates would be read back as the user's.
 TEST(GroundingPipeline, ResidualProgramReadsBackToTheSameModel) {
     FOLDER folder;
     for (const PROGRAM &p : programs) {
         if (!p.decided) continue;
         std::string file = folder.write(std::string(p.name) + ".dl", p.text);
         PROCESS_RESULT model = runKex({"-silent", file});
-        PROCESS_RESULT residual = runKex({"-silent", "-instantiate", file});
+        PROCESS_RESULT residual = runKex({"-silent", "-ORp-", "-instantiate", file});
         ASSERT_EQ(residual.status, 0) << p.name;
         std::string again = folder.write(std::string(p.name) + ".residual.dl", residual.out);
         PROCESS_RESULT reread = runKex({"-silent", again});
