@@ -6,7 +6,8 @@
 #   bench/run.sh [--check] [path/to/kex]        (default: build/kex)
 #
 # Each instance runs twice: with backjumping (the default) and with the chronological body walk
-# of the grounder (KEX_GROUNDING_WALK=chronological), the reference it is measured against.
+# of the grounder (kex-chronological, which the test build puts beside kex), the reference it is
+# measured against.
 # With --check, the residual programs ("-instantiate") of the two walks are also compared, as
 # sets of lines, and a difference is reported.
 #
@@ -28,6 +29,11 @@ if [[ ! -x /usr/bin/time ]]; then
     exit 1
 fi
 KEX=$(cd "$(dirname "$KEX")" && pwd)/$(basename "$KEX")
+CHRONO=$(dirname "$KEX")/kex-chronological
+if [[ ! -x $CHRONO ]]; then
+    echo "no kex-chronological beside $KEX (build with the tests)" >&2
+    exit 1
+fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -103,11 +109,11 @@ run() {
     printf '%-32s' "$name"
     measure "$file.time" "$KEX" -silent "$@" "$file"
     printf '  |'
-    KEX_GROUNDING_WALK=chronological measure "$file.ctime" "$KEX" -silent "$@" "$file"
+    measure "$file.ctime" "$CHRONO" -silent "$@" "$file"
     printf '   target %s\n' "$target"
     if [[ $CHECK -eq 1 ]]; then
         "$KEX" -silent -instantiate "$file" | sort -u > "$file.bj"
-        KEX_GROUNDING_WALK=chronological "$KEX" -silent -instantiate "$file" | sort -u > "$file.ch"
+        "$CHRONO" -silent -instantiate "$file" | sort -u > "$file.ch"
         if ! cmp -s "$file.bj" "$file.ch"; then
             echo "  the residual programs of the two walks differ" >&2
         fi

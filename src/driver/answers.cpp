@@ -1,6 +1,6 @@
 #include "driver/answers.h"
 
-#include "driver/odbc.h"
+#include "parser/odbc.h"
 #include "search/generate.h"
 
 #include <iostream>

@@ -3,12 +3,12 @@
 #include "driver/answers.h"
 #include "driver/exit.h"
 #include "driver/globals.h"
-#include "driver/odbc.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
 #include "driver/query.h"
 #include "driver/relevant.h"
 #include "driver/stages.h"
+#include "parser/odbc.h"
 #include "parser/parser.h"
 
 #include <cstdio>
@@ -191,10 +191,6 @@ unsigned long moveFactsLikeRulesToFront() {
 int kxMain(int argc, char **argv) {
     // The system may start a program without a name (no argv[0], or an empty one).
     WhoAmI = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "kex";
-    // The reference walk of the grounder's tests and benchmarks; only this exact value.
-    if (const char *walk = std::getenv("KEX_GROUNDING_WALK");
-        walk != nullptr && std::string_view(walk) == "chronological")
-        OptionGroundingBackjumping = false;
     MAIN_SETTINGS settings;
     switch (readOptions(argc, argv, settings)) {
     case OPTIONS_END_OK:

@@ -76,7 +76,16 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
     if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
-    GROUNDING grounder(graph, instantiateOnly);
+    GROUNDING_SETTINGS settings;
+    settings.reorder = OptionGroundingReorder;
+    settings.semiNaive = OptionGroundingSemiNaive;
+    settings.backjumping = OptionGroundingBackjumping;
+    settings.statistics = OptionStatsLevel != 0;
+    settings.clauseStatistics = OptionStatsGrounding;
+    settings.existential = OptionExistentQuant;
+    settings.kernelLevel = OptionKernelLevel;
+    settings.resumptionLevel = resumptionLevel;
+    GROUNDING grounder(graph, instantiateOnly, settings);
     grounder.init();
     grounder.status = GROUNDING_OK;
     return grounder.Ground(errorOccurred);

@@ -8,8 +8,8 @@
 // join the set of undefined elements. The literal then fails, holds for certain, or stays in
 // the ground rule as a ground aggregate atom whose set and function are interned, so that
 // equal sets and functions are stored once.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
+#include "model/program.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "grounding/backjumping.h"
 
-#include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "model/aggregate.h"
 #include "model/builtin.h"
+#include "model/program.h"
 
 #include <bit>
 

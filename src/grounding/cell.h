@@ -13,6 +13,7 @@
 
 #include "grounding/index.h"
 #include "grounding/order.h"
+#include "model/builtin.h"
 #include "model/term.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace kex {
 
 class cell {
 public:
-    int intCounter = 0; // next value of an unbound "#int" argument, or 1 once a bound one held
+    INT_COUNTER intCounter; // the enumeration of a "#int" literal
 
     // The candidate record: the next candidate is *current while current != last.
     const uint32_t *current = nullptr;

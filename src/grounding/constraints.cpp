@@ -1,6 +1,6 @@
 // Ground constraints and weak constraints, instantiated over the final I.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
+#include "model/program.h"
 
 #include <climits>
 #include <cstdlib>
@@ -10,7 +10,7 @@ namespace kex {
 
 void GROUNDING::InstantiateConstraint(const CONSTRAINT &constraint, unsigned iteration) {
     OrderedBody ordered(constraint.getBody(), extensionSize.get(), nullptr, solved.get(),
-                        allTrue.get(), true, iteration, *dictionary);
+                        allTrue.get(), true, iteration, *dictionary, settings);
     if (ordered.invalidAggregate())
         status = GROUNDING_AGGREGATE_ERROR;
     else if (ordered.invalidBuiltin())
@@ -23,7 +23,7 @@ void GROUNDING::InstantiateConstraint(const CONSTRAINT &constraint, unsigned ite
 
 void GROUNDING::InstantiateWeakConstraint(const WEAKCONSTRAINT &constraint, unsigned iteration) {
     OrderedBody ordered(constraint.getBody(), extensionSize.get(), nullptr, solved.get(),
-                        allTrue.get(), true, iteration, *dictionary);
+                        allTrue.get(), true, iteration, *dictionary, settings);
     if (ordered.invalidAggregate())
         status = GROUNDING_AGGREGATE_ERROR;
     else if (ordered.invalidBuiltin())

@@ -1,6 +1,6 @@
 #include "grounding/dictionary.h"
 
-#include "driver/globals.h"
+#include "model/program.h"
 
 namespace kex {
 

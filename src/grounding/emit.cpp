@@ -1,7 +1,7 @@
 // Emission: a complete instance becomes nothing, a derived fact or a ground rule; and the
 // simplification of the ground rules once the true atoms are final.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
+#include "model/program.h"
 
 #include <algorithm>
 
@@ -64,7 +64,7 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &ground, const CONJUNCTION &body,
 void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
     const DISJUNCTION &head = *rule.head;
     if (trueHead(head)) return;
-    if (OptionExistentQuant && isomorphisms(head)) return;
+    if (settings.existential && isomorphisms(head)) return;
     GCONJUNCTION body;
     if (rule.hasBody()) fillGConjunction(body, *rule.body, Delta);
     headScratch.clear();

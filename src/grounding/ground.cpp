@@ -1,15 +1,16 @@
 // Set-up, the component loop and clean-up of the grounder.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "model/builtin.h"
+#include "model/program.h"
 
 #include <iomanip>
 #include <iostream>
 
 namespace kex {
 
-GROUNDING::GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly)
-    : depgraph(&graph), instantiateOnly(instantiateOnly) {
+GROUNDING::GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly,
+                     const GROUNDING_SETTINGS &settings)
+    : settings(settings), depgraph(&graph), instantiateOnly(instantiateOnly) {
     for (TERM &t : substitution)
         t = TERM::nullconst();
     indices.resize(ATOM::Predicates().size());
@@ -58,13 +59,12 @@ void GROUNDING::init() {
     // Existential programs run in levels: one more than "-kernel=" gives, or than the
     // resumption level of a query.
     levelLimit = 0;
-    if (OptionExistentQuant) {
-        if (OptionKernelLevel >= 0)
-            levelLimit = static_cast<unsigned>(OptionKernelLevel) + 1;
+    if (settings.existential) {
+        if (settings.kernelLevel >= 0)
+            levelLimit = static_cast<unsigned>(settings.kernelLevel) + 1;
         else if (Query)
-            levelLimit = static_cast<unsigned>(resumptionLevel) + 1;
+            levelLimit = static_cast<unsigned>(settings.resumptionLevel) + 1;
     }
-    backjumping = OptionGroundingBackjumping;
     literalTries = candidatesTested = 0;
 }
 
@@ -135,12 +135,12 @@ bool GROUNDING::Ground(bool &errorOccurred) {
             return false;
         }
         if (isAlreadyInstantiated(rule, comp)) return true;
-        if (OptionStatsGrounding) {
+        if (settings.clauseStatistics) {
             std::cerr << "               " << rule << std::endl;
             timer[TIMER_ONE_RULE].start();
         }
         InstantiateRule(rule, exitRule, newAtoms, iteration, comp);
-        if (OptionStatsGrounding) {
+        if (settings.clauseStatistics) {
             timer[TIMER_ONE_RULE].stop();
             printTimer();
             timer[TIMER_ONE_RULE] = TIMER{};
@@ -203,12 +203,12 @@ bool GROUNDING::Ground(bool &errorOccurred) {
         }
         atomsTotal += atomsInLevel;
         ++level;
-        if (OptionStatsLevel != 0)
+        if (settings.statistics)
             std::cerr << atomsTotal << " atoms generated ( " << atomsInLevel
                       << " in the last level)." << std::endl;
         ++resumptions;
     } while (levelLimit > level && atomsInLevel != 0);
-    if (OptionStatsLevel != 0) {
+    if (settings.statistics) {
         std::cerr << "Resumptions to fixpoint: " << resumptions << std::endl;
         std::cerr << "Atoms generated: " << atomsTotal << std::endl;
     }
@@ -221,12 +221,12 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     timer[TIMER_GROUND_CONSTRAINTS].start();
     deleteIndices();
     for (const CONSTRAINT &c : Constraints) {
-        if (OptionStatsGrounding) {
+        if (settings.clauseStatistics) {
             std::cerr << "               " << c << std::endl;
             timer[TIMER_ONE_RULE].start();
         }
         InstantiateConstraint(c, 1);
-        if (OptionStatsGrounding) {
+        if (settings.clauseStatistics) {
             timer[TIMER_ONE_RULE].stop();
             printTimer();
             timer[TIMER_ONE_RULE] = TIMER{};
@@ -239,12 +239,12 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     timer[TIMER_GROUND_CONSTRAINTS].stop();
 
     for (const WEAKCONSTRAINT &w : WConstraints) {
-        if (OptionStatsGrounding) {
+        if (settings.clauseStatistics) {
             std::cerr << "               " << w << std::endl;
             timer[TIMER_ONE_RULE].start();
         }
         InstantiateWeakConstraint(w, 1);
-        if (OptionStatsGrounding) {
+        if (settings.clauseStatistics) {
             timer[TIMER_ONE_RULE].stop();
             printTimer();
             timer[TIMER_ONE_RULE] = TIMER{};

@@ -22,6 +22,7 @@
 #include "grounding/dictionary.h"
 #include "grounding/index.h"
 #include "grounding/order.h"
+#include "grounding/settings.h"
 #include "model/aggregate.h"
 #include "model/atomset.h"
 #include "model/depgraph.h"
@@ -48,7 +49,8 @@ public:
     // ---- ground.cpp: set-up, the component loop, clean-up -----------------------------------
     // The graph is the predicate graph of IDB (the driver's, built with DG_BY_PREDICATE and
     // DG_SPECIAL_ORDERING); it must outlive the grounder.
-    GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly);
+    GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly,
+              const GROUNDING_SETTINGS &settings = GROUNDING_SETTINGS());
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
     ~GROUNDING();
@@ -181,6 +183,7 @@ public:
     TERM valueOf(const TERM &t);
 
     // ---- state ------------------------------------------------------------------------------
+    GROUNDING_SETTINGS settings;                      // what to do, fixed at construction
     TERM substitution[MAX_VARIABLES];                 // by variable number; unbound = null constant
     std::unique_ptr<bool[]> allTrue;                  // by predicate: every derived atom is true
     std::unique_ptr<bool[]> solved;                   // by predicate: nothing more will be derived
@@ -203,7 +206,6 @@ public:
     unsigned levelLimit = 0;                          // levels to run at most; 0 = a single pass
     std::unique_ptr<DBDICTIONARY> dictionary;         // selectivities
     size_t predicateCount = 0;                        // predicates when init ran
-    bool backjumping = true;                          // false: step back one literal at a time
     uint64_t literalTries = 0;                        // literals tried by the body walks
     uint64_t candidatesTested = 0;                    // candidate atoms compared by Match
 

@@ -1,6 +1,6 @@
 #include "grounding/grounding_prop.h"
 
-#include "driver/globals.h"
+#include "model/program.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #include "grounding/index.h"
 
-#include "driver/globals.h"
 #include "grounding/grounding.h"
+#include "model/program.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 // (backjumping.h). Going back undoes what each literal on the way bound. The chronological
 // walk (a setting of the tests and benchmarks, to compare against) retries the last literal
 // after an emission and steps back one literal after a failure instead.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "model/builtin.h"
+#include "model/program.h"
 
 namespace kex {
 
@@ -23,7 +23,7 @@ void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms,
     for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
         if (it->atom.getType() == PREDICATE_NAMES::TYPE_UNKNOWN) return;
     OrderedBody ordered(body, extensionSize.get(), deltaCount, solved.get(), allTrue.get(),
-                        exitRule, iteration, *dictionary);
+                        exitRule, iteration, *dictionary, settings);
     auto invalid = [&] {
         if (ordered.invalidAggregate())
             status = GROUNDING_AGGREGATE_ERROR;
@@ -120,7 +120,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
             (this->*emitter)(clause, newAtoms, component);
             if (status != GROUNDING_OK) break;
             arrivedForward = false;
-            if (!backjumping) {
+            if (!settings.backjumping) {
                 backToLit(body, p, static_cast<int>(p)); // retry the last literal
                 continue;
             }
@@ -128,7 +128,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
             continue;
         }
         int target;
-        if (!backjumping) {
+        if (!settings.backjumping) {
             target = static_cast<int>(p) - 1; // step back
         } else if (outcome == VIOLATED) {
             // Nothing before the aggregate can change its value: no variant can either.

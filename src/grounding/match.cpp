@@ -1,8 +1,8 @@
 // Cells and matching: the candidates of one literal under the current substitution, and the
 // probes that test a literal's instance for membership without building the atom.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "model/builtin.h"
+#include "model/program.h"
 
 namespace kex {
 
@@ -121,7 +121,7 @@ static void loadFromPhase(cell &c, const INTERPRET *delta, size_t phase) {
 void GROUNDING::openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATION consider,
                          int indexedArgument) {
     const ATOM &a = literal.atom;
-    c.intCounter = 0;
+    c.intCounter = INT_COUNTER{};
     c.tested = false;
     c.current = c.last = nullptr;
     c.predicate = a.getIndex();
@@ -288,7 +288,8 @@ bool GROUNDING::MatchBuiltin(const LITERAL &literal, cell *c) {
     const BUILTIN_TYPE *b = BUILTIN_TYPE::lookup(literal.atom.getIndex());
     if (b->isFunctional())
         return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal, substitution, level);
-    return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal, substitution, *c);
+    return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal, substitution,
+                                                                    c->intCounter);
 }
 
 } // namespace kex

@@ -9,8 +9,8 @@
 //
 // The search for such an atom looks candidates up by the first argument that is no current
 // null, through the predicate's index; only an atom made of nulls alone scans the predicate.
-#include "driver/globals.h"
 #include "grounding/grounding.h"
+#include "model/program.h"
 
 namespace kex {
 
@@ -130,8 +130,8 @@ bool GROUNDING::isomorphisms(const DISJUNCTION &head) {
         unsigned j = 0;
         while (j < args.size() && isSkolem(args[j]))
             ++j;
-        bool exists = j == args.size() ? isomorphicMatchNullLiteral(a, Delta)
-                                       : isomorphicMatch(a, j);
+        bool exists =
+            j == args.size() ? isomorphicMatchNullLiteral(a, Delta) : isomorphicMatch(a, j);
         if (!exists) return false;
     }
     return true;

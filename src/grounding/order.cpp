@@ -1,8 +1,8 @@
 #include "grounding/order.h"
 
-#include "driver/globals.h"
 #include "grounding/dictionary.h"
 #include "model/aggregate.h"
+#include "model/program.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,11 +19,13 @@ static bool isType(const ATOM &a, PREDICATE_NAMES::TYPE type) {
 
 OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
                          const unsigned *deltaCount, const bool *solved, const bool *allTrue,
-                         bool exitRule, unsigned iteration, DBDICTIONARY &dictionary)
+                         bool exitRule, unsigned iteration, DBDICTIONARY &dictionary,
+                         const GROUNDING_SETTINGS &grounderSettings)
     : writtenBody(&body), exitRule(exitRule),
       positiveCount(static_cast<unsigned>(body.positiveSize())),
       size(static_cast<unsigned>(body.size())), iteration(iteration), extensionSize(extensionSize),
-      deltaCount(deltaCount), solved(solved), allTrue(allTrue), dictionary(&dictionary) {
+      deltaCount(deltaCount), solved(solved), allTrue(allTrue), dictionary(&dictionary),
+      settings(&grounderSettings) {
     order.assign(size, 0);
     recursive.assign(size, 0);
     consider.assign(size, CONSIDER_I);
@@ -38,7 +40,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
         const LITERAL &l = body[w];
         if (l.atom.isBuiltin()) builtinState = 1;
         if (!exitRule && isPositivelyRecPred(l)) {
-            if (!hasRecursive && OptionGroundingSemiNaive) {
+            if (!hasRecursive && settings->semiNaive) {
                 deltaLiteral = static_cast<int>(w);
                 consider[w] = iteration > 0 ? CONSIDER_DELTA : CONSIDER_I_AND_DELTA;
             } else {
@@ -75,7 +77,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
                 return;
             }
         }
-        if (OptionGroundingReorder == 0) {
+        if (settings->reorder == 0) {
             order[j] = j;
         } else if (isIsolated(occurrences, l, 2)) {
             order[positiveCount - 1 - isolatedCount] = j;
@@ -96,7 +98,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
         newIndex[order[p]] = p;
 
     computeGlobalVarsInAggregates();
-    if (!noInstance && OptionGroundingReorder >= 2) AdvancedReordering();
+    if (!noInstance && settings->reorder >= 2) AdvancedReordering();
     computeBinders();
 }
 
@@ -104,7 +106,7 @@ bool OrderedBody::atEnd() const {
     // The first iteration reads I and Delta for every recursive literal at once, so the later
     // variants could only find instances again.
     return exhausted || !hasRecursive || deltaLiteral == static_cast<int>(lastRecursive) ||
-           !OptionGroundingSemiNaive || iteration == 0;
+           !settings->semiNaive || iteration == 0;
 }
 
 bool OrderedBody::isRecursivePred(const LITERAL &l) const {
@@ -213,7 +215,7 @@ void OrderedBody::Reorder() {
     }
     unsigned runEnd = positiveCount - isolatedCount; // the sorted run is [0, runEnd)
     auto sizeAt = [&](unsigned p) { return getSize(literalAt(p)); };
-    bool sorting = OptionGroundingReorder != 0;
+    bool sorting = settings->reorder != 0;
     if (sorting && newIndex[old] < runEnd) {
         unsigned p = newIndex[old];
         if (s < deltaSize) {
@@ -249,7 +251,7 @@ void OrderedBody::Reorder() {
         }
     }
     deltaSize = s2;
-    if (!noInstance && OptionGroundingReorder >= 2) AdvancedReordering();
+    if (!noInstance && settings->reorder >= 2) AdvancedReordering();
     computeGlobalVarsInAggregates();
     computeBinders();
 }

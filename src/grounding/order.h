@@ -15,6 +15,7 @@
 // literal reads I and Delta and no further variant runs, since they would find nothing new.
 #pragma once
 
+#include "grounding/settings.h"
 #include "model/atomset.h"
 #include "model/rule.h"
 
@@ -65,7 +66,7 @@ class OrderedBody {
 public:
     OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize, const unsigned *deltaCount,
                 const bool *solved, const bool *allTrue, bool exitRule, unsigned iteration,
-                DBDICTIONARY &dictionary);
+                DBDICTIONARY &dictionary, const GROUNDING_SETTINGS &settings);
     OrderedBody(const OrderedBody &) = delete;
     OrderedBody &operator=(const OrderedBody &) = delete;
 
@@ -152,6 +153,7 @@ private:
     int builtinState = 0;          // 0 none, 1 builtins present, 2 invalid
     DBDICTIONARY *dictionary;      // selectivities (borrowed)
     std::vector<std::vector<unsigned>> globalVarsInAggregates; // by written index
+    const GROUNDING_SETTINGS *settings;                        // the grounder's (borrowed)
 };
 
 } // namespace kex

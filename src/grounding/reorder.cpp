@@ -4,11 +4,11 @@
 // for each variable it shares with other literals or that is bound already, by the variable's
 // domain (the largest number of distinct values any literal offers for it), scaled by the
 // selectivity seen so far.
-#include "driver/globals.h"
 #include "grounding/dictionary.h"
 #include "grounding/order.h"
 #include "model/aggregate.h"
 #include "model/builtin.h"
+#include "model/program.h"
 
 #include <iostream>
 
@@ -200,7 +200,7 @@ void OrderedBody::AdvancedReordering() {
                 });
         }
     }
-    if (!noInstance && OptionStatsGrounding) printReorderedRule(std::cerr);
+    if (!noInstance && settings->clauseStatistics) printReorderedRule(std::cerr);
 }
 
 } // namespace kex

@@ -1,8 +1,8 @@
 #include "model/atom.h"
 
-#include "driver/globals.h"
-#include "driver/internal_error.h"
 #include "model/aggregate.h"
+#include "model/failure.h"
+#include "model/output.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "model/atomset.h"
 
-#include "driver/internal_error.h"
+#include "model/failure.h"
 
 #include <algorithm>
 
@@ -138,8 +138,8 @@ static void sortTuples(std::vector<uint32_t>::iterator first,
         if (i + 8 < n) tuples.prefetchTerms(first[i + 8]);
         std::span<const TERM> t = tuples.get(first[i]);
         longer |= t.size() > 2;
-        items.push_back(
-            SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0, t.size() > 1 ? termKey(t[1]) : 0, first[i]});
+        items.push_back(SORT_ITEM{t.size() > 0 ? termKey(t[0]) : 0,
+                                  t.size() > 1 ? termKey(t[1]) : 0, first[i]});
     }
     std::sort(items.begin(), items.end(), [&](const SORT_ITEM &a, const SORT_ITEM &b) {
         if (a.k0 != b.k0) return a.k0 < b.k0;

@@ -1,8 +1,7 @@
 #include "model/builtin.h"
 
-#include "driver/globals.h"
-#include "grounding/cell.h"
 #include "model/atom.h"
+#include "model/program.h"
 
 #include <algorithm>
 #include <cassert>
@@ -279,19 +278,19 @@ bool DIV_BUILTIN::evaluate(const LITERAL &literal, TERM *substitution, unsigned)
 // ---------------------------------------------------------------------------------------------
 // "#int"
 
-bool INT_BUILTIN::evaluate(const LITERAL &literal, TERM *substitution, cell &iterator) const {
+bool INT_BUILTIN::evaluate(const LITERAL &literal, TERM *substitution, INT_COUNTER &counter) const {
     INT_ARGS<1> args;
     if (!resolveInts(literal, substitution, args)) return false;
     if (args.bound[0]) {
-        // A bound integer holds once per cell, whatever its value.
-        if (iterator.intCounter != 0) return false;
-        iterator.intCounter = 1;
+        // A bound integer holds once per counter, whatever its value.
+        if (counter.value != 0) return false;
+        counter.value = 1;
         return true;
     }
-    int v = iterator.intCounter;
+    int v = counter.value;
     // A negative counter marks an enumeration that reached the largest int.
     if (v < 0 || v > MaxInteger) return false;
-    iterator.intCounter = v == INT32_MAX ? -1 : v + 1;
+    counter.value = v == INT32_MAX ? -1 : v + 1;
     return bindOutput(literal, substitution, v);
 }
 

@@ -20,7 +20,13 @@
 
 namespace kex {
 
-class cell; // the grounder's candidate iterator; "#int" keeps its counter there
+// The enumeration state of one "#int" literal. Its caller keeps it with the literal's candidate
+// iterator and starts a fresh one (value 0) each time matching reaches the literal from the
+// left.
+struct INT_COUNTER {
+    int value = 0; // next value of an unbound argument (-1 past the largest int), or 1 once a
+                   // bound argument held
+};
 
 class BUILTIN_TYPE {
 public:
@@ -52,12 +58,13 @@ public:
     virtual bool evaluate(const LITERAL &literal, TERM *substitution, unsigned level) const = 0;
 };
 
-// A builtin yielding successive solutions on successive calls with the same cell.
+// A builtin yielding successive solutions on successive calls with the same counter.
 class NON_FUNCTIONAL_BUILTIN : public BUILTIN_TYPE {
 public:
     bool isFunctional() const override { return false; }
     int getNeedToBeBound() const override { return 0; }
-    virtual bool evaluate(const LITERAL &literal, TERM *substitution, cell &iterator) const = 0;
+    virtual bool evaluate(const LITERAL &literal, TERM *substitution,
+                          INT_COUNTER &counter) const = 0;
 };
 
 #define KEX_BUILTIN(CLASS, BASE, ID, NAME, BOUND, OUTPUT, GROWS, EVAL_ARG)                         \
@@ -92,13 +99,13 @@ KEX_BUILTIN(DIV_BUILTIN, FUNCTIONAL_BUILTIN, 14, "/", 2, true, false, unsigned l
 void setParForComparisonBuiltIns(const LITERAL &literal, TERM &first, TERM &second,
                                  const TERM *substitution, unsigned level);
 
-// "#int": X unbound takes 0 .. MaxInteger in turn; X bound holds once per cell.
+// "#int": X unbound takes 0 .. MaxInteger in turn; X bound holds once per counter.
 class INT_BUILTIN : public NON_FUNCTIONAL_BUILTIN {
 public:
     int getId() const override { return 6; }
     const char *getName() const override { return "#int"; }
     bool canProduceOutput() const override { return true; }
-    bool evaluate(const LITERAL &literal, TERM *substitution, cell &iterator) const override;
+    bool evaluate(const LITERAL &literal, TERM *substitution, INT_COUNTER &counter) const override;
 };
 
 } // namespace kex

@@ -1,6 +1,6 @@
 #include "model/gatom.h"
 
-#include "driver/internal_error.h"
+#include "model/failure.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The program-syntax printers of terms, atoms, aggregates, rules and constraints.
-#include "driver/globals.h"
 #include "model/aggregate.h"
 #include "model/atom.h"
 #include "model/cost.h"
+#include "model/output.h"
 #include "model/rule.h"
 #include "model/term.h"
 

@@ -144,10 +144,6 @@ public:
 
     bool operator==(const TCONJUNCTION &o) const { return literals == o.literals; }
 
-    // Safety: every literal that needs bound variables can have them bound by the others.
-    // Defined for the non-ground form by the reader's safety check.
-    bool isSafe() const;
-
 private:
     void findFirstNegative() {
         firstNeg = 0;
@@ -229,9 +225,6 @@ public:
     BODY *getBody() { return body.get(); }
     const BODY *getBody() const { return body.get(); }
     bool isDisjunctive() const { return head && head->size() > 1; }
-    // Safety: the body is safe and binds every head variable. Defined for the non-ground form
-    // by the reader's safety check.
-    bool isSafe() const;
 
     std::unique_ptr<HEAD> head; // null when the rule has no head
     std::unique_ptr<BODY> body; // null for a fact
@@ -318,11 +311,6 @@ using WEAKCONSTRAINT = TWEAKCONSTRAINT<LITERAL>;
 using GWEAKCONSTRAINT = TWEAKCONSTRAINT<GLITERAL>;
 using PROGRAM = TPROGRAM<RULE>;
 using GPROGRAM = TPROGRAM<GRULE>;
-
-template <>
-bool TCONJUNCTION<LITERAL>::isSafe() const;
-template <>
-bool TRULE<ATOM, LITERAL>::isSafe() const;
 
 using RULES = std::vector<RULE>;
 using GRULES = std::vector<GRULE>;

@@ -12,11 +12,13 @@
 // A global variable may be bound only by another aggregate in assignment form (Z = #count{..}).
 // Such an aggregate is added to D, so its auxiliary rule can only be made after the one of the
 // aggregate it depends on; solveAggrDep makes them in dependency order and reports a cycle.
-#include "driver/globals.h"
 #include "model/builtin.h"
 #include "model/depgraph.h"
+#include "model/program.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
+#include "parser/safety.h"
+#include "parser/state.h"
 
 #include <algorithm>
 #include <climits>
@@ -363,7 +365,7 @@ void standardizeBody(CONJUNCTION &body) {
         }
         for (const LITERAL &l : saved)
             d.addOrderedUnique(l);
-        if (failed && !d.isSafe()) {
+        if (failed && !isSafe(d)) {
             reportError("Aggregate conjunction is not safe");
             rw.aux[n].clear();
             continue;

@@ -1,6 +1,8 @@
 // The records of "#import" and "#export" statements, kept but not acted upon in this build.
-#include "driver/globals.h"
+#include "model/program.h"
 #include "parser/actions.h"
+#include "parser/odbc.h"
+#include "parser/state.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // Input error reporting: one line on standard error per message.
-#include "driver/globals.h"
+#include "model/program.h"
 #include "parser/parser.h"
+#include "parser/state.h"
 
 #include <iostream>
 

@@ -30,18 +30,17 @@
 // Nesting (function terms, prefix "-", aggregates) is bounded by an explicit depth counter that
 // stands for the entries of a parser stack; past it the parse ends with "memory exhausted",
 // which counts as an error. Terms are read without recursion on the C++ stack.
-#include "driver/globals.h"
+#include "model/program.h"
 #include "parser/actions.h"
+#include "parser/odbc.h"
 #include "parser/parser.h"
 #include "parser/scanner.h"
+#include "parser/state.h"
 
 #include <climits>
 #include <cstdint>
 
 namespace kex {
-
-FILE *yyin = nullptr;
-LOCAL_VARIABLES LocalVariables;
 
 namespace {
 

@@ -2,12 +2,12 @@
 //
 // A hand-written scanner (scanner.h) cuts the input into tokens and a recursive-descent parser
 // (grammar.cpp) reads it statement by statement. Each finished statement goes to the building
-// actions (actions.h), which check it and store it in the program containers of
-// driver/globals.h: facts in EDB or the true part of I, rules in IDB (or an object's rules),
-// constraints, weak constraints, the query, named constants, the integer bound, objects and
-// database statements. Every input error is reported through yyerror and counted in
-// parser_errors, and reading goes on with the next statement; the driver refuses to go on
-// once all input is read if the count is not zero.
+// actions (actions.h), which check it and store it in the program of model/program.h: facts in
+// EDB or the true part of I, rules in IDB (or an object's rules), constraints, weak
+// constraints, the query, the integer bound and objects; named constants go to the reader
+// state (state.h) and database statements to their records (odbc.h). Every input error is
+// reported through yyerror and counted in parser_errors, and reading goes on with the next
+// statement; the driver refuses to go on once all input is read if the count is not zero.
 #pragma once
 
 #include "model/term.h"

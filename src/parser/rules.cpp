@@ -7,11 +7,12 @@
 // a rule to the current object's rules (IDB for the default object). The first rule of a
 // predicate moves its facts from EDB to I, by swapping the predicate's whole set where I has
 // none yet.
-#include "driver/globals.h"
 #include "model/builtin.h"
+#include "model/program.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
 #include "parser/safety.h"
+#include "parser/state.h"
 
 #include <array>
 #include <cstdint>

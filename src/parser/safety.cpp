@@ -153,15 +153,13 @@ bool safeWeights(const std::pair<TERM, TERM> &weightAndLevel, const CONJUNCTION 
     return (!weight.isVar() || Saves(body, weight)) && (!level.isVar() || Saves(body, level));
 }
 
-template <>
-bool TCONJUNCTION<LITERAL>::isSafe() const {
-    return isSafeBody(*this);
+bool isSafe(const CONJUNCTION &body) {
+    return isSafeBody(body);
 }
 
-template <>
-bool TRULE<ATOM, LITERAL>::isSafe() const {
+bool isSafe(const RULE &rule) {
     static const DISJUNCTION none;
-    return isSafeRule(head ? *head : none, body.get());
+    return isSafeRule(rule.head ? *rule.head : none, rule.body.get());
 }
 
 } // namespace kex

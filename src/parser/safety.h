@@ -25,8 +25,11 @@
 
 namespace kex {
 
-// The body safety of TCONJUNCTION::isSafe and the rule safety of TRULE::isSafe, for a head and
-// body that are not (yet) a RULE; body may be null.
+// Safety of a body: every literal that needs bound variables can have them bound by the others.
+bool isSafe(const CONJUNCTION &body);
+// Safety of a rule: its body is safe and binds every head variable.
+bool isSafe(const RULE &rule);
+// The same for a head and body that are not (yet) a RULE; body may be null.
 bool isSafeBody(const CONJUNCTION &body);
 bool isSafeRule(const DISJUNCTION &head, const CONJUNCTION *body);
 // The weight and the level are each not a variable, or saved by the body.

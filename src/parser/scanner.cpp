@@ -1,7 +1,8 @@
 #include "parser/scanner.h"
 
-#include "driver/globals.h"
+#include "model/program.h"
 #include "parser/parser.h"
+#include "parser/state.h"
 
 #include <algorithm>
 #include <array>

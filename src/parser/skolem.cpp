@@ -4,16 +4,15 @@
 // its own ("f", a run-wide counter, "_", the variable's number) whose arguments are the atom's
 // other arguments, so each instance of those arguments names a different null. All occurrences
 // of one variable in one atom share that term.
-#include "driver/globals.h"
+#include "model/program.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
+#include "parser/state.h"
 
 #include <algorithm>
 #include <sstream>
 
 namespace kex {
-
-unsigned ruleId = 0;
 
 void skolemize(DISJUNCTION &head, const std::vector<TERM> &existVars) {
     for (const TERM &t : existVars) {

@@ -1,17 +1,16 @@
 // The checks and storage of constraints, weak constraints, the query, named constants, the
 // integer bound and objects.
-#include "driver/globals.h"
+#include "model/program.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
 #include "parser/safety.h"
+#include "parser/state.h"
 
 #include <climits>
 #include <cstdint>
 #include <iostream>
 
 namespace kex {
-
-unsigned WCType = 0;
 
 namespace {
 
@@ -31,7 +30,7 @@ bool checkWC(unsigned form) {
 void storeConstraint(std::unique_ptr<CONJUNCTION> body) {
     standardizeBody(*body);
     bindTermOfBuiltinEquality(*body);
-    if (!body->isSafe()) {
+    if (!isSafe(*body)) {
         reportError("Constraint is not safe");
     } else if (tooManyVariables()) {
         reportError("Constraint contains too many variables");
@@ -64,7 +63,7 @@ void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body,
         else
             weight = TERM::integer(static_cast<int>(thousandths));
     }
-    if (!body->isSafe() || !safeWeights({weight, level}, *body)) {
+    if (!isSafe(*body) || !safeWeights({weight, level}, *body)) {
         reportError("Weak constraint is not safe");
     } else if (tooManyVariables()) {
         reportError("Weak constraint contains too many variables");
@@ -95,7 +94,7 @@ void storeQuery(std::unique_ptr<CONJUNCTION> body, std::unique_ptr<std::vector<T
     // Aggregates in a query are never rewritten into their evaluable form.
     if (aggregates)
         reportError("Aggregates are not allowed in queries");
-    else if (!body->isSafe())
+    else if (!isSafe(*body))
         reportError("Query is not safe");
     else if (tooManyVariables())
         reportError("Query contains too many variables");

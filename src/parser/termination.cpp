@@ -1,7 +1,8 @@
 #include "parser/termination.h"
 
-#include "driver/globals.h"
 #include "model/builtin.h"
+#include "model/program.h"
+#include "parser/state.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,9 +8,9 @@
 // meaning.
 #pragma once
 
-#include "driver/globals.h"
 #include "model/cost.h"
 #include "model/gatom.h"
+#include "search/callbacks.h"
 
 #include <memory>
 

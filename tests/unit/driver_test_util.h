@@ -150,27 +150,29 @@ PROCESS_RESULT runCaptured(F body) {
 
 // Runs kex with exactly the given argument vector (argv[0] included, or none at all) and
 // standard input from /dev/null.
-inline PROCESS_RESULT runKex(char *const argv[]) {
-    return runCaptured([argv] { execv(KEX_BINARY, argv); });
+inline PROCESS_RESULT runKex(char *const argv[], const char *binary = KEX_BINARY) {
+    return runCaptured([argv, binary] { execv(binary, argv); });
 }
 
-// Runs kex with the arguments after setup has run in the child, just before the exec: a limit
-// on memory, a standard output that cannot be written.
+// Runs the binary (kex unless given) with the arguments after its own name, after setup has
+// run in the child, just before the exec: a limit on memory, a standard output that cannot be
+// written.
 template <class F>
-PROCESS_RESULT runKexAfter(F setup, std::vector<std::string> args) {
-    std::string program = KEX_BINARY;
+PROCESS_RESULT runKexAfter(F setup, std::vector<std::string> args,
+                           const char *binary = KEX_BINARY) {
+    std::string program = binary;
     std::vector<char *> argv{program.data()};
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     return runCaptured([&] {
         setup();
-        execv(KEX_BINARY, argv.data());
+        execv(binary, argv.data());
     });
 }
 
-inline PROCESS_RESULT runKex(std::vector<std::string> args) {
-    return runKexAfter([] {}, std::move(args));
+inline PROCESS_RESULT runKex(std::vector<std::string> args, const char *binary = KEX_BINARY) {
+    return runKexAfter([] {}, std::move(args), binary);
 }
 
 // The address-space limit of a run under a memory limit: enough for small programs, and soon

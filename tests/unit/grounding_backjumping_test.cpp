@@ -12,16 +12,6 @@ using namespace kex::test;
 
 namespace {
 
-// Restores the grounder settings a test changes.
-struct SETTINGS_GUARD {
-    bool backjumping = OptionGroundingBackjumping;
-    unsigned reorder = OptionGroundingReorder;
-    ~SETTINGS_GUARD() {
-        OptionGroundingBackjumping = backjumping;
-        OptionGroundingReorder = reorder;
-    }
-};
-
 // What one run of the grounder produced, as sorted lines, and how much it tried.
 struct OUTCOME {
     LINES trueAtoms, residual, violated;
@@ -53,7 +43,7 @@ protected:
             GroundConstraints.clear();
             GroundWConstraints.clear();
             ViolatedWConstraints.clear();
-            OptionGroundingBackjumping = backjumping != 0;
+            settings.backjumping = backjumping != 0;
             OUTCOME &o = out[backjumping];
             o.ok = ground();
             o.trueAtoms = trueAtoms();
@@ -91,8 +81,6 @@ protected:
             EXPECT_LE(n, c[k]) << k << " in\n" << text;
         EXPECT_LE(bj.tries, chrono.tries) << text;
     }
-
-    SETTINGS_GUARD settings;
 };
 
 // The tables of one rule's body in written order, over all-false solved/allTrue arrays unless
@@ -103,7 +91,8 @@ struct TABLES {
     int greatestBinderOV;
 };
 
-TABLES tablesOf(const RULE &r, const std::vector<std::string> &completeAndTrue) {
+TABLES tablesOf(const RULE &r, const std::vector<std::string> &completeAndTrue,
+                const GROUNDING_SETTINGS &settings) {
     size_t n = ATOM::Predicates().size();
     std::vector<unsigned> sizes(n, 10), delta(n, 0);
     std::unique_ptr<bool[]> solved(new bool[n]()), allTrue(new bool[n]());
@@ -114,7 +103,7 @@ TABLES tablesOf(const RULE &r, const std::vector<std::string> &completeAndTrue) 
     }
     DBDICTIONARY dictionary;
     OrderedBody body(*r.body, sizes.data(), delta.data(), solved.get(), allTrue.get(), true, 1,
-                     dictionary);
+                     dictionary, settings);
     BACKJUMPING bj(body, GROUNDING::computeHeadVars(r));
     bj.computeStructures(body, allTrue.get(), solved.get(), CLAUSE_RULE);
     return {bj.binder, bj.closestBinder, bj.closestBinderOV, bj.outputVars, bj.greatestBinderOV};
@@ -123,31 +112,31 @@ TABLES tablesOf(const RULE &r, const std::vector<std::string> &completeAndTrue) 
 } // namespace
 
 TEST_F(BackjumpingTest, TablesOfAnOrder) {
-    OptionGroundingReorder = 0; // the written order
+    settings.reorder = 0; // the written order
     read("bt_p(1). bt_q(1). bt_r(1).\n"
          "bt_h(X,Y) :- bt_p(X), bt_q(Y), bt_r(X).\n"
          "bt_g(X) :- bt_p(X), bt_q(Y), bt_r(X).\n");
     ASSERT_EQ(IDB.size(), 2u);
     // Every variable is in the head: both binders are output literals.
-    TABLES h = tablesOf(IDB[0], {});
+    TABLES h = tablesOf(IDB[0], {}, settings);
     EXPECT_EQ(h.binder, (std::vector<int>{0, 1}));
     EXPECT_EQ(h.closestBinder, (std::vector<int>{-1, -1, 0}));
     EXPECT_EQ(h.closestBinderOV, (std::vector<int>{-1, 0, 1}));
     EXPECT_EQ(h.outputVars, VARIABLE_SET{3});
     EXPECT_EQ(h.greatestBinderOV, 1);
     // Y is not in the head, and bt_q is complete and true: no ground rule shows Y.
-    TABLES g = tablesOf(IDB[1], {"bt_q"});
+    TABLES g = tablesOf(IDB[1], {"bt_q"}, settings);
     EXPECT_EQ(g.outputVars, VARIABLE_SET{1});
     EXPECT_EQ(g.greatestBinderOV, 0);
     EXPECT_EQ(g.closestBinderOV, (std::vector<int>{-1, 0, 0}));
     // bt_q undefined: its literal stays in the ground body, so Y tells instances apart.
-    EXPECT_EQ(tablesOf(IDB[1], {}).outputVars, VARIABLE_SET{3});
+    EXPECT_EQ(tablesOf(IDB[1], {}, settings).outputVars, VARIABLE_SET{3});
 }
 
 TEST_F(BackjumpingTest, BuiltinsBindNoOutputVariables) {
-    OptionGroundingReorder = 0;
+    settings.reorder = 0;
     read("#maxint = 3.\nbo_d(1).\nbo_h(X) v bo_k(X) :- bo_d(X), #int(Y), Y < X.\n");
-    TABLES t = tablesOf(IDB[0], {"bo_d"});
+    TABLES t = tablesOf(IDB[0], {"bo_d"}, settings);
     EXPECT_EQ(t.outputVars, VARIABLE_SET{1}); // X only
     EXPECT_EQ(t.greatestBinderOV, 0);
 }
@@ -188,7 +177,7 @@ TEST_F(BackjumpingTest, JumpsSaveTriesAndRepeatedInstances) {
     };
     for (const CASE &c : cases) {
         SCOPED_TRACE(c.name);
-        OptionGroundingReorder = c.reorder;
+        settings.reorder = c.reorder;
         auto [chrono, bj] = runBoth(c.text);
         EXPECT_LT(bj.tries, chrono.tries);
         EXPECT_EQ(bj.trueAtoms, chrono.trueAtoms);

@@ -43,7 +43,7 @@ protected:
     // Grounds IDB, Constraints and WConstraints; the result of Ground.
     bool ground(bool instantiateOnly = false) {
         PREDICATE_GRAPH graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
-        GROUNDING g(graph, instantiateOnly);
+        GROUNDING g(graph, instantiateOnly, settings);
         g.init();
         g.status = GROUNDING_OK;
         bool ok = g.Ground(errorOccurred);
@@ -73,6 +73,7 @@ protected:
     static LINES trueAtoms() { return atomsOf(I.positive); }
     static LINES undefinedAtoms() { return atomsOf(I.undefined); }
 
+    GROUNDING_SETTINGS settings; // what ground() tells the grounder
     bool errorOccurred = false;
     uint64_t literalTries = 0;     // literals the last ground() tried
     uint64_t candidatesTested = 0; // candidate atoms it compared

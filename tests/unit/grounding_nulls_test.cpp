@@ -33,7 +33,7 @@ protected:
     void start(unsigned level, const std::vector<std::pair<ATOM, WHERE>> &atoms) {
         graph = std::make_unique<PREDICATE_GRAPH>(IDB, CONSTRAINTS(),
                                                   DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
-        grounder = std::make_unique<GROUNDING>(*graph, false);
+        grounder = std::make_unique<GROUNDING>(*graph, false, settings);
         grounder->init();
         grounder->level = level;
         for (const auto &[a, where] : atoms) {
@@ -111,8 +111,8 @@ TEST_F(NullsTest, AtomsOfNullsAloneMapOntoTrueAtoms) {
     for (const CASE &k : cases) {
         clearAll();
         start(0, {{k.existing, k.where}});
-        EXPECT_EQ(exists(k.head), k.exists) << text(k.existing) << " at " << k.where << " for "
-                                             << text(k.head);
+        EXPECT_EQ(exists(k.head), k.exists)
+            << text(k.existing) << " at " << k.where << " for " << text(k.head);
     }
 }
 
@@ -163,10 +163,10 @@ TEST_F(NullsTest, MappingKeysTermsByKindAndValue) {
     TERM z = null("nl_z4", 0);
     TERM same = TERM::integer(static_cast<int>(z.value));
     start(0, {});
-    EXPECT_TRUE(grounder->checkIsomorphism(idb("nl_k", {z, same, z}),
-                                           idb("nl_k", {c("t"), same, c("t")})));
-    EXPECT_FALSE(grounder->checkIsomorphism(idb("nl_k", {z, same, z}),
-                                            idb("nl_k", {c("t"), same, c("s")})));
+    EXPECT_TRUE(
+        grounder->checkIsomorphism(idb("nl_k", {z, same, z}), idb("nl_k", {c("t"), same, c("t")})));
+    EXPECT_FALSE(
+        grounder->checkIsomorphism(idb("nl_k", {z, same, z}), idb("nl_k", {c("t"), same, c("s")})));
 }
 
 // The rule emitter drops an instance whose head exists up to nulls, only with existential
@@ -175,6 +175,7 @@ TEST_F(NullsTest, EmitterDropsIsomorphicInstances) {
     read("nl_person(ann).\n#exists{Y} nl_father(X,Y) :- nl_person(X).\n"
          "nl_person(Y) :- nl_father(X,Y).\n");
     EXPECT_TRUE(OptionExistentQuant);
+    settings.existential = true;
     ASSERT_TRUE(ground());
     // nl_person(f(ann)) maps onto nl_person(ann).
     EXPECT_EQ(trueAtoms().size(), 2u);

@@ -85,14 +85,10 @@ struct OptionsTest : GroundingTest {
     // (true atoms, residual lines) under the options.
     std::pair<LINES, LINES> run(const CASE &c, OPTIONS o) {
         clearAll();
-        unsigned savedReorder = OptionGroundingReorder;
-        bool savedSemiNaive = OptionGroundingSemiNaive;
-        OptionGroundingReorder = o.reorder;
-        OptionGroundingSemiNaive = o.semiNaive;
+        settings.reorder = o.reorder;
+        settings.semiNaive = o.semiNaive;
         read(program(c));
         EXPECT_TRUE(ground()) << c.name;
-        OptionGroundingReorder = savedReorder;
-        OptionGroundingSemiNaive = savedSemiNaive;
         return {trueAtoms(), residual()};
     }
 };

@@ -51,7 +51,7 @@ struct OrderTest : GroundingTest {
         COUNTS counts;
         DBDICTIONARY dictionary;
         OrderedBody b(body, counts.extension.data(), counts.delta.data(), counts.solved.get(),
-                      counts.allTrue.get(), exitRule, iteration, dictionary);
+                      counts.allTrue.get(), exitRule, iteration, dictionary, settings);
         invalidBuiltin = b.invalidBuiltin();
         return orderOf(b);
     }
@@ -116,13 +116,13 @@ TEST_F(OrderTest, SemiNaiveVariants) {
         return b.considerAt(b.getNewIdxFromOldIdx(written));
     };
     OrderedBody first(body, counts.extension.data(), counts.delta.data(), counts.solved.get(),
-                      counts.allTrue.get(), false, 0, dictionary);
+                      counts.allTrue.get(), false, 0, dictionary, settings);
     EXPECT_EQ(considerOf(first, 0), CONSIDER_I_AND_DELTA);
     EXPECT_EQ(considerOf(first, 1), CONSIDER_I_AND_DELTA);
     EXPECT_TRUE(first.atEnd());
 
     OrderedBody later(body, counts.extension.data(), counts.delta.data(), counts.solved.get(),
-                      counts.allTrue.get(), false, 1, dictionary);
+                      counts.allTrue.get(), false, 1, dictionary, settings);
     EXPECT_EQ(considerOf(later, 0), CONSIDER_DELTA);
     EXPECT_EQ(considerOf(later, 1), CONSIDER_I_AND_DELTA);
     ASSERT_FALSE(later.atEnd());
@@ -134,7 +134,7 @@ TEST_F(OrderTest, SemiNaiveVariants) {
     // An empty delta literal: no instance in this variant, but a later one may have some.
     counts.delta[p] = 0;
     OrderedBody empty(body, counts.extension.data(), counts.delta.data(), counts.solved.get(),
-                      counts.allTrue.get(), false, 1, dictionary);
+                      counts.allTrue.get(), false, 1, dictionary, settings);
     EXPECT_TRUE(empty.noGround());
     EXPECT_FALSE(empty.atEnd());
 }
@@ -152,7 +152,7 @@ TEST_F(OrderTest, AggregateLiteralsAreNotRecursive) {
     counts.delta[q.getIndex()] = 1;
     DBDICTIONARY dictionary;
     OrderedBody b(body, counts.extension.data(), counts.delta.data(), counts.solved.get(),
-                  counts.allTrue.get(), false, 1, dictionary);
+                  counts.allTrue.get(), false, 1, dictionary, settings);
     EXPECT_EQ(b.considerAt(b.getNewIdxFromOldIdx(0)), CONSIDER_DELTA);
     EXPECT_EQ(b.considerAt(b.getNewIdxFromOldIdx(1)), CONSIDER_I);
     EXPECT_TRUE(b.atEnd()); // the delta literal is the only recursive one

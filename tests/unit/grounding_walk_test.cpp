@@ -1,5 +1,5 @@
 // The grounder's two body walks through the kex executable: backjumping (the default) and the
-// chronological walk it is measured against (KEX_GROUNDING_WALK=chronological) must give the
+// chronological walk it is measured against (the kex-chronological executable) must give the
 // same residual program, line for line, each line at most as often, on every program of the
 // corpus and every program file of the end-to-end cases (but those of the termination check,
 // which run forever unless the check refuses them).
@@ -29,10 +29,7 @@ std::map<std::string, int> lineCounts(const std::string &text) {
 }
 
 PROCESS_RESULT runWalk(const std::vector<std::string> &args, bool chronological) {
-    if (chronological) setenv("KEX_GROUNDING_WALK", "chronological", 1);
-    PROCESS_RESULT r = runKex(args);
-    unsetenv("KEX_GROUNDING_WALK");
-    return r;
+    return chronological ? runKex(args, KEX_CHRONOLOGICAL_BINARY) : runKex(args);
 }
 
 // Runs the file with each walk, in its own folder so that relative names resolve.

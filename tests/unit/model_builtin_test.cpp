@@ -1,7 +1,6 @@
 // Builtin predicates: classification, the registry, comparisons, arithmetic with and without an
 // integer bound, and "#int".
 #include "driver/globals.h"
-#include "grounding/cell.h"
 #include "model/builtin.h"
 #include "program_builder.h"
 
@@ -325,7 +324,7 @@ TEST(Builtins, ComparisonsResolveVariablesAndBindFunctionTerms) {
 
 namespace {
 
-bool evaluateInt(const LITERAL &l, TERM *substitution, cell &iterator) {
+bool evaluateInt(const LITERAL &l, TERM *substitution, INT_COUNTER &iterator) {
     INT_BUILTIN b;
     return b.evaluate(l, substitution, iterator);
 }
@@ -336,7 +335,7 @@ TEST(Builtins, IntEnumeratesUpToTheBound) {
     LITERAL l(ATOM("#int", std::vector<TERM>{v(0)}, PREDICATE_NAMES::TYPE_BUILTIN), false);
     {
         MAX_INTEGER bound(2);
-        cell iterator;
+        INT_COUNTER iterator;
         for (int expected = 0; expected <= 2; ++expected) {
             TERM substitution[MAX_VARIABLES];
             ASSERT_TRUE(evaluateInt(l, substitution, iterator));
@@ -345,24 +344,24 @@ TEST(Builtins, IntEnumeratesUpToTheBound) {
         TERM substitution[MAX_VARIABLES];
         EXPECT_FALSE(evaluateInt(l, substitution, iterator));
         EXPECT_TRUE(substitution[0].isNull());
-        EXPECT_EQ(iterator.intCounter, 3);
-        // A fresh cell starts again from 0.
-        cell fresh;
+        EXPECT_EQ(iterator.value, 3);
+        // A fresh counter starts again from 0.
+        INT_COUNTER fresh;
         ASSERT_TRUE(evaluateInt(l, substitution, fresh));
         EXPECT_EQ(substitution[0], i(0));
     }
     {
         MAX_INTEGER bound(-1);
-        cell iterator;
+        INT_COUNTER iterator;
         TERM substitution[MAX_VARIABLES];
         EXPECT_FALSE(evaluateInt(l, substitution, iterator));
-        EXPECT_EQ(iterator.intCounter, 0);
+        EXPECT_EQ(iterator.value, 0);
     }
     {
         // The enumeration ends at the largest int instead of wrapping round.
         MAX_INTEGER bound(INT_MAX);
-        cell iterator;
-        iterator.intCounter = INT_MAX;
+        INT_COUNTER iterator;
+        iterator.value = INT_MAX;
         TERM substitution[MAX_VARIABLES];
         ASSERT_TRUE(evaluateInt(l, substitution, iterator));
         EXPECT_EQ(substitution[0], i(INT_MAX));
@@ -377,15 +376,15 @@ TEST(Builtins, IntWithABoundArgumentHoldsOncePerCell) {
     LITERAL l(ATOM("#int", std::vector<TERM>{v(0)}, PREDICATE_NAMES::TYPE_BUILTIN), false);
     TERM substitution[MAX_VARIABLES];
     substitution[0] = i(57);
-    cell iterator;
+    INT_COUNTER iterator;
     EXPECT_TRUE(evaluateInt(l, substitution, iterator));
     EXPECT_FALSE(evaluateInt(l, substitution, iterator));
     EXPECT_EQ(substitution[0], i(57));
-    cell other;
+    INT_COUNTER other;
     EXPECT_TRUE(evaluateInt(l, substitution, other));
     // Bound to a constant: never.
     substitution[0] = c("int_const");
-    cell third;
+    INT_COUNTER third;
     EXPECT_FALSE(evaluateInt(l, substitution, third));
-    EXPECT_EQ(third.intCounter, 0);
+    EXPECT_EQ(third.value, 0);
 }

@@ -387,11 +387,11 @@ protected:
         if (g.chance(20)) MaxInteger = static_cast<int>(g.below(20));
         parse(text);
         for (const RULE &r : IDB)
-            ASSERT_TRUE(r.isSafe()) << text;
+            ASSERT_TRUE(isSafe(r)) << text;
         for (const CONSTRAINT &c : Constraints)
-            ASSERT_TRUE(c.getBody().isSafe()) << text;
+            ASSERT_TRUE(isSafe(c.getBody())) << text;
         for (const WEAKCONSTRAINT &w : WConstraints) {
-            ASSERT_TRUE(w.getBody().isSafe() && safeWeights(w.getWeights(), w.getBody())) << text;
+            ASSERT_TRUE(isSafe(w.getBody()) && safeWeights(w.getWeights(), w.getBody())) << text;
             ASSERT_TRUE(w.weight.isVar() || w.weight.getInt() >= 0) << text;
         }
         EXPECT_TRUE(LocalVariables.numbers.empty() && LocalVariables.next == 0) << text;

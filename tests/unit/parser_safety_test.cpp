@@ -1,5 +1,6 @@
 // Safety of rules, bodies and weights. Rules are checked after equality propagation; queries
 // show the body check on its own.
+#include "parser/safety.h"
 #include "parser_fixture.h"
 
 using namespace kex;
@@ -60,13 +61,13 @@ TEST_F(Safety, Table) {
 TEST_F(Safety, HeadVariablesInsideFunctionTermsOfRules) {
     parse("ph(f(X), g(h(Y))) :- q(X), r(Y).");
     ASSERT_EQ(IDB.size(), 1u);
-    EXPECT_TRUE(IDB[0].isSafe());
-    EXPECT_TRUE(IDB[0].body->isSafe());
+    EXPECT_TRUE(isSafe(IDB[0]));
+    EXPECT_TRUE(isSafe(*IDB[0].body));
     // The body without r(Y) leaves Y unsaved.
     RULE copy = IDB[0];
     copy.body->erase(1);
-    EXPECT_FALSE(copy.isSafe());
-    EXPECT_TRUE(copy.body->isSafe());
+    EXPECT_FALSE(isSafe(copy));
+    EXPECT_TRUE(isSafe(*copy.body));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "driver/odbc.h"
+#include "parser/odbc.h"
 
 namespace kex {
 

@@ -1,4 +1,4 @@
-#include "driver/internal_error.h"
+#include "model/failure.h"
 
 #include <cstdlib>
 #include <iostream>
