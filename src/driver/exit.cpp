@@ -6,8 +6,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 namespace kex {
+
+namespace {
+
+// Runs at every end through exit or a return from main, after what the run printed: output
+// that could not be written (a full disk, a closed standard output) must not end as success.
+void checkOutputAtExit() {
+    std::cout.flush();
+    bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed) return;
+    std::fputs("Fatal error: the output could not be written.\n", stderr);
+    std::_Exit(2);
+}
+
+} // namespace
+
+void installProcessEnds() {
+    std::atexit(checkOutputAtExit);
+    std::set_new_handler(outOfMemory);
+}
+
+void outOfMemory() {
+    // Nothing may allocate here; the destructors of the program containers are not run.
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fputs("Fatal error: out of memory.\n", stderr);
+    std::_Exit(2);
+}
 
 void SafeExit(int status) {
     // Instantiation may have left the query timer running when it ended the run itself.

@@ -5,9 +5,18 @@
 // under "-wait", reports the query-answering time under "-stats++" and ends the process. The
 // few ends that must not print a pending verdict (unselected front-ends, "--depgraph", fatal
 // errors) exit directly.
+//
+// Two checks hold for every end of the process: output that could not be written ends with
+// status 2 and "Fatal error: the output could not be written.", and an allocation that fails
+// anywhere ends with status 2 and "Fatal error: out of memory.", after what was printed.
 #pragma once
 
 namespace kex {
+
+// Installs both checks; called first thing by the entry point.
+void installProcessEnds();
+// The end of a run that ran out of memory.
+[[noreturn]] void outOfMemory();
 
 [[noreturn]] void SafeExit(int status);
 // SafeExit(1) after the message on a line of standard error, behind what standard output holds.

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -61,24 +60,25 @@ void readNumber(const char *name, const char *argument, unsigned &destination) {
 }
 
 // The comma list shared by the heuristic and the cost-bound options; the cost-bound form
-// accepts "_" for "no bound" and saturates numbers that do not fit.
-void parseNumberList(const char *text, std::vector<unsigned> &values, bool costBound) {
+// accepts "_" for "no bound" and takes a number too large for 64 bits as no bound.
+template <class T>
+void parseNumberList(const char *text, std::vector<T> &values, bool costBound) {
     const char *label = costBound ? "costbound specification" : "Heuristic specification";
     const char *p = text;
     while (*p != '\0') {
         if (costBound && *p == '_') {
-            values.push_back(NO_COST_BOUND);
+            values.push_back(static_cast<T>(NO_COST_BOUND));
             ++p;
         } else {
             char *end = nullptr;
             errno = 0;
-            unsigned long value = std::strtoul(p, &end, 10);
+            unsigned long long value = std::strtoull(p, &end, 10);
             if (end == p) {
                 std::cerr << "Warning: " << label << " is bad: '" << p << "'" << std::endl;
                 break;
             }
-            if (costBound && (errno == ERANGE || value > UINT_MAX)) value = NO_COST_BOUND;
-            values.push_back(static_cast<unsigned>(value));
+            if (costBound && errno == ERANGE) value = NO_COST_BOUND;
+            values.push_back(static_cast<T>(value));
             // Only the digits at the current position are skipped: a number written after a
             // blank or a sign leaves that character to be taken for the delimiter.
             while (std::isdigit(static_cast<unsigned char>(*p)))
@@ -402,7 +402,7 @@ void ParseHeuristicSpecification(const char *text, size_t offset, std::vector<un
     parseNumberList(text + offset, sequence, false);
 }
 
-void parseCostBound(const char *text, std::vector<unsigned> &bounds) {
+void parseCostBound(const char *text, std::vector<uint64_t> &bounds) {
     parseNumberList(text, bounds, true);
 }
 

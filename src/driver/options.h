@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
@@ -38,12 +39,12 @@ struct MAIN_SETTINGS {
     bool depgraph = false;           // "--depgraph"
     bool readStdin = false;          // "--"
     unsigned dumps = 0;              // DUMP_REQUEST bits
-    std::vector<unsigned> costBound; // "-costbound=": entry i for level i+1, NO_COST_BOUND = "_"
+    std::vector<uint64_t> costBound; // "-costbound=": entry i for level i+1, NO_COST_BOUND = "_"
     unsigned inputFiles = 0;         // arguments that are not options
 };
 
 // The cost-bound entry "_": no bound at that level.
-constexpr unsigned NO_COST_BOUND = 4294967295u;
+constexpr uint64_t NO_COST_BOUND = UINT64_MAX;
 
 enum OPTIONS_RESULT {
     OPTIONS_CONTINUE, // go on with the run
@@ -66,7 +67,7 @@ void ParseFilteredPredicates(std::string_view text, std::set<std::string> &names
 // what it cannot read.
 void ParseHeuristicSpecification(const char *text, size_t offset, std::vector<unsigned> &sequence);
 // The same for "-costbound=" lists, where "_" stands for no bound.
-void parseCostBound(const char *text, std::vector<unsigned> &bounds);
+void parseCostBound(const char *text, std::vector<uint64_t> &bounds);
 
 // The banner on standard output, with the opening paragraphs of the licence under "-v".
 void printLogo(const char *prefix);

@@ -199,15 +199,13 @@ void renameHiddenPredicates() {
     }
 }
 
-COST makeCostBound(const std::vector<unsigned> &entries, unsigned levels) {
-    COST bound(levels, COST::MAX_VALUE);
+COST makeCostBound(const std::vector<uint64_t> &entries, unsigned levels) {
+    COST bound(levels, COST::NO_BOUND);
     for (unsigned level = 1; level <= levels && level <= entries.size(); ++level) {
-        unsigned entry = entries[level - 1];
-        if (entry == NO_COST_BOUND) continue;
-        // A bound past the largest cost cannot be represented and bounds nothing.
-        uint64_t thousandths = static_cast<uint64_t>(entry) * 1000;
-        bound.set(level, thousandths > COST::MAX_VALUE ? COST::MAX_VALUE
-                                                       : static_cast<uint32_t>(thousandths));
+        uint64_t entry = entries[level - 1];
+        // A thousandfold past the largest sum bounds nothing.
+        if (entry == NO_COST_BOUND || entry > COST::MAX_SUM / 1000) continue;
+        bound.set(level, entry * 1000);
     }
     return bound;
 }
@@ -217,8 +215,7 @@ COST violatedCost(unsigned levels) {
     for (const GWEAKCONSTRAINT &w : ViolatedWConstraints) {
         if (!w.level.isInt() || !w.weight.isInt()) continue;
         unsigned level = static_cast<unsigned>(w.level.getInt());
-        if (level >= 1 && level <= levels)
-            violated.add(level, static_cast<uint32_t>(w.weight.getInt()));
+        if (level >= 1 && level <= levels) violated.add(level, w.weight.value);
     }
     return violated;
 }

@@ -14,6 +14,7 @@
 #include "model/cost.h"
 #include "rewrite/rewrite.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -36,10 +37,10 @@ void Magic(bool hasAggregates, unsigned queryConstraints);
 // Gives every hidden predicate except aggregates and "#query" a fresh name "pred<k>".
 void renameHiddenPredicates();
 
-// The cost bound of "-costbound=" over the given levels (entries times 1000, clamped; "_"
-// and missing entries unbounded), the cost of ViolatedWConstraints, and whether that cost
-// exceeds the bound.
-COST makeCostBound(const std::vector<unsigned> &entries, unsigned levels);
+// The cost bound of "-costbound=" over the given levels (entries times 1000; "_", missing
+// entries and entries whose thousandfold no sum can reach are unbounded), the cost of
+// ViolatedWConstraints, and whether that cost exceeds the bound.
+COST makeCostBound(const std::vector<uint64_t> &entries, unsigned levels);
 COST violatedCost(unsigned levels);
 bool exceedsCostBound(const COST &violated, const COST &bound);
 

@@ -3,6 +3,8 @@
 #include "grounding/grounding.h"
 #include "model/program.h"
 
+#include <algorithm>
+
 namespace kex {
 
 // Also leaves the head atoms' tuples in headTuples: the head is interned next unless it is

@@ -1,52 +1,56 @@
 // Weak-constraint costs and wall-clock timers.
+//
+// A COST holds one exact count of thousandths of a weight unit per priority level 1..levels
+// (a weight written 2.5 adds 2500). Levels are numbered by the program and may be sparse and
+// large (a weak constraint at level 999999999 is fine), so a cost stores only the levels that
+// were set or added to, sorted by level; every other level holds the cost's initial value.
+// Memory follows the levels in use, never the highest level number.
+//
+// Interface used by the driver and the model search:
+//   COST(levels, initial)   every level 1..levels holds initial (0 for a cost, NO_BOUND for a
+//                           bound that limits nothing yet)
+//   at(level), set(level, value), add(level, weight)
+//                           1-based levels; add saturates at MAX_SUM, below NO_BOUND, so a
+//                           sum never reaches "no bound" and a larger violation never compares
+//                           cheaper
+//   compare / < > <= >= == !=
+//                           level by level from the highest level down, the first difference
+//                           decides; a level above a cost's own number of levels counts as 0
+//   operator<<              "<[w:1],[w:2],...>" over every level 1..levels
+// Copies keep their number of levels; assignment keeps the target's number of levels (only
+// costs of equal level counts are meant to be assigned).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
 namespace kex {
 
-// A cost per priority level in thousandths of a weight unit; entry i - 1 holds level i. Costs
-// compare level by level from the highest level down.
 class COST {
 public:
-    static constexpr uint32_t MAX_VALUE = 4294967295u;
+    using VALUE = uint64_t;
+    static constexpr VALUE NO_BOUND = UINT64_MAX;  // a bound entry that limits nothing
+    static constexpr VALUE MAX_SUM = NO_BOUND - 1; // where sums saturate
 
     COST() = default;
-    COST(unsigned levels, uint32_t initial) : values(levels, initial) {}
+    COST(unsigned levels, VALUE initial) : levels(levels), initial(initial) {}
     COST(const COST &) = default;
-    // Keeps this cost's number of levels: copies the levels both have, clears the rest.
-    COST &operator=(const COST &o) {
-        if (this == &o) return *this;
-        size_t common = std::min(values.size(), o.values.size());
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = i < common ? o.values[i] : 0;
-        return *this;
+    // Takes the other's values for this cost's levels; levels the other lacks become 0.
+    COST &operator=(const COST &o);
+
+    unsigned getLevels() const { return levels; }
+    // The value at a level in 1..getLevels().
+    VALUE at(unsigned level) const;
+    void set(unsigned level, VALUE value) { slot(level) = value; }
+    void add(unsigned level, VALUE weight) {
+        VALUE &v = slot(level);
+        if (v >= MAX_SUM) return; // saturated, or a "no bound" entry
+        v = weight > MAX_SUM - v ? MAX_SUM : v + weight;
     }
 
-    unsigned getLevels() const { return static_cast<unsigned>(values.size()); }
-    // The value at level (1-based).
-    uint32_t at(unsigned level) const { return values[level - 1]; }
-    void set(unsigned level, uint32_t v) { values[level - 1] = v; }
-    // Adds at level, saturating: a sum past the range stays at the largest value, so a larger
-    // violation never compares cheaper.
-    void add(unsigned level, uint32_t weight) {
-        uint64_t sum = static_cast<uint64_t>(values[level - 1]) + weight;
-        values[level - 1] = sum > MAX_VALUE ? MAX_VALUE : static_cast<uint32_t>(sum);
-    }
-
-    // Three-way order from the highest level down; levels one cost lacks count as 0.
-    int compare(const COST &o) const {
-        size_t n = std::max(values.size(), o.values.size());
-        for (size_t i = n; i-- > 0;) {
-            uint32_t a = i < values.size() ? values[i] : 0;
-            uint32_t b = i < o.values.size() ? o.values[i] : 0;
-            if (a != b) return a < b ? -1 : 1;
-        }
-        return 0;
-    }
+    // Three-way order from the highest level down.
+    int compare(const COST &o) const;
     bool operator<(const COST &o) const { return compare(o) < 0; }
     bool operator>(const COST &o) const { return compare(o) > 0; }
     bool operator<=(const COST &o) const { return compare(o) <= 0; }
@@ -54,10 +58,25 @@ public:
     bool operator==(const COST &o) const { return compare(o) == 0; }
     bool operator!=(const COST &o) const { return compare(o) != 0; }
 
-    std::vector<uint32_t> values; // per level, level 1 first
+    friend std::ostream &operator<<(std::ostream &out, const COST &c);
+
+private:
+    struct ENTRY {
+        unsigned level; // 1-based
+        VALUE value;
+    };
+
+    VALUE &slot(unsigned level);
+    // The value of a level that has no entry.
+    VALUE unstored(unsigned level) const { return level > levels ? 0 : initial; }
+
+    std::vector<ENTRY> entries; // the levels set or added to, by increasing level
+    unsigned levels = 0;        // the cost covers levels 1..levels
+    VALUE initial = 0;          // the value of every level without an entry
 };
 
-std::ostream &operator<<(std::ostream &out, const COST &c);
+// A count of thousandths as a weight is written: 2000 as 2, 1500 as 1.500, 1005 as 1.005.
+std::ostream &printThousandths(std::ostream &out, uint64_t value);
 
 // An accumulating stopwatch. While stopped, seconds and microseconds hold the sum of all
 // intervals; while running, that sum minus the start time.

@@ -124,7 +124,7 @@ public:
     // Adds the weight (thousandths) at the level, logging the old value while trailing.
     void increaseCost(const std::pair<TERM, TERM> &weightLevel) {
         unsigned level = static_cast<unsigned>(weightLevel.second.getInt());
-        uint32_t weight = static_cast<uint32_t>(weightLevel.first.getInt());
+        COST::VALUE weight = weightLevel.first.value; // thousandths, never negative
         if (trailing) costTrail.emplace_back(static_cast<int>(level), cost.at(level));
         cost.add(level, weight);
     }
@@ -133,9 +133,10 @@ public:
     int mbtCount = 0;               // atoms that are must-be-true
     bool trailing = false;          // log changes for backtracking
     std::vector<std::pair<int, TruthValue>>
-        valueTrail;                                  // (atom, old value); (-1, 0) separates levels
-    std::vector<std::pair<int, uint32_t>> costTrail; // (level, old value); (-1, 0) separates levels
-    COST cost;                                       // of the weak constraints violated so far
+        valueTrail; // (atom, old value); (-1, 0) separates levels
+    std::vector<std::pair<int, COST::VALUE>>
+        costTrail; // (level, old value); (-1, 0) separates levels
+    COST cost;     // of the weak constraints violated so far
 };
 
 } // namespace kex

@@ -1,6 +1,7 @@
 // The program-syntax printers of terms, atoms, aggregates, rules and constraints.
 #include "model/aggregate.h"
 #include "model/atom.h"
+#include "model/cost.h"
 #include "model/output.h"
 #include "model/rule.h"
 #include "model/term.h"
@@ -191,13 +192,7 @@ static void printWeight(std::ostream &out, const TERM &w) {
     if (w.isVar()) {
         w.printTo(out);
     } else if (w.isInt()) {
-        unsigned v = static_cast<unsigned>(w.getInt());
-        out << v / 1000;
-        if (v % 1000) {
-            char frac[8];
-            std::snprintf(frac, sizeof frac, ".%03u", v % 1000);
-            out << frac;
-        }
+        printThousandths(out, w.value);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace kex {
 
@@ -18,14 +19,15 @@ SCANNER::SCANNER(std::string_view input)
 }
 
 SCANNER SCANNER::fromStream(FILE *stream) {
-    // A file of known size is read in one piece, a pipe in growing chunks. The buffer is not
-    // cleared first: the read fills what is used of it.
+    // A regular file is read in one piece, anything else (a pipe, a terminal, a directory,
+    // whose read then fails) in growing chunks: only a regular file's size says how much it
+    // holds. The buffer is not cleared first: the read fills what is used of it.
     size_t capacity = size_t{1} << 16;
-    long here = std::ftell(stream);
-    if (here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
-        long end = std::ftell(stream);
-        std::fseek(stream, here, SEEK_SET);
-        if (end > here) capacity = static_cast<size_t>(end - here) + 1;
+    struct stat status;
+    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode)) {
+        long here = std::ftell(stream);
+        if (here >= 0 && status.st_size > here)
+            capacity = static_cast<size_t>(status.st_size - here) + 1;
     }
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     size_t used = 0;

@@ -108,7 +108,7 @@ TEST(NumberLists, HeuristicSpecifications) {
 TEST(NumberLists, CostBounds) {
     struct ROW {
         const char *text;
-        std::vector<unsigned> expected;
+        std::vector<uint64_t> expected;
         const char *warning;
     } rows[] = {
         {"5,_,7", {5, NO_COST_BOUND, 7}, ""},
@@ -121,11 +121,13 @@ TEST(NumberLists, CostBounds) {
          {},
          "Warning: costbound specification is bad: 'x'\n"
          "Warning: Empty costbound specification. Using default costbound.\n"},
-        // Too large to be a bound at all: no bound rather than a wrapped small one.
-        {"4294967296", {NO_COST_BOUND}, ""},
+        // Entries are 64-bit; one too large even for that is no bound, not a wrapped small one.
+        {"4294967296", {4294967296u}, ""},
+        {"18446744073709551614", {18446744073709551614u}, ""},
+        {"18446744073709551616", {NO_COST_BOUND}, ""},
     };
     for (const ROW &row : rows) {
-        std::vector<unsigned> bounds;
+        std::vector<uint64_t> bounds;
         testing::internal::CaptureStderr();
         parseCostBound(row.text, bounds);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.warning) << row.text;
@@ -182,7 +184,7 @@ TEST(OptionPass, ModelLimitAndSwitches) {
 
     readArgs({"-costbound=1,_", "-costbound=3"}, settings);
     EXPECT_TRUE(OptionCostBound);
-    EXPECT_EQ(settings.costBound, (std::vector<unsigned>{1, NO_COST_BOUND, 3}));
+    EXPECT_EQ(settings.costBound, (std::vector<uint64_t>{1, NO_COST_BOUND, 3}));
 }
 
 TEST(OptionPass, OptimisationGroups) {

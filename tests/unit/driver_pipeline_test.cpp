@@ -40,13 +40,13 @@ bool recordingCallback(MODEL_GENERATOR *g, const INTERPRET *, const GINTERPRET *
 
 TEST_F(Pipeline, CostBoundEntriesByLevel) {
     EXPECT_EQ(text(makeCostBound({5, NO_COST_BOUND, 7}, 4)),
-              "<[5:1],[4294967.295:2],[7:3],[4294967.295:4]>");
+              "<[5:1],[18446744073709551.615:2],[7:3],[18446744073709551.615:4]>");
     EXPECT_EQ(text(makeCostBound({5, 6}, 1)), "<[5:1]>");
     EXPECT_EQ(text(makeCostBound({}, 0)), "<>");
-    // A thousandfold past the range of a cost is clamped to the largest cost.
-    EXPECT_EQ(makeCostBound({4294967}, 1).at(1), 4294967000u);
-    EXPECT_EQ(makeCostBound({4294968}, 1).at(1), 4294967295u);
-    EXPECT_EQ(makeCostBound({4000000000u}, 1).at(1), 4294967295u);
+    // Bounds are exact in 64 bits; one whose thousandfold no sum can reach bounds nothing.
+    EXPECT_EQ(makeCostBound({4294968}, 1).at(1), 4294968000u);
+    EXPECT_EQ(makeCostBound({18446744073709550}, 1).at(1), 18446744073709550000u);
+    EXPECT_EQ(makeCostBound({18446744073709552}, 1).at(1), COST::NO_BOUND);
 }
 
 TEST_F(Pipeline, CostBoundComparesFromTheHighestLevel) {
@@ -60,6 +60,25 @@ TEST_F(Pipeline, CostBoundComparesFromTheHighestLevel) {
     EXPECT_EQ(text(violatedCost(2)), "<[2.500:1],[0:2]>");
     EXPECT_FALSE(exceedsCostBound(violatedCost(2), makeCostBound({1}, 2)));
     EXPECT_TRUE(exceedsCostBound(violatedCost(2), makeCostBound({1, 0}, 2)));
+}
+
+TEST_F(Pipeline, ViolatedCostsAreExactPast32Bits) {
+    for (int i = 0; i < 3; ++i)
+        ViolatedWConstraints.push_back(violatedWeak(2000000000, 1));
+    EXPECT_EQ(text(violatedCost(1)), "<[6000000:1]>");
+    EXPECT_TRUE(exceedsCostBound(violatedCost(1), makeCostBound({5000000}, 1)));
+    EXPECT_FALSE(exceedsCostBound(violatedCost(1), makeCostBound({6000000}, 1)));
+    // A level number near the top costs no memory for the levels below it.
+    ViolatedWConstraints.push_back(violatedWeak(1000, 2000000000));
+    COST high = violatedCost(2000000000);
+    EXPECT_EQ(high.at(1), 6000000000u);
+    EXPECT_EQ(high.at(2000000000), 1000u);
+    EXPECT_EQ(high.at(1999999999), 0u);
+    // The unbounded top level decides before level 1 is looked at.
+    EXPECT_FALSE(exceedsCostBound(high, makeCostBound({1}, 2000000000)));
+    COST topBound(2000000000, COST::NO_BOUND);
+    topBound.set(2000000000, 999);
+    EXPECT_TRUE(exceedsCostBound(high, topBound));
 }
 
 TEST_F(Pipeline, MagicSetsReasonsUnderAnExplicitOption) {

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -153,14 +154,39 @@ inline PROCESS_RESULT runKex(char *const argv[], const char *binary = KEX_BINARY
     return runCaptured([argv, binary] { execv(binary, argv); });
 }
 
-// Runs the binary (kex unless given) with the arguments after its own name.
-inline PROCESS_RESULT runKex(std::vector<std::string> args, const char *binary = KEX_BINARY) {
+// Runs the binary (kex unless given) with the arguments after its own name, after setup has
+// run in the child, just before the exec: a limit on memory, a standard output that cannot be
+// written.
+template <class F>
+PROCESS_RESULT runKexAfter(F setup, std::vector<std::string> args,
+                           const char *binary = KEX_BINARY) {
     std::string program = binary;
     std::vector<char *> argv{program.data()};
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return runKex(argv.data(), binary);
+    return runCaptured([&] {
+        setup();
+        execv(binary, argv.data());
+    });
+}
+
+inline PROCESS_RESULT runKex(std::vector<std::string> args, const char *binary = KEX_BINARY) {
+    return runKexAfter([] {}, std::move(args), binary);
+}
+
+// The address-space limit of a run under a memory limit: enough for small programs, and soon
+// reached by a large one. A sanitizer build reserves far more address space than that for its
+// shadow memory, so such runs are skipped there.
+constexpr rlim_t MEMORY_LIMIT = rlim_t(32) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MEMORY_LIMITS_WORK = false;
+#else
+constexpr bool MEMORY_LIMITS_WORK = true;
+#endif
+inline void limitMemory() {
+    rlimit limit{MEMORY_LIMIT, MEMORY_LIMIT};
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 // Runs f in a forked child, for code that ends the process (SafeExit); the child ends with

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <sys/time.h>
 
@@ -176,7 +177,7 @@ TEST(GroundInterpretation, ValuesTrailsAndCost) {
     EXPECT_EQ(interp.valueTrail[1].second, TV_MUST_BE_TRUE);
     interp.increaseCost({TERM::integer(1500), TERM::integer(2)});
     EXPECT_EQ(text(interp.cost), "<[0:1],[1.500:2]>");
-    EXPECT_EQ(interp.costTrail.back(), (std::pair<int, uint32_t>(2, 0)));
+    EXPECT_EQ(interp.costTrail.back(), (std::pair<int, COST::VALUE>(2, 0)));
     EXPECT_EQ(GINTERPRET(0, TV_FALSE).cost.getLevels(), 0u);
 
     GATOMSET s;
@@ -187,9 +188,17 @@ TEST(GroundInterpretation, ValuesTrailsAndCost) {
     EXPECT_TRUE(copy < s);
 }
 
+// A cost with the given values at levels 1, 2, ... (a value's position is its level).
+static COST costOf(const std::vector<COST::VALUE> &values, COST::VALUE initial = 0) {
+    COST c(static_cast<unsigned>(values.size()), initial);
+    for (unsigned level = 1; level <= values.size(); ++level)
+        if (values[level - 1] != initial) c.set(level, values[level - 1]);
+    return c;
+}
+
 TEST(Costs, PrintedForm) {
     struct CASE {
-        std::vector<uint32_t> values;
+        std::vector<COST::VALUE> values;
         const char *text;
     } cases[] = {
         {{2000, 1500}, "<[2:1],[1.500:2]>"},
@@ -200,12 +209,15 @@ TEST(Costs, PrintedForm) {
         {{}, "<>"},
         {{0}, "<[0:1]>"},
         {{4294967295u}, "<[4294967.295:1]>"},
+        {{6000000000u, 0, 7}, "<[6000000:1],[0:2],[0.007:3]>"},
+        {{COST::MAX_SUM}, "<[18446744073709551.614:1]>"},
     };
-    for (const CASE &c : cases) {
-        COST cost(static_cast<unsigned>(c.values.size()), 0);
-        cost.values = c.values;
-        EXPECT_EQ(text(cost), c.text);
-    }
+    for (const CASE &c : cases)
+        EXPECT_EQ(text(costOf(c.values)), c.text);
+    // Levels without an entry print their initial value.
+    COST sparse(4, 0);
+    sparse.add(3, 2500);
+    EXPECT_EQ(text(sparse), "<[0:1],[0:2],[2.500:3],[0:4]>");
 }
 
 TEST(Costs, OrderFromTheHighestLevel) {
@@ -215,18 +227,57 @@ TEST(Costs, OrderFromTheHighestLevel) {
     EXPECT_TRUE(b < a);
     b.set(2, 1);
     EXPECT_TRUE(a < b); // the higher level outweighs any difference below it
-    COST bound(2, COST::MAX_VALUE);
+    COST bound(2, COST::NO_BOUND);
     EXPECT_FALSE(bound < b);
 }
 
-TEST(Costs, SumsSaturateInsteadOfWrapping) {
+// The sparse order agrees with a plain level-by-level comparison over dense arrays, whatever the
+// entries, initial values and level counts (a level above a cost's count reads as 0).
+TEST(Costs, OrderAgreesWithDenseComparison) {
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const COST::VALUE values[] = {0, 1, 2, 4294967296u, COST::MAX_SUM, COST::NO_BOUND};
+    auto make = [&](std::vector<COST::VALUE> &dense) {
+        unsigned levels = static_cast<unsigned>(pick(6));
+        COST::VALUE initial = values[pick(3) == 0 ? 5 : pick(2)];
+        COST c(levels, initial);
+        dense.assign(levels, initial);
+        for (int e = pick(4); e > 0 && levels > 0; --e) {
+            unsigned level = static_cast<unsigned>(pick(static_cast<int>(levels))) + 1;
+            COST::VALUE v = values[pick(5)];
+            c.set(level, v);
+            dense[level - 1] = v;
+        }
+        return c;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<COST::VALUE> dense[2];
+        COST costs[2] = {make(dense[0]), make(dense[1])};
+        size_t n = std::max(dense[0].size(), dense[1].size());
+        int expected = 0;
+        for (size_t i = n; i-- > 0 && expected == 0;) {
+            COST::VALUE x = i < dense[0].size() ? dense[0][i] : 0;
+            COST::VALUE y = i < dense[1].size() ? dense[1][i] : 0;
+            expected = x < y ? -1 : (x > y ? 1 : 0);
+        }
+        EXPECT_EQ(costs[0].compare(costs[1]), expected) << text(costs[0]) << " " << text(costs[1]);
+        EXPECT_EQ(costs[1].compare(costs[0]), -expected);
+    }
+}
+
+TEST(Costs, SumsAreExactAndSaturateBelowNoBound) {
     COST c(1, 0);
     c.add(1, 4000000000u);
     c.add(1, 1000000000u);
-    EXPECT_EQ(c.at(1), COST::MAX_VALUE);
-    COST small(1, 0);
-    small.add(1, 999);
-    EXPECT_TRUE(small < c);
+    EXPECT_EQ(c.at(1), 5000000000u);
+    c.add(1, COST::MAX_SUM);
+    EXPECT_EQ(c.at(1), COST::MAX_SUM);
+    c.add(1, 1);
+    EXPECT_EQ(c.at(1), COST::MAX_SUM);
+    COST unbounded(1, COST::NO_BOUND);
+    EXPECT_TRUE(c < unbounded); // no sum reaches "no bound"
+    unbounded.add(1, 5);
+    EXPECT_EQ(unbounded.at(1), COST::NO_BOUND);
 }
 
 TEST(Costs, AssignmentKeepsTheLevelCount) {
@@ -239,6 +290,9 @@ TEST(Costs, AssignmentKeepsTheLevelCount) {
     EXPECT_EQ(text(wide), "<[0.007:1],[0:2],[0:3]>");
     COST copy(many);
     EXPECT_EQ(copy, many);
+    COST none;
+    none = many;
+    EXPECT_EQ(text(none), "<>");
 }
 
 TEST(Timers, AccumulateAndPrint) {
