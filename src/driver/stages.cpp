@@ -5,6 +5,7 @@
 #include "frontends/diag/diagnosis.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
+#include "model/failure.h"
 #include "parser/termination.h"
 #include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
@@ -31,7 +32,7 @@ DIAG_SETTINGS diagnosisSettings() {
 void notAvailable(const char *what) {
     std::cout.flush();
     std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(1);
+    SafeExit(EXIT_STATUS_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -52,7 +53,7 @@ void basicRewritingStage(const REWRITE_SETTINGS &settings) {
     hasAggregates = shape.hasAggregates;
     hasNegativeLiterals = shape.hasNegativeLiterals;
     queryRuleRemoved |= shape.queryRuleRemoved;
-    if (result == REWRITING_NO_ANSWER_SET) SafeExit(0);
+    if (result == REWRITING_NO_ANSWER_SET) SafeExit(EXIT_STATUS_OK);
 }
 
 void projectionRewritingStage() {
@@ -62,7 +63,7 @@ void projectionRewritingStage() {
 
 void subsumptionStage() {
     // Never false: the pass only removes rules.
-    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(1);
+    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
 void magicSetsStage() {}
@@ -89,7 +90,7 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
-    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
+    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(EXIT_STATUS_ERROR);
     GROUNDING_SETTINGS settings;
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
@@ -113,8 +114,7 @@ bool headCycleFreeStage() {
 void depgraphDumpStage() {
     testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
     // The dump is the whole answer: no pending verdict, no wait.
-    std::cout.flush();
-    std::exit(0);
+    endNow(EXIT_STATUS_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
