@@ -1,11 +1,14 @@
 #include "driver/stages.h"
 
+#include "driver/child.h"
 #include "driver/exit.h"
 #include "frontends/diag/diagnosis.h"
 #include "frontends/sql/sql.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
+#include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
 
@@ -30,7 +33,7 @@ DIAG_SETTINGS diagnosisSettings() {
 void notAvailable(const char *what) {
     std::cout.flush();
     std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(1);
+    SafeExit(EXIT_STATUS_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -51,7 +54,7 @@ void basicRewritingStage(const REWRITE_SETTINGS &settings) {
     hasAggregates = shape.hasAggregates;
     hasNegativeLiterals = shape.hasNegativeLiterals;
     queryRuleRemoved |= shape.queryRuleRemoved;
-    if (result == REWRITING_NO_ANSWER_SET) SafeExit(0);
+    if (result == REWRITING_NO_ANSWER_SET) SafeExit(EXIT_STATUS_OK);
 }
 
 void projectionRewritingStage() {
@@ -61,7 +64,7 @@ void projectionRewritingStage() {
 
 void subsumptionStage() {
     // Never false: the pass only removes rules.
-    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(1);
+    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
 void magicSetsStage() {}
@@ -71,7 +74,14 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage(unsigned long) {
-    return 0;
+    if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
+    // The rules of every object, not only IDB: the abstraction needs no object arguments.
+    std::vector<const RULES *> rules;
+    for (const OID &o : ObjectIDs)
+        if (o.rules) rules.push_back(o.rules);
+    if (ObjectIDs.empty()) rules.push_back(&IDB);
+    return childResumptionLevel("/proc/self/exe",
+                                resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -81,7 +91,7 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
-    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
+    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(EXIT_STATUS_ERROR);
     GROUNDING_SETTINGS settings;
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
@@ -105,8 +115,7 @@ bool headCycleFreeStage() {
 void depgraphDumpStage() {
     testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
     // The dump is the whole answer: no pending verdict, no wait.
-    std::cout.flush();
-    std::exit(0);
+    endNow(EXIT_STATUS_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
