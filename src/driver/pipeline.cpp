@@ -6,8 +6,10 @@
 #include "driver/stages.h"
 #include "driver/stats.h"
 #include "grounding/grounding_prop.h"
+#include "rewrite/magic.h"
 #include "search/generate.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -157,16 +159,21 @@ void finalStatistics() {
 
 } // namespace
 
-void Magic(bool aggregates, unsigned queryConstraints) {
+// The count of query constraints is not compared with the constraints left: basic rewriting
+// may have deleted some of them. Each constraint carries its own mark instead.
+void Magic(bool aggregates, unsigned /*queryConstraints*/) {
     const char *reason = nullptr;
     if (!Query)
         reason = "No query supplied.";
-    else if (queryConstraints < Constraints.size())
+    else if (std::any_of(Constraints.begin(), Constraints.end(),
+                         [](const CONSTRAINT &c) { return !c.queryConstraint; }))
         reason = "The program contains integrity constraints.";
     else if (!WConstraints.empty())
         reason = "The program contains weak constraints.";
     else if (aggregates)
         reason = "The program contains aggregates.";
+    else if (hasFunctionTerms(IDB, Constraints, Query.get()))
+        reason = "The program contains function terms.";
     else if (OptionFrontend == 1 || OptionFrontend == 2) {
         if (IDB.empty()) reason = "IDB is empty or has become empty due to optimizations.";
     } else if (!OptionMagicSetsExplicit) {

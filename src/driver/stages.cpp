@@ -8,6 +8,7 @@
 #include "model/depgraph.h"
 #include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/magic.h"
 #include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
@@ -67,7 +68,14 @@ void subsumptionStage() {
     if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
-void magicSetsStage() {}
+void magicSetsStage() {
+    MAGIC_SETTINGS settings;
+    settings.explicitly = OptionMagicSetsExplicit;
+    settings.optimised = OptionOptimizedDisjunctiveMagicSets;
+    settings.subsumptionAfterward = OptionSubsumptionCheckingAfterDMS;
+    MagicSets magic(IDB, Constraints, WConstraints, Query.get(), IsQueryGround, settings);
+    if (!magic.rewrite(IsQueryGround)) queryRuleRemoved = true;
+}
 
 void inheritanceStage() {
     notAvailable("Object inheritance");
