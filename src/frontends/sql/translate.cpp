@@ -2,6 +2,7 @@
 
 #include "frontends/sql/sql.h"
 #include "model/atom.h"
+#include "model/failure.h"
 #include "model/program.h"
 #include "model/rule.h"
 #include "parser/actions.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -30,20 +30,9 @@ std::ostream &err() {
     return std::cerr;
 }
 
-[[noreturn]] void quit(int status) {
-    std::cerr.flush();
-    std::cout.flush();
-    std::exit(status);
-}
-
 // The line of the token after the block being translated.
 void SQLParseError() {
     err() << "In statement ending at line " << parser_line << ":" << std::endl;
-}
-
-[[noreturn]] void fail(int status, const char *message) {
-    err() << message << std::endl;
-    quit(status);
 }
 
 } // namespace
@@ -95,7 +84,7 @@ void SQL_TRANSLATOR::newcorrelation(const std::string &correlation, const std::s
     else if (!oldAliased)
         std::cerr << INDENT << "You've used this correlation as an unaliased relation before."
                   << std::endl;
-    quit(8);
+    endNow(EXIT_STATUS_SQL_DUPLICATE);
 }
 
 unsigned SQL_TRANSLATOR::newVariable() {
@@ -128,7 +117,7 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
     auto declared = affiliations.find(attribute);
     if (declared == affiliations.end()) {
         err() << "Error: reference to undefined attribute '" << attribute << "'" << std::endl;
-        quit(1);
+        endNow(EXIT_STATUS_ERROR);
     }
     const std::vector<std::string> &relations = declared->second;
     auto active = [&](const std::string &r) { return reverse.count(r) != 0; };
@@ -137,7 +126,7 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
         err() << "At line " << parser_line << ":" << std::endl
               << "Error: Attribute '" << attribute << "' doesn't occur in any active relation"
               << std::endl;
-        quit(2);
+        endNow(EXIT_STATUS_SQL_AMBIGUOUS);
     }
     const std::vector<std::string> &firstCorrelations = reverse[*first];
     bool othersActive = std::any_of(first + 1, relations.end(), active);
@@ -173,18 +162,18 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
                       << "There are even other relations having the same attribute:" << std::endl;
             listing();
         }
-        quit(1);
+        endNow(EXIT_STATUS_ERROR);
     }
     std::cerr << INDENT << "You'd better qualifiy it." << std::endl
               << INDENT << "Candidate relations/correlations are:" << std::endl;
     listing();
-    quit(2);
+    endNow(EXIT_STATUS_SQL_AMBIGUOUS);
 }
 
 unsigned SQL_TRANSLATOR::resolveColumn(const SQL_OPERAND &column) {
     if (column.kind == SQL_OPERAND::NUMBER) {
         SQLParseError();
-        fail(4, "Error: Numeric literals not supported yet.");
+        endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED, "Error: Numeric literals not supported yet.");
     }
     assert(column.kind == SQL_OPERAND::COLUMN);
     std::string correlation =
@@ -193,7 +182,7 @@ unsigned SQL_TRANSLATOR::resolveColumn(const SQL_OPERAND &column) {
         err() << "At line " << parser_line << ":" << std::endl
               << "Error: Correlation " << correlation << " doesn't exist in the current context."
               << std::endl;
-        quit(9);
+        endNow(EXIT_STATUS_SQL_UNKNOWN);
     }
     return bind(correlation, column.attribute);
 }
@@ -207,7 +196,7 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
             if (schema == schemata.end() || schema->second.empty()) {
                 SQLParseError();
                 err() << "Error: Relation '" << relation << "' has no schema." << std::endl;
-                quit(1);
+                endNow(EXIT_STATUS_ERROR);
             }
             for (const std::string &a : schema->second)
                 headArguments.push_back(bind(c, a));
@@ -216,13 +205,15 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
     for (const SQL_OPERAND &item : block.items) {
         if (item.kind == SQL_OPERAND::OPERATOR) {
             SQLParseError();
-            fail(4, "Error: Complex select lists not supported yet.");
+            endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED,
+                           "Error: Complex select lists not supported yet.");
         }
         headArguments.push_back(resolveColumn(item));
     }
     if (block.hasOr) {
         SQLParseError();
-        fail(4, "Error: Operators other than = and AND are not supported yet.");
+        endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED,
+                       "Error: Operators other than = and AND are not supported yet.");
     }
     for (const auto &[left, right] : block.equalities) {
         unsigned l = resolveColumn(left);
@@ -252,7 +243,7 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
                 SQLParseError();
                 err() << "Error: Relation '" << relation << "' has no attribute '" << column.first
                       << "'." << std::endl;
-                quit(1);
+                endNow(EXIT_STATUS_ERROR);
             }
         }
         BODY_ATOM &atom = atoms.emplace_back();
@@ -278,7 +269,7 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
             SQLParseError();
             err() << "Error: The statement needs more than " << MAX_VARIABLES << " variables."
                   << std::endl;
-            quit(1);
+            endNow(EXIT_STATUS_ERROR);
         }
         for (unsigned v = 0; v < count; ++v)
             number[v] = compact[number[v]];
