@@ -13,6 +13,7 @@
 #include <cassert>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace kex {
 
@@ -46,7 +47,7 @@ void SQL_TRANSLATOR::registerSchema(const std::string &relation,
                                     const std::vector<std::string> &attributes) {
     schemata[relation] = attributes;
     for (const std::string &a : attributes)
-        affiliations[a].push_back(relation);
+        affiliations[a][relation].push_back(declarations[a]++);
 }
 
 void SQL_TRANSLATOR::beginView(const std::string &view, const std::vector<std::string> &columns) {
@@ -119,17 +120,33 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
         err() << "Error: reference to undefined attribute '" << attribute << "'" << std::endl;
         endNow(EXIT_STATUS_ERROR);
     }
-    const std::vector<std::string> &relations = declared->second;
-    auto active = [&](const std::string &r) { return reverse.count(r) != 0; };
-    auto first = std::find_if(relations.begin(), relations.end(), active);
-    if (first == relations.end()) {
+    // The declaring relations that are FROM items of the block, in registration order; a
+    // relation declared again is listed again.
+    const auto &byRelation = declared->second;
+    std::vector<std::pair<unsigned, const std::string *>> active;
+    auto addActive = [&](const std::string &relation, const std::vector<unsigned> &positions) {
+        for (unsigned p : positions)
+            active.emplace_back(p, &relation);
+    };
+    if (byRelation.size() <= reverse.size()) {
+        for (const auto &[relation, positions] : byRelation)
+            if (reverse.count(relation) != 0) addActive(relation, positions);
+    } else {
+        for (const auto &entry : reverse) {
+            auto declaring = byRelation.find(entry.first);
+            if (declaring != byRelation.end()) addActive(declaring->first, declaring->second);
+        }
+    }
+    std::sort(active.begin(), active.end());
+    if (active.empty()) {
         err() << "At line " << parser_line << ":" << std::endl
               << "Error: Attribute '" << attribute << "' doesn't occur in any active relation"
               << std::endl;
         endNow(EXIT_STATUS_SQL_AMBIGUOUS);
     }
+    const std::string *first = active[0].second;
     const std::vector<std::string> &firstCorrelations = reverse[*first];
-    bool othersActive = std::any_of(first + 1, relations.end(), active);
+    bool othersActive = active.size() > 1;
     if (firstCorrelations.size() == 1 && !othersActive) return firstCorrelations[0];
 
     auto listing = [&]() {
@@ -137,12 +154,12 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
                   << LISTED << *first << std::endl
                   << INDENT << "Correlation(s):" << std::endl
                   << LISTED << firstCorrelations[0] << std::endl;
-        for (auto r = first + 1; r != relations.end(); ++r) {
-            if (!active(*r)) continue;
+        for (size_t i = 1; i < active.size(); ++i) {
+            const std::string &r = *active[i].second;
             std::cerr << INDENT << "Relation:" << std::endl
-                      << LISTED << *r << std::endl
+                      << LISTED << r << std::endl
                       << INDENT << "Correlation(s):" << std::endl;
-            for (const std::string &c : reverse[*r])
+            for (const std::string &c : reverse[r])
                 std::cerr << LISTED << c << std::endl;
         }
     };
@@ -238,8 +255,10 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
         auto entry = schemata.find(relation);
         const std::vector<std::string> &schema = entry == schemata.end() ? noSchema : entry->second;
         // A column outside the schema would leave its variable unbound.
+        std::vector<std::string_view> declared(schema.begin(), schema.end());
+        std::sort(declared.begin(), declared.end());
         for (const auto &column : columns) {
-            if (std::find(schema.begin(), schema.end(), column.first) == schema.end()) {
+            if (!std::binary_search(declared.begin(), declared.end(), column.first)) {
                 SQLParseError();
                 err() << "Error: Relation '" << relation << "' has no attribute '" << column.first
                       << "'." << std::endl;
