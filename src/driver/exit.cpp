@@ -40,7 +40,9 @@ void outOfMemory() {
 void SafeExit(int status) {
     // Instantiation may have left the query timer running when it ended the run itself.
     if (!timer[TIMER_QUERY].running) timer[TIMER_QUERY].start();
-    if (status == 0 && (OptionFrontend == 1 || OptionFrontend == 2) && !QueryAnswered) {
+    // Under "-instantiate" no search ran: the residual program is the whole answer.
+    if (status == 0 && (OptionFrontend == 1 || OptionFrontend == 2) && !QueryAnswered &&
+        !OptionInstantiate) {
         if (IsQueryBoolean) {
             if (Query) {
                 printQuery(std::cout);
