@@ -5,6 +5,7 @@
 #include "frontends/plan/planning.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
+#include "model/failure.h"
 #include "parser/termination.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
@@ -56,7 +57,7 @@ void givePlanSettingsBack() {
 void notAvailable(const char *what) {
     std::cout.flush();
     std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(1);
+    SafeExit(EXIT_STATUS_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -77,7 +78,7 @@ void basicRewritingStage(const REWRITE_SETTINGS &settings) {
     hasAggregates = shape.hasAggregates;
     hasNegativeLiterals = shape.hasNegativeLiterals;
     queryRuleRemoved |= shape.queryRuleRemoved;
-    if (result == REWRITING_NO_ANSWER_SET) SafeExit(0);
+    if (result == REWRITING_NO_ANSWER_SET) SafeExit(EXIT_STATUS_OK);
 }
 
 void projectionRewritingStage() {
@@ -87,7 +88,7 @@ void projectionRewritingStage() {
 
 void subsumptionStage() {
     // Never false: the pass only removes rules.
-    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(1);
+    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
 void magicSetsStage() {}
@@ -107,7 +108,7 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
-    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
+    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(EXIT_STATUS_ERROR);
     GROUNDING_SETTINGS settings;
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
@@ -131,8 +132,7 @@ bool headCycleFreeStage() {
 void depgraphDumpStage() {
     testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
     // The dump is the whole answer: no pending verdict, no wait.
-    std::cout.flush();
-    std::exit(0);
+    endNow(EXIT_STATUS_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
