@@ -1,5 +1,6 @@
 #include "driver/stages.h"
 
+#include "driver/child.h"
 #include "driver/exit.h"
 #include "frontends/diag/diagnosis.h"
 #include "frontends/plan/planning.h"
@@ -7,6 +8,7 @@
 #include "model/depgraph.h"
 #include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
 
@@ -98,7 +100,14 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage(unsigned long) {
-    return 0;
+    if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
+    // The rules of every object, not only IDB: the abstraction needs no object arguments.
+    std::vector<const RULES *> rules;
+    for (const OID &o : ObjectIDs)
+        if (o.rules) rules.push_back(o.rules);
+    if (ObjectIDs.empty()) rules.push_back(&IDB);
+    return childResumptionLevel("/proc/self/exe",
+                                resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
 }
 
 // ---------------------------------------------------------------------------------------------
