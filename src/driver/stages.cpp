@@ -3,6 +3,7 @@
 #include "driver/child.h"
 #include "driver/exit.h"
 #include "frontends/diag/diagnosis.h"
+#include "frontends/sql/sql.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
 #include "model/failure.h"
@@ -157,8 +158,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
 
 const char *frontendUnavailable(int frontend) {
     switch (frontend) {
-    case 5:
-        return "The SQL frontend";
     case 6:
     case 7:
         return "The planning frontend";
@@ -174,6 +173,11 @@ void installFrontend(int frontend) {
         callback = DiagCallback;
         return;
     }
+    if (frontend == 5) {
+        // No model callback: only a program that instantiation decides prints its tuples.
+        CallbackAfterGrounding = SQLAfterGrounding;
+        return;
+    }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
 }
 
@@ -186,12 +190,12 @@ void readPlanFile(FILE *) {
     notAvailable("The planning frontend");
 }
 
-void readSqlFile(FILE *) {
-    notAvailable("The SQL frontend");
+void readSqlFile(FILE *file) {
+    readSqlInput(file);
 }
 
-void sqlOutputStage(const INTERPRET *) {
-    notAvailable("The SQL frontend");
+void sqlOutputStage(const INTERPRET *facts) {
+    SQLCallback(facts, std::cout);
 }
 
 void printPlanningCounters(std::ostream &) {}
