@@ -9,11 +9,8 @@
 #include "model/depgraph.h"
 #include "model/failure.h"
 #include "parser/termination.h"
-<<<<<<< HEAD
-#include "rewrite/magic.h"
-=======
 #include "rewrite/inheritance.h"
->>>>>>> main
+#include "rewrite/magic.h"
 #include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
