@@ -70,7 +70,11 @@ void rewritingPasses(const REWRITE_SETTINGS &rewriting, unsigned queryConstraint
         subsumptionStage();
         timer[TIMER_SUBSUMPTION].stop();
     }
-    if (OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets) {
+    // Under "-instantiate" no query is answered: the residual program is that of the whole
+    // program unless magic sets were asked for.
+    bool magicSets = OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets;
+    if (rewriting.instantiate && !OptionMagicSetsExplicit) magicSets = false;
+    if (magicSets) {
         if (!hasNegativeLiterals) {
             timer[TIMER_MAGIC_SETS].start();
             Magic(hasAggregates, queryConstraints);
