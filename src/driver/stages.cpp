@@ -1,10 +1,14 @@
 #include "driver/stages.h"
 
+#include "driver/child.h"
 #include "driver/exit.h"
 #include "frontends/diag/diagnosis.h"
+#include "frontends/sql/sql.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
+#include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
 
@@ -29,7 +33,7 @@ DIAG_SETTINGS diagnosisSettings() {
 void notAvailable(const char *what) {
     std::cout.flush();
     std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(1);
+    SafeExit(EXIT_STATUS_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -50,7 +54,7 @@ void basicRewritingStage(const REWRITE_SETTINGS &settings) {
     hasAggregates = shape.hasAggregates;
     hasNegativeLiterals = shape.hasNegativeLiterals;
     queryRuleRemoved |= shape.queryRuleRemoved;
-    if (result == REWRITING_NO_ANSWER_SET) SafeExit(0);
+    if (result == REWRITING_NO_ANSWER_SET) SafeExit(EXIT_STATUS_OK);
 }
 
 void projectionRewritingStage() {
@@ -60,7 +64,7 @@ void projectionRewritingStage() {
 
 void subsumptionStage() {
     // Never false: the pass only removes rules.
-    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(1);
+    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
 void magicSetsStage() {}
@@ -70,7 +74,14 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage(unsigned long) {
-    return 0;
+    if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
+    // The rules of every object, not only IDB: the abstraction needs no object arguments.
+    std::vector<const RULES *> rules;
+    for (const OID &o : ObjectIDs)
+        if (o.rules) rules.push_back(o.rules);
+    if (ObjectIDs.empty()) rules.push_back(&IDB);
+    return childResumptionLevel("/proc/self/exe",
+                                resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -80,7 +91,7 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
-    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
+    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(EXIT_STATUS_ERROR);
     GROUNDING_SETTINGS settings;
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
@@ -104,8 +115,7 @@ bool headCycleFreeStage() {
 void depgraphDumpStage() {
     testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
     // The dump is the whole answer: no pending verdict, no wait.
-    std::cout.flush();
-    std::exit(0);
+    endNow(EXIT_STATUS_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,8 +153,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
 
 const char *frontendUnavailable(int frontend) {
     switch (frontend) {
-    case 5:
-        return "The SQL frontend";
     case 6:
     case 7:
         return "The planning frontend";
@@ -160,6 +168,11 @@ void installFrontend(int frontend) {
         callback = DiagCallback;
         return;
     }
+    if (frontend == 5) {
+        // No model callback: only a program that instantiation decides prints its tuples.
+        CallbackAfterGrounding = SQLAfterGrounding;
+        return;
+    }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
 }
 
@@ -172,12 +185,12 @@ void readPlanFile(FILE *) {
     notAvailable("The planning frontend");
 }
 
-void readSqlFile(FILE *) {
-    notAvailable("The SQL frontend");
+void readSqlFile(FILE *file) {
+    readSqlInput(file);
 }
 
-void sqlOutputStage(const INTERPRET *) {
-    notAvailable("The SQL frontend");
+void sqlOutputStage(const INTERPRET *facts) {
+    SQLCallback(facts, std::cout);
 }
 
 void printPlanningCounters(std::ostream &) {}
