@@ -3,6 +3,7 @@
 #include "driver/child.h"
 #include "driver/exit.h"
 #include "frontends/diag/diagnosis.h"
+#include "frontends/plan/planning.h"
 #include "frontends/sql/sql.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
@@ -26,6 +27,32 @@ void zeroTimerLine(std::ostream &out, const char *label) {
 
 DIAG_SETTINGS diagnosisSettings() {
     return DIAG_SETTINGS{OptionFrontend, FDiag, OptionSilent};
+}
+
+// The planning front-end's copy of the options, taken once before its first use; the reader's
+// "noConcurrency" and "securePlan" and the translation's plan length are written back.
+void takePlanSettings() {
+    static bool taken = false;
+    if (taken) return;
+    taken = true;
+    PLAN_SETTINGS &s = PlanSettings;
+    s.language = OptionFrontend;
+    s.mode = FPlan;
+    s.checkMethod = FPcheck;
+    s.soundCheck = FPsoundcheck;
+    s.completeCheck = FPcompletecheck;
+    s.maxPlanLength = maxPlanLength;
+    s.minActions = minActions;
+    s.maxActions = maxActions;
+    s.planCacheSize = planCacheSize;
+    s.silent = OptionSilent;
+    s.exit = SafeExit;
+}
+
+void givePlanSettingsBack() {
+    FPlan = PlanSettings.mode;
+    maxActions = PlanSettings.maxActions;
+    maxPlanLength = PlanSettings.maxPlanLength;
 }
 
 } // namespace
@@ -181,8 +208,11 @@ void readDiagnosisFile(FILE *file, bool observations) {
     readDiagnosisInput(file, observations, diagnosisSettings(), state);
 }
 
-void readPlanFile(FILE *) {
-    notAvailable("The planning frontend");
+void readPlanFile(FILE *file) {
+    takePlanSettings();
+    PLAN_READER_STATE state{parser_line, parser_errors, MaxIntegerSeen, MaxInteger};
+    readPlanInput(file, state);
+    givePlanSettingsBack();
 }
 
 void readSqlFile(FILE *file) {
@@ -193,6 +223,8 @@ void sqlOutputStage(const INTERPRET *facts) {
     SQLCallback(facts, std::cout);
 }
 
-void printPlanningCounters(std::ostream &) {}
+void printPlanningCounters(std::ostream &out) {
+    out << "Plan sec.checks/cache hits: " << planCheckCounter << "/" << planCacheHit << std::endl;
+}
 
 } // namespace kex
