@@ -19,7 +19,7 @@ void checkOutputAtExit() {
     bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
     if (!failed) return;
     std::fputs("Fatal error: the output could not be written.\n", stderr);
-    std::_Exit(2);
+    std::_Exit(EXIT_STATUS_FATAL);
 }
 
 } // namespace
@@ -34,13 +34,14 @@ void outOfMemory() {
     std::cout.flush();
     std::fflush(stdout);
     std::fputs("Fatal error: out of memory.\n", stderr);
-    std::_Exit(2);
+    std::_Exit(EXIT_STATUS_FATAL);
 }
 
 void SafeExit(int status) {
     // Instantiation may have left the query timer running when it ended the run itself.
     if (!timer[TIMER_QUERY].running) timer[TIMER_QUERY].start();
-    if (status == 0 && (OptionFrontend == 1 || OptionFrontend == 2) && !QueryAnswered) {
+    if (status == EXIT_STATUS_OK && (OptionFrontend == 1 || OptionFrontend == 2) &&
+        !QueryAnswered) {
         if (IsQueryBoolean) {
             if (Query) {
                 printQuery(std::cout);
@@ -78,7 +79,7 @@ void SafeExit(int status) {
 void exitWithError(const char *message) {
     std::cout.flush();
     std::cerr << message << std::endl;
-    SafeExit(1);
+    SafeExit(EXIT_STATUS_ERROR);
 }
 
 } // namespace kex

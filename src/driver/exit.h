@@ -11,6 +11,8 @@
 // anywhere ends with status 2 and "Fatal error: out of memory.", after what was printed.
 #pragma once
 
+#include "model/failure.h"
+
 namespace kex {
 
 // Installs both checks; called first thing by the entry point.
@@ -19,7 +21,8 @@ void installProcessEnds();
 [[noreturn]] void outOfMemory();
 
 [[noreturn]] void SafeExit(int status);
-// SafeExit(1) after the message on a line of standard error, behind what standard output holds.
+// SafeExit(EXIT_STATUS_ERROR) after the message on a line of standard error, behind what standard
+// output holds.
 [[noreturn]] void exitWithError(const char *message);
 
 } // namespace kex

@@ -8,6 +8,7 @@
 #include "driver/query.h"
 #include "driver/relevant.h"
 #include "driver/stages.h"
+#include "model/failure.h"
 #include "parser/odbc.h"
 #include "parser/parser.h"
 
@@ -54,9 +55,7 @@ bool isRelevantDataFile(std::string_view argument) {
 
 // Ends the process at once: files of a front-end that was not selected are no input at all.
 [[noreturn]] void frontendNotSelected(const char *message) {
-    std::cout.flush();
-    std::cerr << message << std::endl;
-    std::exit(1);
+    endWithMessage(EXIT_STATUS_ERROR, message);
 }
 
 void readByReader(std::string_view name, FILE *file) {
@@ -138,9 +137,9 @@ unsigned completeProgram() {
     bool clash = false;
     for (unsigned long n : NegativeAtoms)
         if (!createConstraint(n)) clash = true;
-    if (clash) SafeExit(1);
+    if (clash) SafeExit(EXIT_STATUS_ERROR);
     unsigned queryConstraints = 0;
-    if (!HandleQuery(queryConstraints)) SafeExit(1);
+    if (!HandleQuery(queryConstraints)) SafeExit(EXIT_STATUS_ERROR);
     if (ObjectsExist) inheritanceStage();
     return queryConstraints;
 }
@@ -194,9 +193,9 @@ int kxMain(int argc, char **argv) {
     MAIN_SETTINGS settings;
     switch (readOptions(argc, argv, settings)) {
     case OPTIONS_END_OK:
-        return 0;
+        return EXIT_STATUS_OK;
     case OPTIONS_END_BAD:
-        return -1;
+        return EXIT_STATUS_USAGE;
     case OPTIONS_CONTINUE:
         break;
     }
@@ -207,9 +206,9 @@ int kxMain(int argc, char **argv) {
         printLogo("");
 
     if (settings.inputFiles == 0 && !settings.readStdin) {
-        if (OptionVerbosity) return 0;
+        if (OptionVerbosity) return EXIT_STATUS_OK;
         printUsage(std::cerr, false);
-        return -1;
+        return EXIT_STATUS_USAGE;
     }
     checkOptionConflicts(settings);
     if (const char *what = frontendUnavailable(OptionFrontend)) notAvailable(what);
@@ -218,7 +217,7 @@ int kxMain(int argc, char **argv) {
     timer[TIMER_PARSING].start();
     ObjectIDs.push_back(OID{TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr});
 
-    if (!computeRelevants(argc, argv)) SafeExit(1);
+    if (!computeRelevants(argc, argv)) SafeExit(EXIT_STATUS_ERROR);
     ParserStateInternal = false;
     readInputFiles(argc, argv);
     if (settings.readStdin) readStandardInput();

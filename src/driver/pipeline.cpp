@@ -101,7 +101,7 @@ void finalStatistics() {
 // A decided program: no ground rules are left, so every atom outside the facts and I is false.
 [[noreturn]] void printDecidedProgram() {
     for (const GCONSTRAINT &c : GroundConstraints)
-        if (c.positiveSize() == 0) SafeExit(0); // violated: no answer set
+        if (c.positiveSize() == 0) SafeExit(EXIT_STATUS_OK); // violated: no answer set
     timer[TIMER_TOTAL].stop();
     if (OptionFrontend == 0) {
         bool weak = !WConstraints.empty();
@@ -123,7 +123,7 @@ void finalStatistics() {
         callback(nullptr, &I, nullptr);
     }
     finalStatistics();
-    SafeExit(0);
+    SafeExit(EXIT_STATUS_OK);
 }
 
 [[noreturn]] void searchModels(const MAIN_SETTINGS &settings, const COST &bound,
@@ -281,7 +281,7 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
             PrintStatisticsAfterGrounding();
             PrintFinalStatistics(nullptr);
         }
-        SafeExit(0);
+        SafeExit(EXIT_STATUS_OK);
     }
 
     timer[TIMER_INSTANTIATION].start();
@@ -308,7 +308,7 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
 
     COST bound = makeCostBound(settings.costBound, MaxWeakConstraintLevel);
     COST violated = violatedCost(MaxWeakConstraintLevel);
-    if (exceedsCostBound(violated, bound)) SafeExit(1);
+    if (exceedsCostBound(violated, bound)) SafeExit(EXIT_STATUS_ERROR);
 
     GATOM::frozen = true;
     GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::table().size();
@@ -319,11 +319,11 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
     if (settings.instantiate) {
         printResidualProgram(std::cout);
         finalStatistics();
-        SafeExit(errorOccurred ? 1 : 0);
+        SafeExit(errorOccurred ? EXIT_STATUS_ERROR : EXIT_STATUS_OK);
     }
     if (!ok) {
         finalStatistics();
-        SafeExit(errorOccurred ? 1 : 0);
+        SafeExit(errorOccurred ? EXIT_STATUS_ERROR : EXIT_STATUS_OK);
     }
     if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
 

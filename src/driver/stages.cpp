@@ -1,12 +1,17 @@
 #include "driver/stages.h"
 
+#include "driver/child.h"
 #include "driver/exit.h"
 #include "driver/pipeline.h"
 #include "driver/stats.h"
 #include "frontends/diag/diagnosis.h"
+#include "frontends/plan/planning.h"
+#include "frontends/sql/sql.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
+#include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
 
@@ -22,12 +27,38 @@ DIAG_SETTINGS diagnosisSettings() {
     return DIAG_SETTINGS{OptionFrontend, FDiag, OptionSilent};
 }
 
+// The planning front-end's copy of the options, taken once before its first use; the reader's
+// "noConcurrency" and "securePlan" and the translation's plan length are written back.
+void takePlanSettings() {
+    static bool taken = false;
+    if (taken) return;
+    taken = true;
+    PLAN_SETTINGS &s = PlanSettings;
+    s.language = OptionFrontend;
+    s.mode = FPlan;
+    s.checkMethod = FPcheck;
+    s.soundCheck = FPsoundcheck;
+    s.completeCheck = FPcompletecheck;
+    s.maxPlanLength = maxPlanLength;
+    s.minActions = minActions;
+    s.maxActions = maxActions;
+    s.planCacheSize = planCacheSize;
+    s.silent = OptionSilent;
+    s.exit = SafeExit;
+}
+
+void givePlanSettingsBack() {
+    FPlan = PlanSettings.mode;
+    maxActions = PlanSettings.maxActions;
+    maxPlanLength = PlanSettings.maxPlanLength;
+}
+
 } // namespace
 
 void notAvailable(const char *what) {
     std::cout.flush();
     std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(1);
+    SafeExit(EXIT_STATUS_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -48,7 +79,7 @@ void basicRewritingStage(const REWRITE_SETTINGS &settings) {
     hasAggregates = shape.hasAggregates;
     hasNegativeLiterals = shape.hasNegativeLiterals;
     queryRuleRemoved |= shape.queryRuleRemoved;
-    if (result == REWRITING_NO_ANSWER_SET) SafeExit(0);
+    if (result == REWRITING_NO_ANSWER_SET) SafeExit(EXIT_STATUS_OK);
 }
 
 void projectionRewritingStage() {
@@ -58,7 +89,7 @@ void projectionRewritingStage() {
 
 void subsumptionStage() {
     // Never false: the pass only removes rules.
-    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(1);
+    if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
 void magicSetsStage() {}
@@ -68,7 +99,14 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage(unsigned long) {
-    return 0;
+    if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
+    // The rules of every object, not only IDB: the abstraction needs no object arguments.
+    std::vector<const RULES *> rules;
+    for (const OID &o : ObjectIDs)
+        if (o.rules) rules.push_back(o.rules);
+    if (ObjectIDs.empty()) rules.push_back(&IDB);
+    return childResumptionLevel("/proc/self/exe",
+                                resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -78,7 +116,7 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     timer[TIMER_DEPGRAPH].start();
     DEPGRAPH<ATOM> graph(IDB, CONSTRAINTS(), DG_BY_PREDICATE | DG_SPECIAL_ORDERING);
     timer[TIMER_DEPGRAPH].stop();
-    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(1);
+    if (OptionFiniteCheck && !checkFinitenessSafety(graph)) SafeExit(EXIT_STATUS_ERROR);
     GROUNDING_SETTINGS settings;
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
@@ -102,8 +140,7 @@ bool headCycleFreeStage() {
 void depgraphDumpStage() {
     testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
     // The dump is the whole answer: no pending verdict, no wait.
-    std::cout.flush();
-    std::exit(0);
+    endNow(EXIT_STATUS_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,8 +207,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
 
 const char *frontendUnavailable(int frontend) {
     switch (frontend) {
-    case 5:
-        return "The SQL frontend";
     case 6:
     case 7:
         return "The planning frontend";
@@ -187,6 +222,11 @@ void installFrontend(int frontend) {
         callback = DiagCallback;
         return;
     }
+    if (frontend == 5) {
+        // No model callback: only a program that instantiation decides prints its tuples.
+        CallbackAfterGrounding = SQLAfterGrounding;
+        return;
+    }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
 }
 
@@ -195,18 +235,23 @@ void readDiagnosisFile(FILE *file, bool observations) {
     readDiagnosisInput(file, observations, diagnosisSettings(), state);
 }
 
-void readPlanFile(FILE *) {
-    notAvailable("The planning frontend");
+void readPlanFile(FILE *file) {
+    takePlanSettings();
+    PLAN_READER_STATE state{parser_line, parser_errors, MaxIntegerSeen, MaxInteger};
+    readPlanInput(file, state);
+    givePlanSettingsBack();
 }
 
-void readSqlFile(FILE *) {
-    notAvailable("The SQL frontend");
+void readSqlFile(FILE *file) {
+    readSqlInput(file);
 }
 
-void sqlOutputStage(const INTERPRET *) {
-    notAvailable("The SQL frontend");
+void sqlOutputStage(const INTERPRET *facts) {
+    SQLCallback(facts, std::cout);
 }
 
-void printPlanningCounters(std::ostream &) {}
+void printPlanningCounters(std::ostream &out) {
+    out << "Plan sec.checks/cache hits: " << planCheckCounter << "/" << planCacheHit << std::endl;
+}
 
 } // namespace kex

@@ -23,7 +23,7 @@ namespace kex {
 REWRITE_SETTINGS rewriteSettings();
 // Basic rewriting (inside timer 1): sets hasBuiltins, hasAggregates and hasNegativeLiterals,
 // and queryRuleRemoved when the query rule goes. A constraint left without literals means
-// that there is no answer set: the run ends through SafeExit(0).
+// that there is no answer set: the run ends through SafeExit(EXIT_STATUS_OK).
 void basicRewritingStage(const REWRITE_SETTINGS &settings);
 // Projection of body variables (inside timer 2, before the renaming of hidden predicates).
 void projectionRewritingStage();
@@ -71,7 +71,7 @@ struct SEARCH_SETUP {
 // OptionCostBound, MaxWeakConstraintLevel, the number of aggregate functions and copies of
 // HeuristicSequence and HeuristicCombinationSequence; then detcons(optionWellFounded) for
 // setup.consequencesOnly, else run() followed by secondSearchPass (pipeline.h); then the final
-// statistics with "-stats" and SafeExit(0).
+// statistics with "-stats" and SafeExit(EXIT_STATUS_OK).
 [[noreturn]] void modelSearchStage(const SEARCH_SETUP &setup);
 // The generator's own statistics lines (before the driver's time lines).
 void printGeneratorStatistics(const MODEL_GENERATOR &generator, std::ostream &out);

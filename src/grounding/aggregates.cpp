@@ -9,6 +9,7 @@
 // the ground rule as a ground aggregate atom whose set and function are interned, so that
 // equal sets and functions are stored once.
 #include "grounding/grounding.h"
+#include "model/failure.h"
 #include "model/program.h"
 
 #include <climits>
@@ -57,10 +58,8 @@ bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) 
 static void checkGuard(const TERM &guard, const TERM *substitution, const char *which,
                        const LITERAL &literal) {
     if (!guard.isVar() || substitution[guard.value].isInt()) return;
-    std::cout.flush();
-    std::cerr << which << " guard must be an integer in " << (literal.negative ? "not " : "")
-              << literal.atom << std::endl;
-    std::exit(1);
+    endWithMessage(EXIT_STATUS_ERROR, which, " guard must be an integer in ",
+                   literal.negative ? "not " : "", literal.atom);
 }
 
 bool GROUNDING::MatchAggregate(const LITERAL &literal) {

@@ -1,5 +1,6 @@
 // Ground constraints and weak constraints, instantiated over the final I.
 #include "grounding/grounding.h"
+#include "model/failure.h"
 #include "model/program.h"
 
 #include <climits>
@@ -59,9 +60,8 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(const WEAKCONSTRAINT &constraint, boo
         // Weights are kept in thousandths in 32 bits: a larger value would not fit.
         TERM v = substitution[weight.value];
         if (!v.isInt() || v.getInt() < 0 || v.getInt() > INT_MAX / 1000) {
-            std::cout.flush();
-            std::cerr << "Weight must be a non-negative integer in " << constraint << std::endl;
-            std::exit(1);
+            endWithMessage(EXIT_STATUS_ERROR, "Weight must be a non-negative integer in ",
+                           constraint);
         }
         weight = TERM::integer(v.getInt() * 1000);
     }
@@ -69,9 +69,7 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(const WEAKCONSTRAINT &constraint, boo
     if (levelTerm.isVar()) {
         TERM v = substitution[levelTerm.value];
         if (!v.isInt() || v.getInt() <= 0) {
-            std::cout.flush();
-            std::cerr << "Level must be a positive integer in " << constraint << std::endl;
-            std::exit(1);
+            endWithMessage(EXIT_STATUS_ERROR, "Level must be a positive integer in ", constraint);
         }
         levelTerm = v;
     }

@@ -1,5 +1,7 @@
 #include "model/aggregate.h"
 
+#include "model/failure.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -122,10 +124,8 @@ AGGREGATESET &AGGREGATEFUNCTION::ownSet() {
 
 void AGGREGATEFUNCTION::verifyIsInt(const TERM &value) const {
     if (value.isInt()) return;
-    std::cout.flush();
-    std::cerr << "Error: free variables inside the " << getName()
-              << " aggregate must only be instantiated with integer values." << std::endl;
-    std::exit(1);
+    endWithMessage(EXIT_STATUS_ERROR, "Error: free variables inside the ", getName(),
+                   " aggregate must only be instantiated with integer values.");
 }
 
 int operator!=(const AGGREGATEFUNCTION &a, const AGGREGATEFUNCTION &b) {

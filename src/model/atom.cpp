@@ -66,10 +66,8 @@ ATOM::ATOM(std::string_view name, std::span<const TERM> terms, PREDICATE_NAMES::
     if (!ok && kind != PREDICATE_NAMES::TYPE_LOOKUP) {
         unsigned stored = Predicates().arity[index];
         if (stored == ar) InternalError("ATOM constructor");
-        std::cout.flush();
-        std::cerr << name << ", first used with arity " << stored << ", now seen with arity " << ar
-                  << "." << std::endl;
-        std::exit(1);
+        endWithMessage(EXIT_STATUS_ERROR, name, ", first used with arity ", stored,
+                       ", now seen with arity ", ar, ".");
     }
     predicate = static_cast<uint32_t>(index);
     args = TERM_TUPLES::table().intern(terms);

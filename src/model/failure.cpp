@@ -6,12 +6,14 @@
 namespace kex {
 
 void InternalError(const char *reason) {
+    endWithMessage(EXIT_STATUS_INTERNAL, "\nAn internal error occurred (", reason, ").\n",
+                   "Please report this problem, together with the input that caused it, to the "
+                   "KEX developers.");
+}
+
+void endNow(EXIT_STATUS status) {
     std::cout.flush();
-    std::cerr << "\nAn internal error occurred (" << reason << ")." << std::endl
-              << "Please report this problem, together with the input that caused it, to the KEX "
-                 "developers."
-              << std::endl;
-    std::exit(99);
+    std::exit(status);
 }
 
 } // namespace kex

@@ -1,5 +1,6 @@
 #include "parser/scanner.h"
 
+#include "model/failure.h"
 #include "model/program.h"
 #include "parser/parser.h"
 #include "parser/state.h"
@@ -40,9 +41,7 @@ SCANNER SCANNER::fromStream(FILE *stream) {
         capacity *= 2;
     }
     if (std::ferror(stream)) {
-        std::cout.flush();
-        std::cerr << "Fatal error: the input could not be read." << std::endl;
-        std::exit(2);
+        endWithMessage(EXIT_STATUS_FATAL, "Fatal error: the input could not be read.");
     }
     return SCANNER(std::move(buffer), used);
 }

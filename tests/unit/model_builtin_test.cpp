@@ -1,7 +1,8 @@
 // Builtin predicates: classification, the registry, comparisons, arithmetic with and without an
 // integer bound, and "#int".
-#include "driver/globals.h"
 #include "model/builtin.h"
+#include "model/output.h"
+#include "model/program.h"
 #include "program_builder.h"
 
 #include <gtest/gtest.h>

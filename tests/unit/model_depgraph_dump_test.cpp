@@ -3,8 +3,9 @@
 // The node count and the edge-count matrix include every predicate or ground-atom index below
 // the graph's last node, also those other tests interned. Each test therefore interns names of
 // its own last and builds the expected matrix with the indices before them as all-zero holes.
-#include "driver/globals.h"
 #include "model/depgraph.h"
+#include "model/output.h"
+#include "model/program.h"
 #include "program_builder.h"
 
 #include <gtest/gtest.h>

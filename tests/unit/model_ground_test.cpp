@@ -1,8 +1,9 @@
 // Bodies, ground atoms, ground interpretations, costs, timers and aggregate bounds.
-#include "driver/globals.h"
 #include "model/aggregate.h"
 #include "model/cost.h"
 #include "model/gatom.h"
+#include "model/output.h"
+#include "model/program.h"
 #include "model/rule.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The program-syntax printers: terms, atoms, aggregates, rules, constraints and weak
 // constraints, in term form and ground form.
-#include "driver/globals.h"
+#include "model/output.h"
+#include "model/program.h"
 #include "program_builder.h"
 
 #include <gtest/gtest.h>

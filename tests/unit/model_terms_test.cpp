@@ -1,8 +1,9 @@
 // Terms, names, function terms, predicates and atoms.
-#include "driver/globals.h"
 #include "model/aggregate.h"
 #include "model/atom.h"
 #include "model/atomset.h"
+#include "model/output.h"
+#include "model/program.h"
 #include "model/term.h"
 
 #include <gtest/gtest.h>

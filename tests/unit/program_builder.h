@@ -2,10 +2,11 @@
 // literals, rules and constraints in term form and in ground form.
 #pragma once
 
-#include "driver/globals.h"
 #include "model/aggregate.h"
 #include "model/atom.h"
 #include "model/gatom.h"
+#include "model/output.h"
+#include "model/program.h"
 #include "model/rule.h"
 
 #include <initializer_list>

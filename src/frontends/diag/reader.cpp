@@ -16,6 +16,7 @@
 // Every message is an input error and counted, except the two weight-kind errors, which end the
 // run at once. A syntax error ends the reading of the file; the entries read so far remain.
 #include "frontends/diag/diagnosis.h"
+#include "model/failure.h"
 #include "parser/parser.h"
 
 #include <cassert>
@@ -69,8 +70,7 @@ struct TOKEN {
 // Ends the run at once: a weight that contradicts the selected variant.
 [[noreturn]] void weightKindError(const char *message) {
     yyerror(message);
-    std::cout.flush();
-    std::exit(1);
+    endNow(EXIT_STATUS_ERROR);
 }
 
 class DIAG_PARSER {
@@ -329,9 +329,7 @@ void readDiagnosisInput(FILE *file, bool observations, const DIAG_SETTINGS &sett
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, n);
     if (std::ferror(file)) {
-        std::cout.flush();
-        std::cerr << "input in flex scanner failed" << std::endl;
-        std::exit(2);
+        endWithMessage(EXIT_STATUS_FATAL, "input in flex scanner failed");
     }
     readDiagnosisText(text, observations, settings, state);
 }

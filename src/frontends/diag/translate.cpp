@@ -11,6 +11,7 @@
 // A problem the encoding cannot handle is refused before anything is added: one message on
 // standard error and status 1.
 #include "frontends/diag/diagnosis.h"
+#include "model/failure.h"
 
 #include <cassert>
 #include <cstdlib>
@@ -26,9 +27,7 @@ const char *const NOT_SOL = "_notsol";
 const char *const AB = "ab";
 
 [[noreturn]] void refuse(const char *message) {
-    std::cout.flush();
-    std::cerr << message << std::endl;
-    std::exit(1);
+    endWithMessage(EXIT_STATUS_ERROR, message);
 }
 
 ATOM numbered(const char *predicate, size_t i) {
