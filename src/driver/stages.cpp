@@ -161,6 +161,8 @@ SEARCH_OPTIONS searchOptions() {
 } // namespace
 
 void modelSearchStage(const SEARCH_SETUP &setup) {
+    // The SQL front-end prints tuples of decided programs only; it has no model callback.
+    if (OptionFrontend == 5) notAvailable("The model search");
     unsigned models = setup.modelLimit;
     bool groundWeak = !GroundWConstraints.empty() || !ViolatedWConstraints.empty();
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB,
