@@ -176,10 +176,8 @@ void finalStatistics() {
         ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
     timer[TIMER_TOTAL].stop();
 
-    SEARCH_SETUP setup;
-    setup.modelLimit = settings.modelLimit;
-    setup.costBound = bound;
-    setup.violatedCost = violated;
+    // Copies, not assignments: an assigned cost keeps the target's (zero) level count.
+    SEARCH_SETUP setup{settings.modelLimit, bound, violated};
     // The head-cycle test on the rules pays off only for ground programs much larger than them.
     bool hcf = GroundIDB.size() > 3 * IDB.size() && headCycleFreeStage();
     setup.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
@@ -332,8 +330,13 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
         exitWithError("Options -OGo0 and -OGo1 are not applicable if builtins are used.");
     bool errorOccurred = false;
     bool ok;
+    // The fast path never consults I, so the facts of rule-defined predicates (which the reader
+    // keeps in I) would stay undecided atoms of the ground program and the search would treat
+    // them as unknown; such a program goes to the general grounder unless only its residual
+    // program is printed.
+    bool factsInI = !I.positive.empty() && !settings.instantiate;
     if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround &&
-        IsQueryGround && !hasBuiltins) {
+        IsQueryGround && !hasBuiltins && !factsInI) {
         ok = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, GroundIDB,
                                       GroundConstraints, GroundWConstraints, ViolatedWConstraints,
                                       settings.instantiate);
