@@ -197,8 +197,8 @@ bool PlanCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINT
         printPlan(*facts, nullptr, false, false);
         return false;
     }
-    bool printed = printPlan(*facts, model, generator->answerSetsPrinted != 0,
-                             PlanProblem.costsUsed);
+    bool printed =
+        printPlan(*facts, model, generator->answerSetsPrinted != 0, PlanProblem.costsUsed);
     if (printed) {
         if (++generator->answerSetsPrinted == 1) generator->firstAnswerTimer.stop();
         if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)

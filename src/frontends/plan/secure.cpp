@@ -97,8 +97,7 @@ void findMutualExclusions(unsigned step) {
         for (size_t j = i + 1; j < rules.size(); ++j)
             for (const GLITERAL &x : *rules[i].body) {
                 uint32_t xi = x.atom.index;
-                if (!atoms.fluents.flags[xi] || atoms.time[xi] != static_cast<int>(step))
-                    continue;
+                if (!atoms.fluents.flags[xi] || atoms.time[xi] != static_cast<int>(step)) continue;
                 for (const GLITERAL &y : *rules[j].body) {
                     if (x.negative) {
                         if (y.negative) break;

@@ -189,7 +189,8 @@ namespace {
 // Steps
 
 void checkBackground() {
-    if (!WConstraints.empty()) planRefuse("Background knowledge must not contain weak constraints.");
+    if (!WConstraints.empty())
+        planRefuse("Background knowledge must not contain weak constraints.");
     auto hasAggregate = [](const CONJUNCTION *body) {
         if (!body) return false;
         for (const LITERAL &l : *body)
