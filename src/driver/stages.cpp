@@ -220,14 +220,8 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-const char *frontendUnavailable(int frontend) {
-    switch (frontend) {
-    case 6:
-    case 7:
-        return "The planning frontend";
-    default:
-        return nullptr;
-    }
+const char *frontendUnavailable(int) {
+    return nullptr;
 }
 
 void installFrontend(int frontend) {
@@ -240,6 +234,18 @@ void installFrontend(int frontend) {
     if (frontend == 5) {
         // No model callback: only a program that instantiation decides prints its tuples.
         CallbackAfterGrounding = SQLAfterGrounding;
+        return;
+    }
+    if (frontend == PLAN_LANGUAGE_C || frontend == PLAN_LANGUAGE_K) {
+        // The translation runs at once: the driver calls CallbackAfterParsing next.
+        takePlanSettings();
+        callback = PlanCallback;
+        callbackCheck = PlanCallbackCheck;
+        CallbackAfterParsing = []() {
+            PlanCallbackAfterParsing();
+            givePlanSettingsBack();
+        };
+        CallbackAfterGrounding = PlanCallbackAfterGrounding;
         return;
     }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
