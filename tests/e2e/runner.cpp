@@ -7,6 +7,7 @@
 //     compare: sets                   optional: exact (default) or sets
 //     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
 //     requires: search                optional: skipped while the model search is not built
+//     requires: secure plan checks    optional: skipped, the named stage is not built yet
 //     readback: no                    optional: the residual program is not read back (why:
 //                                     in a comment; see residualReadBack)
 //     === file prog.kex               a file written into the run's working folder
@@ -52,6 +53,7 @@ struct CASE {
     std::string args;
     bool sets = false;
     bool requiresSearch = false;
+    std::string requiresMissing; // a stage that is not built: the run is skipped
     bool readBack = true;
     std::vector<std::string> normalize;
     std::vector<std::pair<std::string, std::string>> files;
@@ -140,6 +142,8 @@ bool parseCase(const std::string &text, std::vector<std::pair<std::string, CASE>
                 c->normalize.push_back(value);
             else if (key == "requires" && value == "search")
                 c->requiresSearch = true;
+            else if (key == "requires")
+                c->requiresMissing = value;
             else if (key == "readback" && value == "no")
                 c->readBack = false;
             else {
@@ -380,6 +384,7 @@ public:
         : file(std::move(file)), c(std::move(c)), runName(std::move(runName)) {}
     void TestBody() override {
         if (c.requiresSearch && !searchAvailable()) GTEST_SKIP() << "needs the model search";
+        if (!c.requiresMissing.empty()) GTEST_SKIP() << "needs " << c.requiresMissing;
         fs::path dir = fs::temp_directory_path() /
                        ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string() +
                         (runName.empty() ? "" : "-" + runName));

@@ -127,9 +127,10 @@ GLITERAL positive(GATOM a) {
     return GLITERAL(a, false);
 }
 
-// Whether the check program has an answer set; the search stops at the first one.
+// Whether the check program has an answer set; the search stops at the first one. The second
+// generator this needs is not built yet: the run ends with a clear message instead.
 bool checkProgramHasAnswerSet(GRULES &, GCONSTRAINTS &) {
-    InternalError("secure check without the model search");
+    endWithMessage(EXIT_STATUS_ERROR, "Secure plan checks are not available yet.");
 }
 
 } // namespace
