@@ -15,7 +15,7 @@
 // Files: generator.cpp (construction, occurrence tables, initialisation, undo), propagate.cpp
 // (propagation), search.cpp (the search loop, candidates, optimisation), check.cpp (the model
 // check and the counter check mode), wellfounded.cpp (initial propagation, detcons),
-// stats.cpp (statistics).
+// unfounded.cpp (unfounded-set propagation), stats.cpp (statistics).
 #pragma once
 
 #include "model/atomset.h"
@@ -24,6 +24,7 @@
 #include "model/gatom.h"
 #include "model/rule.h"
 #include "search/callbacks.h"
+#include "search/unfounded.h"
 
 #include <cassert>
 #include <cstdint>
@@ -224,7 +225,6 @@ private:
     bool initialiseRules(const GINTERPRET &I);
     bool initialiseConstraints(const GINTERPRET &I);
     void initialiseWeakConstraints(GINTERPRET &I);
-    void initNonHCFRules();
     void done();
     void closeLevel(GINTERPRET &I, size_t chosenMark);
     void seedCostLevels(COST &cost) const;
@@ -288,6 +288,16 @@ private:
     // wellfounded.cpp
     bool ComputeWellFounded(GINTERPRET &I);
 
+    // unfounded.cpp
+    void setupUnfoundedSets();
+    void splitOccurrences();
+    void initNonHCFRules();
+    void pushComponent(uint32_t component);
+    bool propagateComponents(GINTERPRET &I);
+    bool computeGUS(uint32_t component, GINTERPRET &I);
+    bool propagateGUS(uint32_t component, GINTERPRET &I);
+    bool trueByExternal(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
+
     bool holds(TruthValue v) const { return v == TV_MUST_BE_TRUE || v > 3; }
     uint32_t openBody(const GRULE &r) const {
         return (r.undefPosBody - r.mbtPosBody) + r.undefNegBody;
@@ -341,6 +351,14 @@ private:
     unsigned lastCandidateLevel = 0;
     std::vector<FRAME> frames; // the open levels of the search, innermost last
     COST scratchCost;          // a cost plus one weight, without allocating
+
+    // Unfounded-set propagation (unfounded.cpp).
+    bool gusEnabled = false;                   // some recursive head-cycle-free component
+    NoDupComponentQueue componentQueue;        // components to examine
+    std::vector<uint32_t> gusComponent;        // per atom: its component if that one is examined
+    std::vector<TruthValue> gusInterpretation; // per atom of the component being examined
+    std::vector<uint32_t> gusQueue;            // atoms found supported, consequences pending
+    std::vector<uint32_t> posBodyFront;        // per atom: its recursive positive-body rules
 
     // Scratch of the support step, sized once.
     std::vector<unsigned char> supportSet;

@@ -51,9 +51,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(
       heuristicSequence(std::move(heuristicSequence)),
       combinationSequence(std::move(combinationSequence)), scratchCost(costLevels, 0) {
     this->options = options;
-    // Unfounded-set propagation is not part of this build: without it a head-cycle-free
-    // program still needs its model checks, so the flag is dropped rather than trusted.
-    this->flags &= ~static_cast<unsigned>(FLAG_GUS);
     if (costLevels > 0) {
         heuristicCounters.heuristicCost = std::make_unique<COST>(costLevels, 0);
         heuristicCounters.eliminatedWCCost = std::make_unique<COST>(costLevels, 0);
@@ -65,6 +62,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(
     depgraphTimer.start();
     groundGraph = std::make_unique<DEPGRAPH<GATOM>>(rules, GCONSTRAINTS(), 0);
     depgraphTimer.stop();
+    setupUnfoundedSets();
 
     size_t atoms = GINTERPRET::SIZE;
     const GATOM_TABLE &table = GATOM::table();
@@ -164,6 +162,7 @@ void MODEL_GENERATOR::buildOccurrences() {
 
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     buildOccurrences();
+    if (gusEnabled) splitOccurrences();
     potentiallySupportingRules.assign(GINTERPRET::SIZE, 0);
     supportSet.assign(GINTERPRET::SIZE, 0);
     supportBodyCount.assign(rules->size(), 0);
@@ -272,15 +271,6 @@ void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET &I) {
         if (initialiseConstraint(w, I)) I.increaseCost(w.getWeights());
 }
 
-// Marks the rules with a head atom in a component that has a head cycle.
-void MODEL_GENERATOR::initNonHCFRules() {
-    for (GRULE &r : *rules) {
-        r.inHCFComponent = true;
-        for (const GATOM &a : headOf(r))
-            if (nonHCFComponent[a.index]) r.inHCFComponent = false;
-    }
-}
-
 // Gives every level a weak constraint adds to an entry of its own, so that adding to the cost
 // during the search never allocates.
 void MODEL_GENERATOR::seedCostLevels(COST &cost) const {
@@ -305,6 +295,7 @@ void MODEL_GENERATOR::done() {
     propagationQueue.clear();
     queueHead = 0;
     frames.clear();
+    componentQueue.clear();
     if (optimumKnown) costBound.reset();
 }
 

@@ -78,11 +78,16 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
             if (!ok) {
                 propagationQueue.clear();
                 queueHead = 0;
+                componentQueue.clear();
                 return false;
             }
         }
         propagationQueue.clear();
         queueHead = 0;
+        if (gusEnabled && !propagateComponents(I)) {
+            propagationQueue.clear();
+            return false;
+        }
         if (!wellFoundedMode && costChanged) {
             for (GWEAKCONSTRAINT &w : *weakConstraints)
                 if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, I.cost))
@@ -292,6 +297,7 @@ bool MODEL_GENERATOR::withdrawSupport(uint32_t h, GINTERPRET &I) {
     assert(potentiallySupportingRules[h] > 0 && "support count below zero");
     setSupport(h, potentiallySupportingRules[h] - 1);
     TruthValue v = I.values[h];
+    if (gusEnabled && v != TV_FALSE) pushComponent(gusComponent[h]);
     switch (potentiallySupportingRules[h]) {
     case 1:
         if (holds(v)) return Propagate_OnePotentiallySupportingRule(h, I);
@@ -319,6 +325,7 @@ bool MODEL_GENERATOR::withdrawTrueHeadSupport(GRULE &r) {
     uint32_t h = headOf(r)[r.trueHeadPos - 1].index;
     assert(potentiallySupportingRules[h] > 0 && "support count below zero");
     setSupport(h, potentiallySupportingRules[h] - 1);
+    if (gusEnabled) pushComponent(gusComponent[h]);
     if (potentiallySupportingRules[h] == 0) return false;
     setCounter(r.trueHeadPos, 0);
     return true;
