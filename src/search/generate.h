@@ -23,6 +23,7 @@
 #include "model/depgraph.h"
 #include "model/gatom.h"
 #include "model/rule.h"
+#include "search/aggregate.h"
 #include "search/callbacks.h"
 
 #include <cassert>
@@ -162,9 +163,8 @@ public:
     ~MODEL_GENERATOR();
 
     // What this build cannot search yet: a ground graph with a head cycle (its model check
-    // needs the satisfiability procedure) and ground aggregate atoms.
+    // needs the satisfiability procedure).
     bool hasHeadCycles() const;
-    bool hasGroundAggregates() const;
 
     // ----- public operations -----
     void run();
@@ -200,6 +200,8 @@ public:
     HeuristicCounters heuristicCounters;
 
 private:
+    friend class AGGREGATE_PROPAGATION;
+
     // The possibly-true literal walk over the rules.
     struct PT {
         uint32_t rule = 0;     // current rule
@@ -323,6 +325,8 @@ private:
     OCCURRENCES posConstraintOccurrences, negConstraintOccurrences;
     OCCURRENCES posWeakOccurrences, negWeakOccurrences;
     std::vector<uint32_t> potentiallySupportingRules;
+
+    AGGREGATE_PROPAGATION aggregates; // aggregate.cpp
 
     // Undo logs and queues.
     STACK<uint32_t> counterStack;

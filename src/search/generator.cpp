@@ -93,21 +93,6 @@ bool MODEL_GENERATOR::hasHeadCycles() const {
     return groundGraph && !groundGraph->isHCF();
 }
 
-bool MODEL_GENERATOR::hasGroundAggregates() const {
-    auto isAggregate = [&](const GLITERAL &l) { return aggregateAtom[l.atom.index] != 0; };
-    auto anyIn = [&](const auto &body) {
-        return std::any_of(body.begin(), body.end(), isAggregate);
-    };
-    if (rules == nullptr) return false;
-    for (const GRULE &r : *rules)
-        if (r.body && anyIn(*r.body)) return true;
-    for (const GCONSTRAINT &c : *constraints)
-        if (anyIn(c)) return true;
-    for (const GWEAKCONSTRAINT &w : *weakConstraints)
-        if (anyIn(w)) return true;
-    return false;
-}
-
 // An atom listed twice in one head would be counted as two supports of which only one is ever
 // withdrawn; the head keeps each atom's first place.
 void MODEL_GENERATOR::dedupeHeads() {
@@ -172,6 +157,7 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     bool ok = initialiseRules(I);
     ok = initialiseConstraints(I) && ok;
     initialiseWeakConstraints(I);
+    aggregates.initialise(*this, I);
     return ok;
 }
 
@@ -302,6 +288,7 @@ void MODEL_GENERATOR::done() {
     chosenAtomList.clear();
     counterStack.reset();
     supportStack.reset();
+    aggregates.clear();
     propagationQueue.clear();
     queueHead = 0;
     frames.clear();
@@ -329,6 +316,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
     }
     counterStack.undoTo(level);
     supportStack.undoTo(level);
+    aggregates.undoTo(level);
     while (chosenAtomList.size() > chosenMark) {
         chosenAtoms->remove(GATOM(chosenAtomList.back()));
         chosenAtomList.pop_back();
