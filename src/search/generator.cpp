@@ -89,10 +89,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(
 
 MODEL_GENERATOR::~MODEL_GENERATOR() = default;
 
-bool MODEL_GENERATOR::hasHeadCycles() const {
-    return groundGraph && !groundGraph->isHCF();
-}
-
 // An atom listed twice in one head would be counted as two supports of which only one is ever
 // withdrawn; the head keeps each atom's first place.
 void MODEL_GENERATOR::dedupeHeads() {
@@ -150,10 +146,6 @@ void MODEL_GENERATOR::buildOccurrences() {
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     buildOccurrences();
     potentiallySupportingRules.assign(GINTERPRET::SIZE, 0);
-    supportSet.assign(GINTERPRET::SIZE, 0);
-    supportBodyCount.assign(rules->size(), 0);
-    supportWork.clear();
-    supportWork.reserve(GINTERPRET::SIZE);
     bool ok = initialiseRules(I);
     ok = initialiseConstraints(I) && ok;
     initialiseWeakConstraints(I);
