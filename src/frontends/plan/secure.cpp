@@ -150,6 +150,14 @@ bool checkProgramHasAnswerSet(GRULES &rules, GCONSTRAINTS &constraints) {
 
 } // namespace
 
+void resetPlanChecks() {
+    for (PLAN_CACHE &cache : collectedPlans)
+        cache = PLAN_CACHE();
+    causationRules.clear();
+    mutexLists.clear();
+    PlanAtoms = PLAN_ATOMS();
+}
+
 void classifyPlanAtoms() {
     PLAN_ATOMS &atoms = PlanAtoms;
     const PLAN_PROBLEM &p = PlanProblem;
