@@ -237,6 +237,36 @@ TEST(PlanSecureRun, ChecksLabelsAndCounts) {
     }
 }
 
+// Every switch keeps its state by two inertia laws that exclude each other: the ground program
+// is not stratified, and the sets of laws that fire together number 2^n per step. The
+// switches do not depend on each other, so the test must not enumerate their combinations;
+// a run that does would not end before the limit of runKexLimited.
+TEST(PlanSecureRun, IndependentFluentsKeepTheMuxTestSmall) {
+    SearchFolder folder("planmux");
+    std::string facts;
+    for (int k = 1; k <= 40; ++k)
+        facts += "switch(s" + std::to_string(k) + ").\n";
+    const char *plan = "fluents: on(S) requires switch(S).\n"
+                       "actions: toggle(S) requires switch(S).\n"
+                       "always:\n"
+                       "  executable toggle(S).\n"
+                       "  caused on(S) after toggle(S), -on(S).\n"
+                       "  caused -on(S) after toggle(S), on(S).\n"
+                       "  inertial on(S).\n"
+                       "  inertial -on(S).\n"
+                       "  noConcurrency.\n"
+                       "initially: -on(S).\n"
+                       "goal: on(s1) ? (2)\n";
+    PROCESS_RESULT r = runKexLimited({"-silent", "-FPsec", folder.write("sw.dl", facts).string(),
+                                      folder.write("sw.plan", plan).string()});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    // s1 at one of the two steps, and at the other nothing or one of the 39 other switches.
+    EXPECT_EQ(80, std::count(r.out.begin(), r.out.end(), '\n'));
+    EXPECT_NE(std::string::npos, r.out.find("PLAN: toggle(s1); (no action)\n"));
+    EXPECT_NE(std::string::npos, r.out.find("PLAN: toggle(s40); toggle(s1)\n"));
+}
+
 } // namespace
 
 } // namespace kex::test
