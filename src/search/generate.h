@@ -154,9 +154,7 @@ public:
     MODEL_GENERATOR &operator=(const MODEL_GENERATOR &) = delete;
     ~MODEL_GENERATOR();
 
-    // What this build cannot search yet: a ground graph with a head cycle (its model check
-    // needs the satisfiability procedure) and ground aggregate atoms.
-    bool hasHeadCycles() const;
+    // What this build cannot search yet: ground aggregate atoms.
     bool hasGroundAggregates() const;
 
     // ----- public operations -----
@@ -299,7 +297,6 @@ private:
 
     // check.cpp
     bool checkModel(GINTERPRET &I, GATOMSET *unfounded, bool *found);
-    bool supportStep(const GINTERPRET &I);
 
     // wellfounded.cpp
     bool ComputeWellFounded(GINTERPRET &I);
@@ -365,11 +362,6 @@ private:
     HeuristicCounters literalCounters, complementCounters;
     std::vector<HeuristicPT> ptCaches;    // the candidate cache of level k + 1 at k, kept
     std::vector<unsigned> costSlotLevels; // heuristic cost slot -> weak-constraint level
-
-    // Scratch of the support step, sized once.
-    std::vector<unsigned char> supportSet;
-    std::vector<uint32_t> supportBodyCount;
-    std::vector<uint32_t> supportWork;
 };
 
 } // namespace kex
