@@ -298,6 +298,9 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         for (const AGGREGATE_ELEMENT &e : sets[k])
             elementItems[fill[e.atom.index]++] = OCCURRENCE{k, valueOf(e)};
 
+    // One entry per element change along a branch, plus the level markers.
+    aggregateStack.reserve(elementItems.size() + 64);
+
     // Bounds that decide an atom from the start (a set that instantiation could not settle
     // only for want of a holding "#min" or "#max" element stays open).
     if (gen.wellFoundedMode) return;
