@@ -37,15 +37,54 @@ private:
     uint64_t state;
 };
 
+// An aggregate literal over the element atoms "e(V)" of a program, V its value: kind, guards
+// (-1: none), sign.
+struct AGGREGATE_TEXT {
+    const char *function; // "#count", "#sum", "#times", "#min", "#max"
+    int lower = -1, upper = -1;
+    bool lowerStrict = false, upperStrict = false;
+    bool negative = false;
+
+    std::string text() const {
+        std::string s = negative ? "not " : "";
+        if (lower >= 0) s += std::to_string(lower) + (lowerStrict ? " < " : " <= ");
+        s += std::string(function) + "{X : e(X)}";
+        if (upper >= 0) s += std::string(upperStrict ? " < " : " <= ") + std::to_string(upper);
+        return s;
+    }
+    // Whether the literal holds when exactly the values given hold. An extreme of nothing has
+    // no value: the literal fails whatever its sign.
+    bool holds(const std::vector<int> &values) const {
+        std::string f = function;
+        bool extreme = f == "#min" || f == "#max";
+        if (extreme && values.empty()) return false;
+        bool value = true;
+        long v = f == "#times" ? 1 : 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            int x = values[i];
+            if (f == "#count") v += 1;
+            if (f == "#sum") v += x;
+            if (f == "#times") v *= x;
+            if (f == "#min") v = i == 0 || x < v ? x : v;
+            if (f == "#max") v = i == 0 || x > v ? x : v;
+        }
+        if (value && lower >= 0) value = lowerStrict ? v > lower : v >= lower;
+        if (value && upper >= 0) value = upperStrict ? v < upper : v <= upper;
+        return value != negative;
+    }
+};
+
 struct RULE_TEXT {
     std::vector<unsigned> head; // empty: an integrity constraint
     std::vector<unsigned> pos, neg;
+    std::vector<AGGREGATE_TEXT> aggregates = {};
 };
 
 struct WEAK_TEXT {
     std::vector<unsigned> pos, neg;
     unsigned weight; // thousandths
     unsigned level;
+    std::vector<AGGREGATE_TEXT> aggregates = {};
 };
 
 struct PROGRAM {
@@ -55,8 +94,13 @@ struct PROGRAM {
 
     std::string text() const {
         std::ostringstream s;
-        auto body = [&](const std::vector<unsigned> &pos, const std::vector<unsigned> &neg) {
+        auto body = [&](const std::vector<unsigned> &pos, const std::vector<unsigned> &neg,
+                        const std::vector<AGGREGATE_TEXT> &aggregates) {
             bool first = true;
+            for (const AGGREGATE_TEXT &a : aggregates) {
+                s << (first ? "" : ", ") << a.text();
+                first = false;
+            }
             for (unsigned a : pos) {
                 s << (first ? "" : ", ") << names[a];
                 first = false;
@@ -71,16 +115,16 @@ struct PROGRAM {
                 s << (i ? " v " : "") << names[r.head[i]];
             if (r.head.empty()) {
                 s << ":- ";
-                body(r.pos, r.neg);
-            } else if (!r.pos.empty() || !r.neg.empty()) {
+                body(r.pos, r.neg, r.aggregates);
+            } else if (!r.pos.empty() || !r.neg.empty() || !r.aggregates.empty()) {
                 s << " :- ";
-                body(r.pos, r.neg);
+                body(r.pos, r.neg, r.aggregates);
             }
             s << ".\n";
         }
         for (const WEAK_TEXT &w : weak) {
             s << ":~ ";
-            body(w.pos, w.neg);
+            body(w.pos, w.neg, w.aggregates);
             s << ". [" << w.weight / 1000;
             if (w.weight % 1000) {
                 char digits[8];
@@ -112,9 +156,93 @@ struct SHAPE {
     unsigned maxConstraints = 2;
     unsigned maxWeak = 0;
     bool headCycles = false; // keep programs whose heads depend on each other positively
+    bool aggregates = false; // aggregate literals over a lower stratum of atoms e(V)
 };
 
+// Element atoms e(V) defined among themselves below, and atoms a0, a1, ... above whose rules,
+// constraints and weak constraints may hold aggregate literals over the e(V): aggregates must
+// not be recursive through their rule's head.
+PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
+    static const char *const functions[] = {"#count", "#sum", "#times", "#min", "#max"};
+    for (;;) {
+        PROGRAM p;
+        unsigned elements = 2 + random.below(3);
+        std::vector<unsigned> values{0, 1, 2, 3, 4};
+        for (size_t i = values.size(); i > 1; --i)
+            std::swap(values[i - 1], values[random.below(static_cast<unsigned>(i))]);
+        for (unsigned i = 0; i < elements; ++i)
+            p.names.push_back("e(" + std::to_string(values[i]) + ")");
+        unsigned upper = 2 + random.below(shape.maxAtoms - 1);
+        for (unsigned i = 0; i < upper; ++i)
+            p.names.push_back("a" + std::to_string(i));
+        unsigned atoms = elements + upper;
+        auto literals = [&](std::vector<unsigned> &pos, std::vector<unsigned> &neg, unsigned most,
+                            unsigned from, unsigned to) {
+            unsigned n = random.below(most + 1);
+            for (unsigned k = 0; k < n; ++k) {
+                unsigned a = from + random.below(to - from);
+                std::vector<unsigned> &side = random.chance(40) ? neg : pos;
+                if (std::find(side.begin(), side.end(), a) == side.end()) side.push_back(a);
+            }
+        };
+        auto aggregate = [&] {
+            AGGREGATE_TEXT g;
+            g.function = functions[random.below(5)];
+            unsigned guards = random.below(3); // lower, upper, both
+            if (guards != 1) g.lower = static_cast<int>(random.below(7));
+            g.lowerStrict = random.chance(30);
+            g.upperStrict = random.chance(30);
+            // A strict upper guard of 0 is refused by the reader.
+            if (guards != 0) g.upper = static_cast<int>(random.below(9)) + (g.upperStrict ? 1 : 0);
+            g.negative = random.chance(35);
+            return g;
+        };
+        // The element atoms: a guess among them, maybe narrowed.
+        unsigned lower = 1 + random.below(3);
+        for (unsigned k = 0; k < lower; ++k) {
+            RULE_TEXT r;
+            unsigned heads = 1 + random.below(shape.maxHead);
+            for (unsigned h = 0; h < heads; ++h) {
+                unsigned a = random.below(elements);
+                if (std::find(r.head.begin(), r.head.end(), a) == r.head.end()) r.head.push_back(a);
+            }
+            literals(r.pos, r.neg, 2, 0, elements);
+            p.rules.push_back(r);
+        }
+        unsigned rules = 1 + random.below(shape.maxRules);
+        for (unsigned k = 0; k < rules; ++k) {
+            RULE_TEXT r;
+            unsigned heads = 1 + random.below(shape.maxHead);
+            for (unsigned h = 0; h < heads; ++h) {
+                unsigned a = elements + random.below(upper);
+                if (std::find(r.head.begin(), r.head.end(), a) == r.head.end()) r.head.push_back(a);
+            }
+            literals(r.pos, r.neg, 2, 0, atoms);
+            if (random.chance(70)) r.aggregates.push_back(aggregate());
+            p.rules.push_back(r);
+        }
+        unsigned constraints = random.below(shape.maxConstraints + 1);
+        for (unsigned k = 0; k < constraints; ++k) {
+            RULE_TEXT r;
+            literals(r.pos, r.neg, 1, 0, atoms);
+            r.aggregates.push_back(aggregate());
+            p.rules.push_back(r);
+        }
+        unsigned weak = shape.maxWeak ? random.below(shape.maxWeak + 1) : 0;
+        for (unsigned k = 0; k < weak; ++k) {
+            WEAK_TEXT w;
+            literals(w.pos, w.neg, 1, 0, atoms);
+            w.aggregates.push_back(aggregate());
+            w.weight = 1000 * (1 + random.below(3));
+            w.level = 1 + random.below(2);
+            p.weak.push_back(w);
+        }
+        if (!p.headCycle()) return p;
+    }
+}
+
 PROGRAM generate(RANDOM &random, const SHAPE &shape) {
+    if (shape.aggregates) return generateWithAggregates(random, shape);
     for (;;) {
         PROGRAM p;
         unsigned atoms = 2 + random.below(shape.maxAtoms - 1);
@@ -191,14 +319,28 @@ ORACLE solve(const PROGRAM &p) {
     };
     struct RULE_MASK {
         uint32_t head, pos, neg;
+        const std::vector<AGGREGATE_TEXT> *aggregates;
     };
     std::vector<RULE_MASK> rules;
     for (const RULE_TEXT &r : p.rules)
-        rules.push_back({mask(r.head), mask(r.pos), mask(r.neg)});
+        rules.push_back({mask(r.head), mask(r.pos), mask(r.neg), &r.aggregates});
     // p and -p never hold together.
+    static const std::vector<AGGREGATE_TEXT> none;
     for (unsigned a = 0; a < n; ++a)
         for (unsigned b = 0; b < n; ++b)
-            if (p.names[b] == "-" + p.names[a]) rules.push_back({0, (1u << a) | (1u << b), 0});
+            if (p.names[b] == "-" + p.names[a])
+                rules.push_back({0, (1u << a) | (1u << b), 0, &none});
+    // The aggregates range over the atoms e(V), with value V.
+    std::vector<int> elementValue(n, -1);
+    for (unsigned a = 0; a < n; ++a)
+        if (p.names[a].rfind("e(", 0) == 0) elementValue[a] = std::stoi(p.names[a].substr(2));
+    auto aggregatesHold = [&](const std::vector<AGGREGATE_TEXT> &aggregates, uint32_t x) {
+        std::vector<int> values;
+        for (unsigned a = 0; a < n; ++a)
+            if ((x >> a & 1) && elementValue[a] >= 0) values.push_back(elementValue[a]);
+        return std::all_of(aggregates.begin(), aggregates.end(),
+                           [&](const AGGREGATE_TEXT &g) { return g.holds(values); });
+    };
 
     ORACLE o;
     o.weak = !p.weak.empty();
@@ -209,15 +351,22 @@ ORACLE solve(const PROGRAM &p) {
     for (uint32_t m = 0; m < (1u << n); ++m) {
         bool model = true;
         for (const RULE_MASK &r : rules)
-            if ((r.pos & m) == r.pos && (r.neg & m) == 0 && (r.head & m) == 0) model = false;
+            if ((r.pos & m) == r.pos && (r.neg & m) == 0 && (r.head & m) == 0 &&
+                aggregatesHold(*r.aggregates, m))
+                model = false;
         if (!model) continue;
-        // The reduct keeps the rules whose negative body m satisfies, without that body.
+        // The reduct keeps the rules whose negative body m satisfies, without that body. A rule
+        // with aggregates is kept when its whole body holds in m, and its aggregates are then
+        // read in the subset (the usual reduct for aggregates; without them it is the same).
         std::vector<RULE_MASK> reduct;
         for (const RULE_MASK &r : rules)
-            if ((r.neg & m) == 0) reduct.push_back({r.head, r.pos, 0});
+            if ((r.neg & m) == 0 && (r.aggregates->empty() ||
+                                     ((r.pos & m) == r.pos && aggregatesHold(*r.aggregates, m))))
+                reduct.push_back({r.head, r.pos, 0, r.aggregates});
         auto modelOfReduct = [&](uint32_t s) {
             for (const RULE_MASK &r : reduct)
-                if ((r.pos & s) == r.pos && (r.head & s) == 0) return false;
+                if ((r.pos & s) == r.pos && (r.head & s) == 0 && aggregatesHold(*r.aggregates, s))
+                    return false;
             return true;
         };
         bool minimal = true;
@@ -232,7 +381,8 @@ ORACLE solve(const PROGRAM &p) {
         if (!minimal) continue;
         std::vector<uint64_t> cost(levels, 0);
         for (const WEAK_TEXT &w : p.weak)
-            if ((mask(w.pos) & m) == mask(w.pos) && (mask(w.neg) & m) == 0)
+            if ((mask(w.pos) & m) == mask(w.pos) && (mask(w.neg) & m) == 0 &&
+                aggregatesHold(w.aggregates, m))
                 cost[w.level - 1] += w.weight;
         found.emplace_back(m, cost);
     }
@@ -454,7 +604,20 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
 
 // Drops rules, then body literals, then head atoms, for as long as the program still fails.
 PROGRAM shrink(PROGRAM p, MODE mode, const SearchFolder &folder) {
+    // An aggregate over a predicate that no rule defines is an error of its own.
+    auto defined = [](const PROGRAM &c) {
+        bool used = false, heads = false;
+        for (const RULE_TEXT &r : c.rules) {
+            used = used || !r.aggregates.empty();
+            for (unsigned h : r.head)
+                heads = heads || c.names[h].rfind("e(", 0) == 0;
+        }
+        for (const WEAK_TEXT &w : c.weak)
+            used = used || !w.aggregates.empty();
+        return !used || heads;
+    };
     auto fails = [&](const PROGRAM &candidate) {
+        if (!defined(candidate)) return false;
         std::string wrong = check(candidate, mode, folder);
         return !wrong.empty() && wrong != DECIDED_PATH_FAULT;
     };
@@ -477,10 +640,19 @@ PROGRAM shrink(PROGRAM p, MODE mode, const SearchFolder &folder) {
                     PROGRAM c = p;
                     auto &list = c.rules[i].*part;
                     list.erase(list.begin() + k);
-                    if (c.rules[i].head.empty() && c.rules[i].pos.empty() && c.rules[i].neg.empty())
+                    if (c.rules[i].head.empty() && c.rules[i].pos.empty() &&
+                        c.rules[i].neg.empty() && c.rules[i].aggregates.empty())
                         continue;
                     if (fails(c)) p = c, progress = true;
                 }
+            }
+            for (size_t k = p.rules[i].aggregates.size(); k-- > 0;) {
+                PROGRAM c = p;
+                c.rules[i].aggregates.erase(c.rules[i].aggregates.begin() + k);
+                const RULE_TEXT &r = c.rules[i];
+                if (r.head.empty() && r.pos.empty() && r.neg.empty() && r.aggregates.empty())
+                    continue;
+                if (fails(c)) p = c, progress = true;
             }
         }
         for (size_t i = 0; i < p.weak.size(); ++i) {
@@ -489,7 +661,9 @@ PROGRAM shrink(PROGRAM p, MODE mode, const SearchFolder &folder) {
                     PROGRAM c = p;
                     auto &list = c.weak[i].*part;
                     list.erase(list.begin() + k);
-                    if (c.weak[i].pos.empty() && c.weak[i].neg.empty()) continue;
+                    if (c.weak[i].pos.empty() && c.weak[i].neg.empty() &&
+                        c.weak[i].aggregates.empty())
+                        continue;
                     if (fails(c)) p = c, progress = true;
                 }
             }
@@ -589,6 +763,20 @@ TEST(SearchOracle, ProgramsWithHeadCycles) {
     runOracle("cycles", 1305, 60, shape, EVERY_MODE);
     shape.maxWeak = 3;
     runOracle("cycles-weak", 1306, 30, shape, {MODE::ALL, MODE::FIRST});
+}
+
+// Aggregates of every function and guard form, negated or not, in rules, constraints and weak
+// constraints, over element atoms that are guessed below them.
+TEST(SearchOracle, Aggregates) {
+    SKIP_UNLESS_SEARCH_BUILT();
+    SHAPE shape;
+    shape.maxAtoms = 4;
+    shape.maxRules = 5;
+    shape.maxHead = 2;
+    shape.aggregates = true;
+    runOracle("aggregates", 1307, 50, shape, EVERY_MODE);
+    shape.maxWeak = 2;
+    runOracle("aggregates-weak", 1308, 25, shape, {MODE::ALL, MODE::FIRST});
 }
 
 // The oracle itself, on programs whose answer sets are known.
