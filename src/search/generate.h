@@ -293,6 +293,7 @@ private:
                             bool &candidate);
     bool nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first, bool &candidate);
     void heuristicLiteral(const HeuristicItem &item, GLITERAL &literal, bool &first) const;
+    void stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &out) const;
 
     // check.cpp
     bool checkModel(GINTERPRET &I, GATOMSET *unfounded, bool *found);
@@ -363,6 +364,7 @@ private:
     HeuristicCounters literalCounters, complementCounters;
     std::vector<HeuristicPT> ptCaches;    // the candidate cache of level k + 1 at k, kept
     std::vector<unsigned> costSlotLevels; // heuristic cost slot -> weak-constraint level
+    std::vector<uint64_t> stateBefore, stateAfter; // LookaheadStateChecks
 };
 
 } // namespace kex
