@@ -116,17 +116,26 @@ bool MODEL_GENERATOR::openLevel(GINTERPRET &I) {
 
     ptTimer.start();
     PT walk;
-    bool found = findNextPTRule(walk, false, I);
+    GLITERAL literal;
+    bool first = true, candidate = true, found;
+    if (options.useHeuristics) {
+        found = openHeuristicLevel(I, frames.size(), literal, first, candidate);
+    } else {
+        found = findNextPTRule(walk, false, I);
+        if (found) {
+            ++choicePoints;
+            literal = literalOf(walk);
+        }
+    }
     ptTimer.stop();
     if (!found) {
-        foundModelCandidate(I);
+        if (candidate) foundModelCandidate(I);
         return false;
     }
-    ++choicePoints;
     FRAME &f = frames.emplace_back();
     f.walk = walk;
-    f.literal = literalOf(walk);
-    f.first = true;
+    f.literal = literal;
+    f.first = first;
     return true;
 }
 
@@ -153,14 +162,21 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
     if (!assumeComplementaryPTLiteral(f.first, f.literal, I)) return false;
 
     ptTimer.start();
-    bool found = nextPTLiteral(f.walk, I);
+    bool found, candidate = true;
+    if (options.useHeuristics) {
+        found = nextHeuristicLiteral(frames.size() - 1, f.literal, f.first, candidate);
+    } else {
+        found = nextPTLiteral(f.walk, I);
+        if (found) {
+            f.literal = literalOf(f.walk);
+            f.first = true;
+        }
+    }
     ptTimer.stop();
     if (!found) {
-        foundModelCandidate(I);
+        if (candidate) foundModelCandidate(I);
         return false;
     }
-    f.literal = literalOf(f.walk);
-    f.first = true;
     return true;
 }
 
