@@ -177,6 +177,11 @@ void modelSearchStage(const SEARCH_SETUP &setup) {
     // The SQL front-end prints tuples of decided programs only; it has no model callback.
     if (OptionFrontend == 5) notAvailable("The model search");
     unsigned models = setup.modelLimit;
+    // The planning front-end's security checks search like the main search, silently.
+    PlanSettings.heuristics = HeuristicSequence;
+    PlanSettings.heuristicCombination = HeuristicCombinationSequence;
+    PlanSettings.checkSearch = searchOptions();
+    PlanSettings.checkSearch.statsLevel = 0;
     bool groundWeak = !GroundWConstraints.empty() || !ViolatedWConstraints.empty();
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB,
                               &I, models, &setup.costBound, setup.flags, callback, callbackCheck,
@@ -185,12 +190,9 @@ void modelSearchStage(const SEARCH_SETUP &setup) {
                               AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence,
                               HeuristicCombinationSequence, searchOptions());
     // The well-founded mode leaves aggregates undefined; everything else needs their
-    // propagation, and a model check over a head cycle needs the inner check.
+    // propagation.
     if (!optionWellFounded && generator.hasGroundAggregates())
         notAvailable("The model search over undecided aggregates");
-    if (!setup.consequencesOnly && (setup.flags & MODEL_GENERATOR::FLAG_MODEL_CHECKS) &&
-        generator.hasHeadCycles())
-        notAvailable("The model check of programs with head cycles");
     if (setup.consequencesOnly) {
         generator.detcons(optionWellFounded);
     } else {

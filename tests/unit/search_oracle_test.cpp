@@ -474,9 +474,15 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
     // A program that instantiation decides prints "Best model: " and "<0>" for nothing
     // violated, whatever the mode.
     auto decided = [&] { return groundProgramOfRun(folder.path / "p.kex").rules.empty(); };
-    auto costRight = [&](const BLOCK &b, const std::vector<uint64_t> &cost) {
+    // A weak constraint without a ground instance counts for the levels only on the
+    // propositional path, so zero levels at the top may be missing.
+    auto costRight = [&](const BLOCK &b, std::vector<uint64_t> cost) {
         bool zero = std::all_of(cost.begin(), cost.end(), [](uint64_t c) { return c == 0; });
-        return b.cost == costText(cost) || (zero && b.cost == "<0>");
+        if (zero && b.cost == "<0>") return true;
+        for (;; cost.pop_back()) {
+            if (b.cost == costText(cost)) return true;
+            if (cost.empty() || cost.back() != 0) return false;
+        }
     };
     std::vector<std::string> models, best;
     for (const BLOCK &b : got) {
@@ -661,10 +667,9 @@ TEST(SearchOracle, WeakConstraintsWithLevels) {
         {MODE::ALL, MODE::FIRST, MODE::TWO, MODE::TRACE, MODE::COSTBOUND, MODE::DET, MODE::WF});
 }
 
-// Programs whose disjunctive heads depend on each other need the unfounded-set check of
-// programs with head cycles; until it exists such programs may be refused, so this runs only
-// when asked for.
-constexpr bool HEAD_CYCLES_CHECKED = false;
+// Programs whose disjunctive heads depend on each other: their candidates need the inner check
+// of the model checker, and a non-minimal one must be rejected.
+constexpr bool HEAD_CYCLES_CHECKED = true;
 
 TEST(SearchOracle, ProgramsWithHeadCycles) {
     SKIP_UNLESS_SEARCH_BUILT();
