@@ -11,7 +11,9 @@
 #include "model/failure.h"
 #include "parser/odbc.h"
 #include "parser/parser.h"
+#include "search/heuristic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +24,15 @@ namespace kex {
 
 namespace {
 
+// Only the combination types 0 to 8 are defined; a larger one would rank every candidate
+// alike.
+bool invalidCombinationType() {
+    auto invalid = [](unsigned type) { return type > GreaterEqualHeuristic::MAX_COMBINATION; };
+    return invalid(OptionHeuristicsCombineComplementaryPT) ||
+           std::any_of(HeuristicCombinationSequence.begin(), HeuristicCombinationSequence.end(),
+                       invalid);
+}
+
 // Options that cannot go together; the first conflict found ends the run.
 void checkOptionConflicts(const MAIN_SETTINGS &settings) {
     const char *conflict = nullptr;
@@ -31,6 +42,8 @@ void checkOptionConflicts(const MAIN_SETTINGS &settings) {
         conflict = "Option -wf (--well-founded) is not applicable for front-ends.";
     else if (OptionTraceComputationWC && OptionCostBound)
         conflict = "Options -costbound and -wctrace are not applicable together.";
+    else if (invalidCombinationType())
+        conflict = "Invalid heuristic combination type.";
     if (conflict != nullptr) exitWithError(conflict);
 }
 

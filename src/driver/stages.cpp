@@ -168,6 +168,10 @@ SEARCH_OPTIONS searchOptions() {
     options.positivePTsOnly = !OptionUseOldPTs;
     options.modelCheckMode = OptionModelCheckMode;
     options.printFacts = OptionPrintFacts;
+    options.useHeuristics = OptionUseHeuristics;
+    options.ptCacheSize = OptionPTCacheSize;
+    options.considerComplementaryPT = OptionHeuristicsConsiderComplementaryPT;
+    options.canChooseComplementaryPT = OptionHeuristicsCanChooseComplementaryPT;
     return options;
 }
 

@@ -25,6 +25,7 @@
 #include "model/rule.h"
 #include "search/aggregate.h"
 #include "search/callbacks.h"
+#include "search/heuristic.h"
 
 #include <cassert>
 #include <cstdint>
@@ -100,18 +101,6 @@ struct OCCURRENCES {
     }
 };
 
-// What one look-ahead changed; propagation counts into it, the branching heuristics read it.
-struct HeuristicCounters {
-    unsigned mbtEliminated = 0, mbt2Eliminated = 0, mbt3Eliminated = 0;
-    unsigned mbtIntroduced = 0, mbt2Introduced = 0, mbt3Introduced = 0;
-    unsigned satisfiedRules = 0, satisfiedRulesStrict = 0, bodiesTrue = 0, atomsAssigned = 0;
-    unsigned nonHCFRulesTrueBody = 0, nonHCFAtomsTrue = 0;
-    std::unique_ptr<COST> heuristicCost;    // null without weak-constraint levels
-    std::unique_ptr<COST> eliminatedWCCost; // weights of weak constraints made satisfied
-
-    void reset();
-};
-
 // The settings of the search that the command line gives.
 struct SEARCH_OPTIONS {
     int statsLevel = 0;                 // 0, 1 "-stats", 2 "-stats++"
@@ -119,6 +108,10 @@ struct SEARCH_OPTIONS {
     bool positivePTsOnly = false;       // "--pospts"
     unsigned modelCheckMode = 0;        // "-OMm="
     bool printFacts = true;             // "-nofacts" clears it (detcons)
+    bool useHeuristics = true;          // "-OH": branch by look-ahead; "-OH-": the rule walk
+    unsigned ptCacheSize = 5;           // "--ptcache=": candidates kept per fill
+    bool considerComplementaryPT = true;  // "--complpt": look ahead on the complement too
+    bool canChooseComplementaryPT = true; // "--canchoosecomplpt": the complement may go first
 };
 
 // Test hook: every generator constructed while it is set checks its counters (checkCounters and
@@ -209,6 +202,7 @@ public:
     HeuristicCounters heuristicCounters;
 
 private:
+    friend class HeuristicPT;
     friend class AGGREGATE_PROPAGATION;
 
     // The possibly-true literal walk over the rules.
@@ -292,6 +286,27 @@ private:
     void foundStableModel(const GINTERPRET &I);
     void choose(uint32_t a);
 
+    // lookahead.cpp
+    void initialiseLookahead();
+    void freeLookahead();
+    bool Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRET &I);
+    bool CalculateHeuristicValue(uint32_t a, bool negative, GINTERPRET &I,
+                                 HeuristicCounters *literalRecord,
+                                 HeuristicCounters *complementRecord);
+    bool LookaheadPropagate(GINTERPRET &I);
+    bool isPositivePT(uint32_t a, const GINTERPRET &I) const;
+    bool isNegativePT(uint32_t a, const GINTERPRET &I) const;
+    bool isPositivePTOnly(uint32_t a, const GINTERPRET &I) const; // "--pospts"
+    void initialiseBinaryClauseOccurrences(uint32_t a);
+    void addNegativeBinaryClauseOccurrences(uint32_t a);
+    int heuristicCostSlot(unsigned costLevel) const;
+    void addEliminatedWCCost(const GWEAKCONSTRAINT &w);
+    HeuristicPT &ptCache(size_t index);
+    bool openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &literal, bool &first,
+                            bool &candidate);
+    bool nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first, bool &candidate);
+    void heuristicLiteral(const HeuristicItem &item, GLITERAL &literal, bool &first) const;
+
     // check.cpp
     bool checkModel(GINTERPRET &I, GATOMSET *unfounded, bool *found);
 
@@ -353,6 +368,14 @@ private:
     unsigned lastCandidateLevel = 0;
     std::vector<FRAME> frames; // the open levels of the search, innermost last
     COST scratchCost;          // a cost plus one weight, without allocating
+
+    // Look-ahead (lookahead.cpp).
+    std::vector<PENDING> lookaheadQueue; // values forced by failed look-aheads
+    std::vector<unsigned char> lookedAheadPositive, lookedAheadNegative; // per atom, per fill
+    std::vector<uint32_t> twoLiteralClausesPositive, twoLiteralClausesNegative;
+    HeuristicCounters literalCounters, complementCounters;
+    std::vector<HeuristicPT> ptCaches;    // the candidate cache of level k + 1 at k, kept
+    std::vector<unsigned> costSlotLevels; // heuristic cost slot -> weak-constraint level
 };
 
 } // namespace kex

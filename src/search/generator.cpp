@@ -25,15 +25,6 @@ void buildLists(OCCURRENCES &table, size_t atoms, VISIT &&visit) {
 
 } // namespace
 
-void HeuristicCounters::reset() {
-    mbtEliminated = mbt2Eliminated = mbt3Eliminated = 0;
-    mbtIntroduced = mbt2Introduced = mbt3Introduced = 0;
-    satisfiedRules = satisfiedRulesStrict = bodiesTrue = atomsAssigned = 0;
-    nonHCFRulesTrueBody = nonHCFAtomsTrue = 0;
-    if (heuristicCost) *heuristicCost = COST(heuristicCost->getLevels(), 0);
-    if (eliminatedWCCost) *eliminatedWCCost = COST(eliminatedWCCost->getLevels(), 0);
-}
-
 MODEL_GENERATOR::MODEL_GENERATOR(
     GRULES &rules, GCONSTRAINTS &constraints, GWEAKCONSTRAINTS &weakConstraints,
     const CONJUNCTION *query, const VATOMSET *facts, const INTERPRET *interpretation,
@@ -57,10 +48,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(
     // Unfounded-set propagation is not part of this build: without it a head-cycle-free
     // program still needs its model checks, so the flag is dropped rather than trusted.
     this->flags &= ~static_cast<unsigned>(FLAG_GUS);
-    if (costLevels > 0) {
-        heuristicCounters.heuristicCost = std::make_unique<COST>(costLevels, 0);
-        heuristicCounters.eliminatedWCCost = std::make_unique<COST>(costLevels, 0);
-    }
+    heuristicCounters.hasCosts = costLevels > 0;
     this->costBound = costBound ? std::make_unique<COST>(*costBound) : std::make_unique<COST>();
     lowerBound = violatedCost ? std::make_unique<COST>(*violatedCost) : std::make_unique<COST>();
 
@@ -149,6 +137,7 @@ void MODEL_GENERATOR::buildOccurrences() {
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     buildOccurrences();
     potentiallySupportingRules.assign(GINTERPRET::SIZE, 0);
+    initialiseLookahead();
     bool ok = initialiseRules(I);
     ok = initialiseConstraints(I) && ok;
     initialiseWeakConstraints(I);
@@ -287,6 +276,7 @@ void MODEL_GENERATOR::done() {
     propagationQueue.clear();
     queueHead = 0;
     frames.clear();
+    freeLookahead();
     if (optimumKnown) costBound.reset();
 }
 

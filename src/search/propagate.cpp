@@ -104,11 +104,7 @@ void MODEL_GENERATOR::satisfyConstraint(GCONSTRAINT &c) {
 
 void MODEL_GENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT &w) {
     setCounter(w.satisfied, 1);
-    if (heuristicCounters.eliminatedWCCost) {
-        auto [weight, wLevel] = w.getWeights();
-        heuristicCounters.eliminatedWCCost->add(static_cast<unsigned>(wLevel.getInt()),
-                                                weight.value);
-    }
+    addEliminatedWCCost(w);
 }
 
 // The rule's body lost an open literal (already counted); the inferences that follow.

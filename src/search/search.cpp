@@ -117,22 +117,31 @@ bool MODEL_GENERATOR::openLevel(GINTERPRET &I) {
     ptTimer.start();
     // Satisfied rules stay satisfied below a level, so the walk, which starts at the first
     // rule, may start at the first rule still open at the level above.
-    uint32_t first = frames.empty() ? 0 : frames.back().firstOpen;
-    while (first < rules->size() && (*rules)[first].satisfied != 0)
-        ++first;
-    PT walk{first, 0, true};
-    bool found = findNextPTRule(walk, false, first, I);
+    uint32_t firstOpen = frames.empty() ? 0 : frames.back().firstOpen;
+    while (firstOpen < rules->size() && (*rules)[firstOpen].satisfied != 0)
+        ++firstOpen;
+    PT walk{firstOpen, 0, true};
+    GLITERAL literal;
+    bool first = true, candidate = true, found;
+    if (options.useHeuristics) {
+        found = openHeuristicLevel(I, frames.size(), literal, first, candidate);
+    } else {
+        found = findNextPTRule(walk, false, firstOpen, I);
+        if (found) {
+            ++choicePoints;
+            literal = literalOf(walk);
+        }
+    }
     ptTimer.stop();
     if (!found) {
-        foundModelCandidate(I);
+        if (candidate) foundModelCandidate(I);
         return false;
     }
-    ++choicePoints;
     FRAME &f = frames.emplace_back();
     f.walk = walk;
-    f.firstOpen = first;
-    f.literal = literalOf(walk);
-    f.first = true;
+    f.firstOpen = firstOpen;
+    f.literal = literal;
+    f.first = first;
     return true;
 }
 
@@ -159,14 +168,21 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
     if (!assumeComplementaryPTLiteral(f.first, f.literal, I)) return false;
 
     ptTimer.start();
-    bool found = nextPTLiteral(f.walk, f.firstOpen, I);
+    bool found, candidate = true;
+    if (options.useHeuristics) {
+        found = nextHeuristicLiteral(frames.size() - 1, f.literal, f.first, candidate);
+    } else {
+        found = nextPTLiteral(f.walk, f.firstOpen, I);
+        if (found) {
+            f.literal = literalOf(f.walk);
+            f.first = true;
+        }
+    }
     ptTimer.stop();
     if (!found) {
-        foundModelCandidate(I);
+        if (candidate) foundModelCandidate(I);
         return false;
     }
-    f.literal = literalOf(f.walk);
-    f.first = true;
     return true;
 }
 

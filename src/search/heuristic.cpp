@@ -1,0 +1,459 @@
+// The records of look-aheads, their arithmetic, and the criteria that order candidates.
+#include "search/heuristic.h"
+
+#include "model/failure.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace kex {
+
+namespace {
+
+using INT = HeuristicCounters::INT;
+
+// Sums and products saturate: a wrapped value would turn a strong candidate into a weak one.
+INT satAdd(INT a, INT b) {
+    INT r;
+    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+INT satMul(INT a, INT b) {
+    INT r;
+    if (__builtin_mul_overflow(a, b, &r)) return (a < 0) == (b < 0) ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+INT satSub(INT a, INT b) {
+    INT r;
+    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+// x's value minus y's, as a sign.
+int difference(INT x, INT y) {
+    return x > y ? 1 : (x < y ? -1 : 0);
+}
+
+// The twelve integers of a record in field order, for the pairwise operations.
+template <class F>
+void eachInteger(HeuristicCounters &r, const HeuristicCounters &o, F f) {
+    r.mbtEliminated = f(r.mbtEliminated, o.mbtEliminated);
+    r.mbt2Eliminated = f(r.mbt2Eliminated, o.mbt2Eliminated);
+    r.mbt3Eliminated = f(r.mbt3Eliminated, o.mbt3Eliminated);
+    r.mbtIntroduced = f(r.mbtIntroduced, o.mbtIntroduced);
+    r.mbt2Introduced = f(r.mbt2Introduced, o.mbt2Introduced);
+    r.mbt3Introduced = f(r.mbt3Introduced, o.mbt3Introduced);
+    r.satisfiedRules = f(r.satisfiedRules, o.satisfiedRules);
+    r.satisfiedRulesStrict = f(r.satisfiedRulesStrict, o.satisfiedRulesStrict);
+    r.bodiesTrue = f(r.bodiesTrue, o.bodiesTrue);
+    r.atomsAssigned = f(r.atomsAssigned, o.atomsAssigned);
+    r.nonHCFRulesTrueBody = f(r.nonHCFRulesTrueBody, o.nonHCFRulesTrueBody);
+    r.nonHCFAtomsTrue = f(r.nonHCFAtomsTrue, o.nonHCFAtomsTrue);
+}
+
+INT nonHCFRatio(const HeuristicCounters &h) {
+    return satMul(1000, h.nonHCFRulesTrueBody) / satAdd(h.nonHCFAtomsTrue, 1);
+}
+
+INT strictMinusBodies(const HeuristicCounters &h) {
+    return satSub(h.satisfiedRulesStrict, h.bodiesTrue);
+}
+
+// a·D1 + b·D2 + c·D3 of the three differences given.
+INT weighted(INT a, INT d1, INT b, INT d2, INT c, INT d3) {
+    return satAdd(satAdd(satMul(a, d1), satMul(b, d2)), satMul(c, d3));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Costs and records
+
+HEURISTIC_COST &HEURISTIC_COST::operator+=(const HEURISTIC_COST &o) {
+    for (unsigned s = 0; s < SLOTS; ++s)
+        add(s, o.values[s]);
+    return *this;
+}
+
+HEURISTIC_COST &HEURISTIC_COST::operator*=(const HEURISTIC_COST &o) {
+    for (unsigned s = 0; s < SLOTS; ++s) {
+        VALUE r;
+        values[s] = __builtin_mul_overflow(values[s], o.values[s], &r) ? MAX : r;
+    }
+    return *this;
+}
+
+int HEURISTIC_COST::compareSmaller(const HEURISTIC_COST &o) const {
+    for (unsigned s = 0; s < SLOTS; ++s) {
+        if (values[s] < o.values[s]) return 1;
+        if (values[s] > o.values[s]) return -1;
+    }
+    return 0;
+}
+
+void HeuristicCounters::reset() {
+    mbtEliminated = mbt2Eliminated = mbt3Eliminated = 0;
+    mbtIntroduced = mbt2Introduced = mbt3Introduced = 0;
+    satisfiedRules = satisfiedRulesStrict = bodiesTrue = atomsAssigned = 0;
+    nonHCFRulesTrueBody = nonHCFAtomsTrue = 0;
+    heuristicCost.clear();
+    eliminatedWCCost.clear();
+}
+
+HeuristicCounters HeuristicCounters::operator+(const HeuristicCounters &o) const {
+    HeuristicCounters r = *this;
+    eachInteger(r, o, satAdd);
+    if (r.hasCosts && o.hasCosts) {
+        r.heuristicCost += o.heuristicCost;
+        r.eliminatedWCCost += o.eliminatedWCCost;
+    }
+    return r;
+}
+
+HeuristicCounters HeuristicCounters::operator*(const HeuristicCounters &o) const {
+    HeuristicCounters r = *this;
+    eachInteger(r, o, satMul);
+    if (r.hasCosts && o.hasCosts) {
+        r.heuristicCost *= o.heuristicCost;
+        r.eliminatedWCCost *= o.eliminatedWCCost;
+    }
+    return r;
+}
+
+// Offsetting or scaling by a number leaves the costs as they are: a cost is a weight per
+// level, and adding a count of atoms to it would mix units.
+HeuristicCounters HeuristicCounters::operator+(INT n) const {
+    HeuristicCounters r = *this;
+    HeuristicCounters k;
+    k.mbtEliminated = k.mbt2Eliminated = k.mbt3Eliminated = n;
+    k.mbtIntroduced = k.mbt2Introduced = k.mbt3Introduced = n;
+    k.satisfiedRules = k.satisfiedRulesStrict = k.bodiesTrue = k.atomsAssigned = n;
+    k.nonHCFRulesTrueBody = k.nonHCFAtomsTrue = n;
+    eachInteger(r, k, satAdd);
+    return r;
+}
+
+HeuristicCounters HeuristicCounters::operator*(INT n) const {
+    HeuristicCounters r = *this;
+    HeuristicCounters k;
+    k.mbtEliminated = k.mbt2Eliminated = k.mbt3Eliminated = n;
+    k.mbtIntroduced = k.mbt2Introduced = k.mbt3Introduced = n;
+    k.satisfiedRules = k.satisfiedRulesStrict = k.bodiesTrue = k.atomsAssigned = n;
+    k.nonHCFRulesTrueBody = k.nonHCFAtomsTrue = n;
+    eachInteger(r, k, satMul);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Combinations
+
+INT GreaterEqualHeuristic::CombineHeuristics(unsigned type, INT a, INT b) {
+    switch (type) {
+    case 0:
+        return satAdd(a, b);
+    case 1:
+        return satMul(a, b);
+    case 2: {
+        INT product = satMul(1024, satMul(a, b));
+        if (a >= 0 && b >= 0) return satAdd(satAdd(a, b), product);
+        if (satAdd(a, b) >= 0) return satSub(satAdd(a, b), product);
+        return satAdd(a, b);
+    }
+    case 3:
+        return satMul(satAdd(a, 1), satAdd(b, 1));
+    case 4:
+        return satAdd(satMul(2, a), b);
+    case 5:
+        return std::min(a, b);
+    case 6:
+        return std::max(a, b);
+    case 7:
+        return satAdd(satMul(3, std::min(a, b)), satMul(2, std::max(a, b)));
+    case 8:
+        return satAdd(satMul(4, std::min(a, b)), satMul(3, std::max(a, b)));
+    default:
+        return 0;
+    }
+}
+
+HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned type,
+                                                           const HeuristicItem &item) const {
+    assert(item.hasComplement);
+    const HeuristicCounters &L = item.literal;
+    const HeuristicCounters &R = item.complement;
+    auto worse = [&]() -> const HeuristicCounters & { return (*this)(R, L) ? L : R; };
+    switch (type) {
+    case 0:
+        return L + R;
+    case 1:
+        return L * R;
+    case 2:
+        return (L * R) * 1024 + L + R;
+    case 3:
+        return (L + 1) * (R + 1);
+    case 4:
+        return L * 2 + R;
+    case 5:
+        return worse();
+    case 6:
+        return (*this)(R, L) ? R : L;
+    case 7:
+        return L * 2 + R * 2 + worse();
+    case 8:
+        return L * 3 + R * 3 + worse();
+    default: {
+        // Refused when the options are read; a zero record like the integer combination.
+        HeuristicCounters zero;
+        zero.hasCosts = L.hasCosts;
+        return zero;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cost comparisons and the hard-wired order
+
+int GreaterEqualHeuristic::compareHeuristicCost(const HeuristicCounters &x,
+                                                const HeuristicCounters &y) {
+    if (!x.hasCosts || !y.hasCosts) return 0;
+    return x.heuristicCost.compareSmaller(y.heuristicCost);
+}
+
+int GreaterEqualHeuristic::compareEliminatedWCCost(const HeuristicCounters &x,
+                                                   const HeuristicCounters &y) {
+    if (!x.hasCosts || !y.hasCosts) return 0;
+    return -x.eliminatedWCCost.compareSmaller(y.eliminatedWCCost);
+}
+
+int GreaterEqualHeuristic::compareHardWired(const HeuristicCounters &x,
+                                            const HeuristicCounters &y) {
+    if (int r = difference(x.D1(), y.D1())) return r;
+    if (int r = difference(x.D2(), y.D2())) return r;
+    if (int r = difference(x.D3(), y.D3())) return r;
+    if (int r = difference(x.satisfiedRulesStrict, y.satisfiedRulesStrict)) return r;
+    if (int r = compareHeuristicCost(x, y)) return r;
+    if (int r = compareEliminatedWCCost(x, y)) return r;
+    if (int r = difference(x.mbtEliminated, y.mbtEliminated)) return r;
+    if (int r = difference(x.mbt2Eliminated, y.mbt2Eliminated)) return r;
+    if (int r = difference(x.mbt3Eliminated, y.mbt3Eliminated)) return r;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Criteria
+
+unsigned GreaterEqualHeuristic::reduce(unsigned criterion, int &s) {
+    s = 1;
+    while (criterion >= 1000) {
+        criterion -= 1000;
+        s = -s;
+    }
+    return criterion;
+}
+
+void GreaterEqualHeuristic::invalidIndex(unsigned criterion) {
+    endWithMessage(EXIT_STATUS_ERROR, criterion, ": Invalid heuristic comparison index.");
+}
+
+int GreaterEqualHeuristic::compareByIndex(unsigned criterion, const HeuristicCounters &x,
+                                          const HeuristicCounters &y) const {
+    int s = 1;
+    unsigned index = reduce(criterion, s);
+    bool oneWithoutE1 = (x.mbtEliminated == 0) != (y.mbtEliminated == 0);
+    int r = 0;
+    switch (index) {
+    case 0:
+        r = difference(x.D1(), y.D1());
+        break;
+    case 1:
+        r = oneWithoutE1 ? 0 : difference(x.D1(), y.D1());
+        break;
+    case 2:
+        r = difference(x.D2(), y.D2());
+        break;
+    case 3:
+        r = oneWithoutE1 ? 0 : difference(x.D2(), y.D2());
+        break;
+    case 4:
+        r = difference(x.D3(), y.D3());
+        break;
+    case 5:
+        r = oneWithoutE1 ? 0 : difference(x.D3(), y.D3());
+        break;
+    case 6:
+        r = difference(x.satisfiedRules, y.satisfiedRules);
+        break;
+    case 7:
+        r = compareHeuristicCost(x, y);
+        break;
+    case 8:
+        r = compareEliminatedWCCost(x, y);
+        break;
+    case 9:
+        r = difference(x.mbtEliminated, y.mbtEliminated);
+        break;
+    case 10:
+        r = difference(x.mbt2Eliminated, y.mbt2Eliminated);
+        break;
+    case 11:
+        r = difference(x.mbt3Eliminated, y.mbt3Eliminated);
+        break;
+    case 12:
+        r = compareHardWired(x, y);
+        break;
+    case 13:
+        r = oneWithoutE1 ? (x.mbtEliminated != 0 ? 1 : -1) : 0;
+        break;
+    case 14:
+        // Every term counts against the candidate here, unlike in the item form.
+        r = difference(weighted(-1, x.D1(), -2, x.D2(), -1, x.D3()),
+                       weighted(-1, y.D1(), -2, y.D2(), -1, y.D3()));
+        break;
+    case 15:
+        r = difference(x.satisfiedRulesStrict, y.satisfiedRulesStrict);
+        break;
+    case 16:
+        r = difference(strictMinusBodies(x), strictMinusBodies(y));
+        break;
+    case 21:
+        r = difference(x.atomsAssigned, y.atomsAssigned);
+        break;
+    case 29:
+        r = difference(weighted(1, x.D1(), -24, x.D2(), -4, x.D3()),
+                       weighted(1, y.D1(), -24, y.D2(), -4, y.D3()));
+        break;
+    case 30:
+        r = difference(weighted(1, x.D1(), -8, x.D2(), -2, x.D3()),
+                       weighted(1, y.D1(), -8, y.D2(), -2, y.D3()));
+        break;
+    case 31:
+        r = difference(weighted(1, x.D1(), -3, x.D2(), -1, x.D3()),
+                       weighted(1, y.D1(), -3, y.D2(), -1, y.D3()));
+        break;
+    case 33:
+        r = difference(weighted(4, x.D1(), -5, x.D2(), -2, x.D3()),
+                       weighted(4, y.D1(), -5, y.D2(), -2, y.D3()));
+        break;
+    case 34:
+        r = difference(weighted(9, x.D1(), -7, x.D2(), -3, x.D3()),
+                       weighted(9, y.D1(), -7, y.D2(), -3, y.D3()));
+        break;
+    case 37:
+        r = difference(nonHCFRatio(x), nonHCFRatio(y));
+        break;
+    default:
+        invalidIndex(index);
+    }
+    return s * r;
+}
+
+int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned type, const HeuristicItem &x,
+                                          const HeuristicItem &y) const {
+    assert(x.hasComplement && y.hasComplement);
+    int s = 1;
+    unsigned index = reduce(criterion, s);
+    const HeuristicCounters &xl = x.literal, &xr = x.complement;
+    const HeuristicCounters &yl = y.literal, &yr = y.complement;
+    auto X1 = [&](const HeuristicCounters &l, const HeuristicCounters &c) {
+        return CombineHeuristics(type, l.D1(), c.D1());
+    };
+    auto X2 = [&](const HeuristicCounters &l, const HeuristicCounters &c) {
+        return CombineHeuristics(type, l.D2(), c.D2());
+    };
+    auto X3 = [&](const HeuristicCounters &l, const HeuristicCounters &c) {
+        return CombineHeuristics(type, l.D3(), c.D3());
+    };
+    // The item forms of 14 and 29-34: every term counts for the candidate.
+    auto sum = [&](INT a, INT b, INT c) {
+        return difference(weighted(a, X1(xl, xr), b, X2(xl, xr), c, X3(xl, xr)),
+                          weighted(a, X1(yl, yr), b, X2(yl, yr), c, X3(yl, yr)));
+    };
+    auto exception = [&] {
+        return (CombineHeuristics(type, x).mbtEliminated == 0) !=
+               (CombineHeuristics(type, y).mbtEliminated == 0);
+    };
+    int r = 0;
+    switch (index) {
+    case 0:
+        r = difference(X1(xl, xr), X1(yl, yr));
+        break;
+    case 1:
+        r = exception() ? 0 : difference(X1(xl, xr), X1(yl, yr));
+        break;
+    case 2:
+        r = difference(X2(xl, xr), X2(yl, yr));
+        break;
+    case 3:
+        r = exception() ? 0 : difference(X2(xl, xr), X2(yl, yr));
+        break;
+    case 4:
+        r = difference(X3(xl, xr), X3(yl, yr));
+        break;
+    case 5:
+        r = exception() ? 0 : difference(X3(xl, xr), X3(yl, yr));
+        break;
+    case 14:
+        r = sum(1, 2, 1);
+        break;
+    case 16:
+        r = difference(CombineHeuristics(type, strictMinusBodies(xl), strictMinusBodies(xr)),
+                       CombineHeuristics(type, strictMinusBodies(yl), strictMinusBodies(yr)));
+        break;
+    case 29:
+        r = sum(1, 24, 4);
+        break;
+    case 30:
+        r = sum(1, 8, 2);
+        break;
+    case 31:
+        r = sum(1, 3, 1);
+        break;
+    case 33:
+        r = sum(4, 5, 2);
+        break;
+    case 34:
+        r = sum(9, 7, 3);
+        break;
+    case 37:
+        r = difference(CombineHeuristics(type, nonHCFRatio(xl), nonHCFRatio(xr)),
+                       CombineHeuristics(type, nonHCFRatio(yl), nonHCFRatio(yr)));
+        break;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 21: {
+        // The criteria on the combined records.
+        HeuristicCounters px = CombineHeuristics(type, x), py = CombineHeuristics(type, y);
+        r = compareByIndex(index, px, py);
+        break;
+    }
+    default:
+        invalidIndex(index);
+    }
+    return s * r;
+}
+
+bool GreaterEqualHeuristic::operator()(const HeuristicCounters &x,
+                                       const HeuristicCounters &y) const {
+    for (unsigned c : criteria)
+        if (int r = compareByIndex(c, x, y)) return r > 0;
+    return true;
+}
+
+bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicItem &y) const {
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        unsigned type = i < combinations.size() ? combinations[i] : 0;
+        if (int r = compareByIndex(criteria[i], type, x, y)) return r > 0;
+    }
+    return true;
+}
+
+} // namespace kex

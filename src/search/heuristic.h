@@ -1,0 +1,170 @@
+// Branching heuristics of the model search: what one look-ahead changed, the cache entries
+// that pair a candidate with its two look-aheads, and the order on candidates.
+//
+// A look-ahead assigns a candidate literal tentatively, propagates and records the effects in
+// a HeuristicCounters; the candidate cache (HeuristicPT, lookahead.cpp) keeps the best few
+// candidates of a level, ordered by GreaterEqualHeuristic: a lexicographic sequence of
+// numbered criteria, each reversible by adding 1000. When both polarities of a candidate were
+// looked ahead, the records of the literal and of its complement are merged by a combination
+// type (0-8) before each criterion compares them.
+//
+// Records hold their costs inline (HEURISTIC_COST): copying a record or running a look-ahead
+// never allocates. A cost keeps one entry per weak-constraint level that some ground weak
+// constraint adds to, highest level first, so comparing from slot 0 is comparing from the
+// highest level down.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kex {
+
+class MODEL_GENERATOR;
+class GINTERPRET;
+
+// A cost over the used weak-constraint levels, highest first. Levels beyond SLOTS (a program
+// whose weak constraints use more distinct levels) are left out of the heuristic comparison;
+// only the ranking of candidates sees them, never the optimisation.
+struct HEURISTIC_COST {
+    static constexpr unsigned SLOTS = 8;
+    using VALUE = uint64_t;
+    static constexpr VALUE MAX = UINT64_MAX;
+
+    std::array<VALUE, SLOTS> values{}; // values[0]: the highest used level
+
+    void clear() { values.fill(0); }
+    void add(unsigned slot, VALUE weight) {
+        VALUE &v = values[slot];
+        v = weight > MAX - v ? MAX : v + weight;
+    }
+    HEURISTIC_COST &operator+=(const HEURISTIC_COST &o);
+    HEURISTIC_COST &operator*=(const HEURISTIC_COST &o);
+    // +1 when this is smaller, -1 when greater, 0 when equal, from the highest level down.
+    int compareSmaller(const HEURISTIC_COST &o) const;
+    bool operator==(const HEURISTIC_COST &o) const = default;
+};
+
+// The effects of one look-ahead. Propagation increments the integers at all times; only a
+// look-ahead resets and reads them. The integers are 64 bits wide so that neither the running
+// scratch record nor the products of the combinations can overflow.
+struct HeuristicCounters {
+    using INT = int64_t;
+
+    INT mbtEliminated = 0;           // E1: must-be-true atoms that became true
+    INT mbt2Eliminated = 0;          // E2: of these, with 2 potentially supporting rules
+    INT mbt3Eliminated = 0;          // E3: with 3; also support counts of must-be-true 3 -> 2
+    INT mbtIntroduced = 0;           // I1: atoms that became must-be-true
+    INT mbt2Introduced = 0;          // I2: of these, with 2; also must-be-true support 3 -> 2
+    INT mbt3Introduced = 0;          // I3: of these, with 3; also must-be-true support 4 -> 3
+    INT satisfiedRules = 0;          // rules and constraints that became satisfied
+    INT satisfiedRulesStrict = 0;    // the strict subset of these
+    INT bodiesTrue = 0;              // rules whose open body or undefined head count reached 0
+    INT atomsAssigned = 0;           // atoms that received a value
+    INT nonHCFRulesTrueBody = 0;     // head-satisfied rules with a true body, outside HCF parts
+    INT nonHCFAtomsTrue = 0;         // atoms made true, outside head-cycle-free components
+    bool hasCosts = false;           // the program has weak-constraint levels
+    HEURISTIC_COST heuristicCost;    // the interpretation's cost after the look-ahead
+    HEURISTIC_COST eliminatedWCCost; // weights of the weak constraints made satisfied
+
+    // Every integer and every cost level to 0; whether there are costs stays.
+    void reset();
+
+    INT D1() const { return mbtEliminated - mbtIntroduced; }
+    INT D2() const { return mbt2Eliminated - mbt2Introduced; }
+    INT D3() const { return mbt3Eliminated - mbt3Introduced; }
+
+    // The arithmetic of the counter-by-counter combination. With a record both the integers
+    // and the cost levels combine pairwise; with a number only the integers change.
+    HeuristicCounters operator+(const HeuristicCounters &o) const;
+    HeuristicCounters operator*(const HeuristicCounters &o) const;
+    HeuristicCounters operator+(INT n) const;
+    HeuristicCounters operator*(INT n) const;
+};
+
+// One entry of the candidate cache: a literal with the record of its look-ahead and, when the
+// complement was looked ahead too, the record of that.
+struct HeuristicItem {
+    uint32_t atom = 0;
+    bool negative = false;      // the literal "not atom"
+    bool hasComplement = false; // complement holds a record
+    HeuristicCounters literal;
+    HeuristicCounters complement;
+};
+
+// The order on candidates: operator()(x, y) answers whether x is at least as good as y.
+class GreaterEqualHeuristic {
+public:
+    // The highest combination type.
+    static constexpr unsigned MAX_COMBINATION = 8;
+
+    GreaterEqualHeuristic(const std::vector<unsigned> &criteria,
+                          const std::vector<unsigned> &combinations)
+        : criteria(criteria), combinations(combinations) {}
+
+    bool operator()(const HeuristicCounters &x, const HeuristicCounters &y) const;
+    // Items compared criterion by criterion in the item form, each with the combination type
+    // at its position; both items carry complement records.
+    bool operator()(const HeuristicItem &x, const HeuristicItem &y) const;
+
+    // Positive when x is better, negative when y is better, 0 when equal. An index the
+    // criteria do not know ends the run with status 1.
+    int compareByIndex(unsigned criterion, const HeuristicCounters &x,
+                       const HeuristicCounters &y) const;
+    int compareByIndex(unsigned criterion, unsigned type, const HeuristicItem &x,
+                       const HeuristicItem &y) const;
+
+    static HeuristicCounters::INT CombineHeuristics(unsigned type, HeuristicCounters::INT a,
+                                                    HeuristicCounters::INT b);
+    HeuristicCounters CombineHeuristics(unsigned type, const HeuristicItem &item) const;
+
+    static int compareHeuristicCost(const HeuristicCounters &x, const HeuristicCounters &y);
+    static int compareEliminatedWCCost(const HeuristicCounters &x, const HeuristicCounters &y);
+    static int compareHardWired(const HeuristicCounters &x, const HeuristicCounters &y);
+
+private:
+    // The criterion with its reversals taken off; sign is -1 for an odd number of them.
+    static unsigned reduce(unsigned criterion, int &sign);
+    [[noreturn]] static void invalidIndex(unsigned criterion);
+
+    const std::vector<unsigned> &criteria;
+    const std::vector<unsigned> &combinations;
+};
+
+// The candidate cache of one search level: look-aheads over its possibly-true literals, the
+// best capacity of them kept best first, and the values that failed look-aheads force.
+class HeuristicPT {
+public:
+    // Makes the cache empty for a new level over the generator and the interpretation.
+    void reset(MODEL_GENERATOR &generator, GINTERPRET &I, unsigned capacity);
+
+    // Fills the cache for the current level; false when the level is found inconsistent.
+    bool init();
+    // Drops front items that are no longer possibly-true literals; does not refill.
+    void getFirstRealPT();
+
+    bool empty() const { return first == cache.size(); }
+    const HeuristicItem &front() const { return cache[first]; }
+    void popFront() { ++first; }
+    size_t size() const { return cache.size() - first; }
+
+    bool exhausted = false; // a fill left the cache empty: no possibly-true literal left
+
+private:
+    bool createPTs();
+    bool HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned &failed);
+    void insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &literalRecord,
+                         const HeuristicCounters *complementRecord);
+    bool itemIsPT(const HeuristicItem &item) const;
+    // Whether the new item is at least as good as the cached one, by the cache's order.
+    bool atLeastAsGood(const HeuristicItem &x, const HeuristicItem &y) const;
+
+    MODEL_GENERATOR *generator = nullptr;
+    GINTERPRET *I = nullptr;
+    unsigned capacity = 1;            // never 0: a cache that holds nothing loses models
+    std::vector<HeuristicItem> cache; // items from position first on, best first
+    size_t first = 0;
+};
+
+} // namespace kex

@@ -1,0 +1,447 @@
+// Look-ahead and the candidate cache.
+//
+// A look-ahead opens a level of its own, assigns the candidate, propagates, records what
+// changed and closes the level again with the ordinary undo of the search, so it costs a
+// propagation plus its exact undo and leaves the state as it found it. A look-ahead that fails
+// forces the opposite value at the current level (lookaheadQueue, LookaheadPropagate).
+//
+// A fill of the cache (HeuristicPT::createPTs) makes two passes over the atoms: the first
+// counts, for every possibly-true literal, the unsatisfied rules and constraints with two open
+// literals that hold it; the second looks ahead only on atoms whose count reaches the average
+// (every candidate at the root level) and keeps the best candidates in the cache.
+#include "search/generate.h"
+
+#include <algorithm>
+
+namespace kex {
+
+// ---------------------------------------------------------------------------------------------
+// Per-run tables
+
+void MODEL_GENERATOR::initialiseLookahead() {
+    size_t atoms = GINTERPRET::SIZE;
+    lookedAheadPositive.assign(atoms, 0);
+    lookedAheadNegative.assign(atoms, 0);
+    twoLiteralClausesPositive.assign(atoms, 0);
+    twoLiteralClausesNegative.assign(atoms, 0);
+    lookaheadQueue.clear();
+    // The highest used levels decide a cost comparison first, so they take the first slots.
+    costSlotLevels.clear();
+    for (auto l = usedCostLevels.rbegin();
+         l != usedCostLevels.rend() && costSlotLevels.size() < HEURISTIC_COST::SLOTS; ++l)
+        costSlotLevels.push_back(*l);
+    bool costs = costLevels > 0;
+    for (HeuristicCounters *h : {&heuristicCounters, &literalCounters, &complementCounters}) {
+        h->hasCosts = costs;
+        h->reset();
+    }
+}
+
+void MODEL_GENERATOR::freeLookahead() {
+    lookedAheadPositive = {};
+    lookedAheadNegative = {};
+    twoLiteralClausesPositive = {};
+    twoLiteralClausesNegative = {};
+    lookaheadQueue.clear();
+    ptCaches.clear();
+}
+
+int MODEL_GENERATOR::heuristicCostSlot(unsigned costLevel) const {
+    for (size_t s = 0; s < costSlotLevels.size(); ++s)
+        if (costSlotLevels[s] == costLevel) return static_cast<int>(s);
+    return -1;
+}
+
+void MODEL_GENERATOR::addEliminatedWCCost(const GWEAKCONSTRAINT &w) {
+    if (!heuristicCounters.hasCosts) return;
+    auto [weight, wLevel] = w.getWeights();
+    int slot = heuristicCostSlot(static_cast<unsigned>(wLevel.getInt()));
+    if (slot >= 0)
+        heuristicCounters.eliminatedWCCost.add(static_cast<unsigned>(slot), weight.value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Possibly-true literals
+
+bool MODEL_GENERATOR::isPositivePT(uint32_t a, const GINTERPRET &I) const {
+    if (I.values[a] != TV_UNDEFINED) return false;
+    if (hasAggregates && aggregateAtom[a]) {
+        // An aggregate atom heads no rule; it is worth assuming when it feeds a rule whose
+        // head lies in its own component.
+        unsigned component = groundGraph->getAtomComponent(GATOM(a));
+        for (uint32_t ri : posBodyOccurrences[a])
+            for (const GATOM &h : headOf((*rules)[ri]))
+                if (h.index != a && groundGraph->getAtomComponent(h) == component) return true;
+        return false;
+    }
+    for (uint32_t ri : headOccurrences[a]) {
+        const GRULE &r = (*rules)[ri];
+        if (r.satisfied == 0 && bodyFullyTrue(r)) return true;
+    }
+    return false;
+}
+
+bool MODEL_GENERATOR::isNegativePT(uint32_t a, const GINTERPRET &I) const {
+    if (I.values[a] != TV_UNDEFINED) return false;
+    for (uint32_t ri : negBodyOccurrences[a]) {
+        const GRULE &r = (*rules)[ri];
+        if (r.satisfied == 0 && r.undefPosBody == 0) return true;
+    }
+    return false;
+}
+
+bool MODEL_GENERATOR::isPositivePTOnly(uint32_t a, const GINTERPRET &I) const {
+    if (I.values[a] != TV_UNDEFINED) return false;
+    for (uint32_t ri : headOccurrences[a]) {
+        const GRULE &r = (*rules)[ri];
+        if (r.satisfied == 0 && r.undefPosBody == 0) return true;
+    }
+    return false;
+}
+
+void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(uint32_t a) {
+    uint32_t &count = twoLiteralClausesPositive[a];
+    for (uint32_t ri : posBodyOccurrences[a]) {
+        const GRULE &r = (*rules)[ri];
+        if (r.satisfied == 0 && openCount(r) == 2) ++count;
+    }
+    for (uint32_t ci : posConstraintOccurrences[a]) {
+        const GCONSTRAINT &c = (*constraints)[ci];
+        if (c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2) ++count;
+    }
+}
+
+void MODEL_GENERATOR::addNegativeBinaryClauseOccurrences(uint32_t a) {
+    uint32_t &count = twoLiteralClausesNegative[a];
+    for (const OCCURRENCES *table : {&headOccurrences, &negBodyOccurrences})
+        for (uint32_t ri : (*table)[a]) {
+            const GRULE &r = (*rules)[ri];
+            if (r.satisfied == 0 && openCount(r) == 2) ++count;
+        }
+    for (uint32_t ci : negConstraintOccurrences[a]) {
+        const GCONSTRAINT &c = (*constraints)[ci];
+        if (c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2) ++count;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-ahead
+
+bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRET &I) {
+    assert(I.values[a] == TV_UNDEFINED && I.trailing);
+    assert(propagationQueue.empty());
+    I.valueTrail.emplace_back(-1, TV_UNDEFINED);
+    I.costTrail.emplace_back(-1, 0);
+    size_t chosenMark = chosenAtomList.size();
+    ++level;
+    heuristicCounters.reset();
+    if (asFalse)
+        Propagate_Derive_False(a, I);
+    else if (asTrue)
+        Propagate_Derive_TrueFromUndefined(a, I);
+    else
+        Propagate_Derive_MustBeTrue(a, I);
+    bool ok = Propagate(I);
+    if (heuristicCounters.hasCosts)
+        for (size_t s = 0; s < costSlotLevels.size(); ++s)
+            heuristicCounters.heuristicCost.values[s] = I.cost.at(costSlotLevels[s]);
+    // The ordinary undo of a level, with the counter check of the test mode behind it.
+    closeLevel(I, chosenMark);
+    if (ok) return false;
+    lookaheadQueue.emplace_back(asFalse ? TV_MUST_BE_TRUE : TV_FALSE, a);
+    return true;
+}
+
+bool MODEL_GENERATOR::CalculateHeuristicValue(uint32_t a, bool negative, GINTERPRET &I,
+                                              HeuristicCounters *literalRecord,
+                                              HeuristicCounters *complementRecord) {
+    if (literalRecord != nullptr) {
+        ++lookaheadsPerformed;
+        if (Lookahead(a, negative, !negative, I)) {
+            ++inconsistentLookaheads;
+            return false;
+        }
+        *literalRecord = heuristicCounters;
+    }
+    if (complementRecord != nullptr) {
+        ++lookaheadsPerformed;
+        if (Lookahead(a, !negative, false, I)) {
+            ++inconsistentLookaheads;
+            return false;
+        }
+        *complementRecord = heuristicCounters;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::LookaheadPropagate(GINTERPRET &I) {
+    bool ok = true;
+    for (const auto &[value, a] : lookaheadQueue) {
+        TruthValue v = I.values[a];
+        if (value == TV_FALSE) {
+            if (v == TV_UNDEFINED)
+                Propagate_Derive_False(a, I);
+            else if (v != TV_FALSE)
+                ok = false;
+        } else {
+            if (v == TV_UNDEFINED)
+                Propagate_Derive_MustBeTrue(a, I);
+            else if (v == TV_FALSE)
+                ok = false;
+        }
+        if (!ok) break;
+    }
+    lookaheadQueue.clear();
+    if (!ok) {
+        // Queued assignments are never propagated now: the caller gives the level up.
+        propagationQueue.clear();
+        queueHead = 0;
+        return false;
+    }
+    return Propagate(I);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search's use of the cache
+
+HeuristicPT &MODEL_GENERATOR::ptCache(size_t index) {
+    // Caches are kept across levels so that their item vectors are allocated once.
+    if (ptCaches.size() <= index) ptCaches.resize(index + 1);
+    return ptCaches[index];
+}
+
+void MODEL_GENERATOR::heuristicLiteral(const HeuristicItem &item, GLITERAL &literal,
+                                       bool &first) const {
+    literal = GLITERAL(GATOM(item.atom), item.negative);
+    first = true;
+    if (options.canChooseComplementaryPT && item.hasComplement) {
+        GreaterEqualHeuristic order(heuristicSequence, combinationSequence);
+        first = order(item.literal, item.complement);
+    }
+}
+
+bool MODEL_GENERATOR::openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &literal,
+                                         bool &first, bool &candidate) {
+    HeuristicPT &pt = ptCache(index);
+    pt.reset(*this, I, options.ptCacheSize);
+    candidate = false;
+    if (!pt.init()) {
+        ++pruningLookaheads;
+        return false;
+    }
+    if (pt.exhausted) {
+        candidate = true;
+        return false;
+    }
+    heuristicLiteral(pt.front(), literal, first);
+    return true;
+}
+
+bool MODEL_GENERATOR::nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first,
+                                           bool &candidate) {
+    HeuristicPT &pt = ptCaches[index];
+    candidate = false;
+    pt.popFront();
+    pt.getFirstRealPT();
+    if (pt.empty()) {
+        if (!pt.init()) {
+            ++pruningLookaheads;
+            return false;
+        }
+        if (pt.exhausted) {
+            candidate = true;
+            return false;
+        }
+    }
+    heuristicLiteral(pt.front(), literal, first);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// HeuristicPT
+
+void HeuristicPT::reset(MODEL_GENERATOR &g, GINTERPRET &interpretation, unsigned size) {
+    generator = &g;
+    I = &interpretation;
+    // A cache that holds nothing would report every level as having no literal left and
+    // totalise the root; a capacity of 0 (or text that reads as 0) keeps one item.
+    capacity = std::max(1u, size);
+    cache.clear();
+    if (cache.capacity() == 0) cache.reserve(std::min(capacity, 16u) + 1);
+    first = 0;
+    exhausted = false;
+}
+
+bool HeuristicPT::itemIsPT(const HeuristicItem &item) const {
+    const MODEL_GENERATOR &g = *generator;
+    if (g.options.positivePTsOnly) return g.isPositivePTOnly(item.atom, *I);
+    return item.negative ? g.isNegativePT(item.atom, *I) : g.isPositivePT(item.atom, *I);
+}
+
+void HeuristicPT::getFirstRealPT() {
+    while (!empty() && !itemIsPT(front()))
+        popFront();
+}
+
+bool HeuristicPT::init() {
+    MODEL_GENERATOR &g = *generator;
+    for (;;) {
+        std::fill(g.lookedAheadPositive.begin(), g.lookedAheadPositive.end(), 0);
+        std::fill(g.lookedAheadNegative.begin(), g.lookedAheadNegative.end(), 0);
+        std::fill(g.twoLiteralClausesPositive.begin(), g.twoLiteralClausesPositive.end(), 0);
+        std::fill(g.twoLiteralClausesNegative.begin(), g.twoLiteralClausesNegative.end(), 0);
+        cache.clear();
+        first = 0;
+        if (!createPTs()) return false;
+        if (empty()) {
+            exhausted = true;
+            return true;
+        }
+        getFirstRealPT();
+        if (!empty()) return true;
+    }
+}
+
+bool HeuristicPT::createPTs() {
+    MODEL_GENERATOR &g = *generator;
+    const GINTERPRET &J = *I;
+    const bool negpts = !g.options.positivePTsOnly;
+    const uint32_t atoms = static_cast<uint32_t>(J.values.size());
+    bool counted = false; // the choice point of this call
+    for (;;) {
+        unsigned cached = 0, failed = 0;
+        // Pass 1: two-literal-clause counts of the candidates and their average.
+        uint64_t sum = 0, n = 0;
+        for (uint32_t j = 0; j < atoms; ++j) {
+            if (J.values[j] != TV_UNDEFINED) continue;
+            if (negpts) {
+                if (!g.lookedAheadPositive[j] && g.isPositivePT(j, J)) {
+                    g.initialiseBinaryClauseOccurrences(j);
+                    sum += g.twoLiteralClausesPositive[j] + g.twoLiteralClausesNegative[j];
+                    ++n;
+                }
+                if (!g.lookedAheadNegative[j] && g.isNegativePT(j, J)) {
+                    g.addNegativeBinaryClauseOccurrences(j);
+                    sum += g.twoLiteralClausesPositive[j] + g.twoLiteralClausesNegative[j];
+                    ++n;
+                }
+            } else if (!g.lookedAheadPositive[j] && g.isPositivePTOnly(j, J)) {
+                g.initialiseBinaryClauseOccurrences(j);
+                sum += g.twoLiteralClausesPositive[j] + g.twoLiteralClausesNegative[j];
+                ++n;
+            }
+        }
+        uint64_t threshold = 0;
+        if (g.level != 1 && n != 0) threshold = (sum > 0 && sum < n) ? 1 : sum / n;
+
+        // Pass 2: look-aheads on the candidates that reach it.
+        for (uint32_t k = 0; k < atoms; ++k) {
+            if (J.values[k] != TV_UNDEFINED) continue;
+            if (uint64_t{g.twoLiteralClausesPositive[k]} + g.twoLiteralClausesNegative[k] <
+                threshold)
+                continue;
+            bool positive = negpts ? !g.lookedAheadPositive[k] && g.isPositivePT(k, J)
+                                   : !g.lookedAheadPositive[k] && g.isPositivePTOnly(k, J);
+            if (positive) {
+                if (!counted) {
+                    counted = true;
+                    ++g.choicePoints;
+                }
+                if (!HandlePT(k, false, cached, failed)) return false;
+            }
+            if (negpts && !g.lookedAheadNegative[k] && g.isNegativePT(k, J)) {
+                if (!counted) {
+                    counted = true;
+                    ++g.choicePoints;
+                }
+                if (!HandlePT(k, true, cached, failed)) return false;
+            }
+        }
+        if (cached != 0 || failed == 0) return true;
+    }
+}
+
+bool HeuristicPT::HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned &failed) {
+    MODEL_GENERATOR &g = *generator;
+    GINTERPRET &J = *I;
+    const bool complement = g.options.considerComplementaryPT;
+    HeuristicCounters *R = complement ? &g.complementCounters : nullptr;
+    (negative ? g.lookedAheadNegative : g.lookedAheadPositive)[a] = 1;
+    if (!g.CalculateHeuristicValue(a, negative, J, &g.literalCounters, R)) {
+        ++failed;
+        return g.LookaheadPropagate(J);
+    }
+    ++cached;
+    insertIntoCache(a, negative, g.literalCounters, R);
+    if (negative || !complement || g.potentiallySupportingRules[a] != 1) return true;
+
+    // a's only supporting rule is a two-atom disjunction with a true body: a false makes the
+    // other head atom b true, so b is ranked from a's complement without a look-ahead of its
+    // own on that side.
+    const GRULE *support = nullptr;
+    for (uint32_t ri : g.headOccurrences[a]) {
+        const GRULE &r = (*g.rules)[ri];
+        if (r.trueHeadPos != 0 ? MODEL_GENERATOR::headOf(r)[r.trueHeadPos - 1].index == a
+                               : r.satisfied == 0) {
+            support = &r;
+            break;
+        }
+    }
+    if (support == nullptr || support->undefHead != 2 || !g.bodyFullyTrue(*support)) return true;
+    uint32_t b = a;
+    for (const GATOM &h : MODEL_GENERATOR::headOf(*support))
+        if (h.index != a && J.values[h.index] == TV_UNDEFINED) {
+            b = h.index;
+            break;
+        }
+    if (b == a || g.lookedAheadPositive[b]) return true;
+    g.lookedAheadPositive[b] = 1;
+    if (g.potentiallySupportingRules[b] != 1) {
+        if (g.CalculateHeuristicValue(b, false, J, nullptr, &g.literalCounters)) {
+            ++cached;
+        } else {
+            ++failed;
+            if (!g.LookaheadPropagate(J)) return false;
+        }
+    }
+    insertIntoCache(b, false, g.complementCounters, &g.literalCounters);
+    return true;
+}
+
+bool HeuristicPT::atLeastAsGood(const HeuristicItem &x, const HeuristicItem &y) const {
+    const MODEL_GENERATOR &g = *generator;
+    GreaterEqualHeuristic order(g.heuristicSequence, g.combinationSequence);
+    if (g.options.considerComplementaryPT) return order(x, y);
+    return order(x.literal, y.literal);
+}
+
+void HeuristicPT::insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &L,
+                                  const HeuristicCounters *R) {
+    // The new item is built in the slot past the end and moved into place, so a full cache
+    // copies records but never allocates.
+    if (first != 0) {
+        cache.erase(cache.begin(), cache.begin() + static_cast<ptrdiff_t>(first));
+        first = 0;
+    }
+    HeuristicItem &item = cache.emplace_back();
+    item.atom = a;
+    item.negative = negative;
+    item.literal = L;
+    item.hasComplement = R != nullptr;
+    if (R != nullptr) item.complement = *R;
+    size_t count = cache.size() - 1; // items before the new one
+    if (count == 0) return;
+    const HeuristicItem &last = cache[count - 1];
+    if (!atLeastAsGood(item, last)) {
+        if (count >= capacity) cache.pop_back();
+        return;
+    }
+    size_t at = 0;
+    while (at < count && !atLeastAsGood(cache[count], cache[at]))
+        ++at;
+    std::rotate(cache.begin() + static_cast<ptrdiff_t>(at),
+                cache.begin() + static_cast<ptrdiff_t>(count), cache.end());
+    if (count >= capacity) cache.pop_back();
+}
+
+} // namespace kex
