@@ -6,6 +6,8 @@
 
 namespace kex {
 
+bool SearchCounterChecks = false;
+
 namespace {
 
 // Builds per-atom lists in one flat array: visit(emit) calls emit(atom, item) for every entry
@@ -42,6 +44,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(
       heuristicSequence(std::move(heuristicSequence)),
       combinationSequence(std::move(combinationSequence)), scratchCost(costLevels, 0) {
     this->options = options;
+    checkCounters = failOnMismatch = SearchCounterChecks;
     // Unfounded-set propagation is not part of this build: without it a head-cycle-free
     // program still needs its model checks, so the flag is dropped rather than trusted.
     this->flags &= ~static_cast<unsigned>(FLAG_GUS);
@@ -303,7 +306,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
         chosenAtoms->remove(GATOM(chosenAtomList.back()));
         chosenAtomList.pop_back();
     }
-    if (checkCounters) verifyCounters(I);
+    counterCheckpoint(I);
 }
 
 } // namespace kex

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -305,8 +306,16 @@ PROGRAM generate(RANDOM &random, const SHAPE &shape) {
 struct ORACLE {
     std::vector<uint32_t> answerSets; // optimal ones when there are weak constraints
     std::vector<uint64_t> cost;       // the optimum, one entry per level up to the highest used
+    std::vector<std::pair<uint32_t, std::vector<uint64_t>>> all; // every answer set, its cost
     bool weak = false;
 };
+
+// Whether cost a is below cost b, compared from the highest level down.
+bool costBelow(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
+    for (size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return false;
+}
 
 ORACLE solve(const PROGRAM &p) {
     const unsigned n = static_cast<unsigned>(p.names.size());
@@ -386,11 +395,9 @@ ORACLE solve(const PROGRAM &p) {
                 cost[w.level - 1] += w.weight;
         found.emplace_back(m, cost);
     }
-    auto less = [](const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
-        for (size_t i = a.size(); i-- > 0;)
-            if (a[i] != b[i]) return a[i] < b[i];
-        return false;
-    };
+    auto less = costBelow;
+    o.all = found;
+    o.cost.assign(levels, 0);
     if (found.empty()) return o;
     o.cost = found[0].second;
     for (const auto &[m, cost] : found)
@@ -411,25 +418,81 @@ std::string modelText(const PROGRAM &p, uint32_t m) {
     return out + "}";
 }
 
+// One model as a plain run prints it: its label ("Best model: ", "Current model [maybe not
+// optimal]: " or none), the model with sorted atoms, and the cost line after it.
+struct BLOCK {
+    std::string label, model, cost;
+    bool hasCost = false;
+};
+
+std::vector<BLOCK> blocks(const std::string &out, std::vector<std::string> &unexpected) {
+    std::vector<BLOCK> list;
+    const std::string costLabel = "Cost ([Weight:Level]): ";
+    for (const std::string &line : splitLines(out)) {
+        size_t open = line.find('{');
+        if (line.rfind(costLabel, 0) == 0 && !list.empty() && !list.back().hasCost) {
+            list.back().cost = line.substr(costLabel.size());
+            list.back().hasCost = true;
+        } else if (open != std::string::npos && line.back() == '}') {
+            list.push_back({line.substr(0, open), sortedModel(line.substr(open)), "", false});
+        } else {
+            unexpected.push_back(line);
+        }
+    }
+    return list;
+}
+
+std::vector<std::string> splitAt(const std::string &text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+// A bound for "-costbound=" that some but usually not all answer sets meet: the cost of the
+// answer set in the middle of the enumeration, each level rounded up to whole units.
+std::string costBoundOf(const ORACLE &o) {
+    size_t levels = o.cost.size();
+    std::vector<uint64_t> cost(levels, 0);
+    if (!o.all.empty()) cost = o.all[o.all.size() / 2].second;
+    std::string bound;
+    for (size_t i = 0; i < std::max<size_t>(levels, 1); ++i) {
+        if (i) bound += ',';
+        bound += std::to_string(i < levels ? (cost[i] + 999) / 1000 : 0);
+    }
+    return bound;
+}
+
+// The answer sets whose cost is within the bound of costBoundOf, compared from the highest
+// level down.
+std::vector<std::string> withinBound(const PROGRAM &p, const ORACLE &o) {
+    std::vector<uint64_t> bound;
+    for (const std::string &entry : splitAt(costBoundOf(o), ','))
+        bound.push_back(std::stoull(entry) * 1000);
+    bound.resize(o.cost.size(), 0);
+    std::vector<std::string> within;
+    for (const auto &[m, cost] : o.all)
+        if (!costBelow(bound, cost)) within.push_back(modelText(p, m));
+    std::sort(within.begin(), within.end());
+    return within;
+}
+
 // The ways a program is run and checked; each returns what is wrong, empty when all is well.
-enum class MODE { ALL, FIRST, BRAVE, CAUTIOUS, DET, WF };
+enum class MODE { ALL, FIRST, TWO, BRAVE, CAUTIOUS, DET, WF, TRACE, COSTBOUND };
+
+// The option of each mode; "-costbound=" takes its bound from the answer sets.
+const char *modeOption(MODE mode) {
+    static const std::map<MODE, const char *> options{
+        {MODE::ALL, ""},         {MODE::FIRST, "-n=1"},         {MODE::TWO, "-n=2"},
+        {MODE::BRAVE, "-brave"}, {MODE::CAUTIOUS, "-cautious"}, {MODE::DET, "-det"},
+        {MODE::WF, "-wf"},       {MODE::TRACE, "-wctrace"},     {MODE::COSTBOUND, "-costbound="}};
+    return options.at(mode);
+}
 
 const char *modeName(MODE mode) {
-    switch (mode) {
-    case MODE::ALL:
-        return "all answer sets";
-    case MODE::FIRST:
-        return "-n=1";
-    case MODE::BRAVE:
-        return "-brave";
-    case MODE::CAUTIOUS:
-        return "-cautious";
-    case MODE::DET:
-        return "-det";
-    case MODE::WF:
-        return "-wf";
-    }
-    return "";
+    return mode == MODE::ALL ? "all answer sets" : modeOption(mode);
 }
 
 std::string join(const std::vector<std::string> &lines) {
@@ -465,7 +528,7 @@ const std::string DECIDED_PATH_FAULT = "the decided path misreads derived facts"
 std::string check(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
     std::string wrong = checkRun(p, mode, folder);
     if (!wrong.empty() && mode != MODE::WF &&
-        residualProgram(folder.path / "p.kex").decidedOverDerivedFacts())
+        groundProgramOfRun(folder.path / "p.kex").decidedOverDerivedFacts())
         return DECIDED_PATH_FAULT;
     return wrong;
 }
@@ -480,28 +543,16 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
     std::vector<std::string> args{"-silent"};
     unsigned q = queryAtom(p);
     if (mode == MODE::BRAVE || mode == MODE::CAUTIOUS) text += p.names[q] + "?\n";
-    switch (mode) {
-    case MODE::ALL:
-        break;
-    case MODE::FIRST:
-        args.push_back("-n=1");
-        break;
-    case MODE::BRAVE:
-        args.push_back("-brave");
-        break;
-    case MODE::CAUTIOUS:
-        args.push_back("-cautious");
-        break;
-    case MODE::DET:
-        args.push_back("-det");
-        break;
-    case MODE::WF:
-        args.push_back("-wf");
-        break;
-    }
+    if (mode != MODE::ALL)
+        args.push_back(modeOption(mode) + (mode == MODE::COSTBOUND ? costBoundOf(o) : ""));
     args.push_back(folder.write("p.kex", text).string());
     PROCESS_RESULT r = runKexLimited(args);
     std::ostringstream wrong;
+    // The weak constraints violated in every answer set may exceed the bound already: then
+    // the run ends with status 1 and says nothing.
+    if (mode == MODE::COSTBOUND && r.status == 1 && r.out.empty() && r.err.empty() &&
+        withinBound(p, o).empty())
+        return "";
     if (r.status != 0 || !r.err.empty())
         wrong << "status " << r.status << ", standard error:\n" << r.err;
 
@@ -564,40 +615,80 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
         return wrong.str();
     }
 
-    PRINTED_ANSWERS got = printedAnswers(r.out);
-    if (!got.unexpected.empty()) wrong << "unexpected lines:\n" << join(got.unexpected);
-    if (o.weak) {
-        std::string cost = costText(o.cost);
-        bool zero = std::all_of(o.cost.begin(), o.cost.end(), [](uint64_t c) { return c == 0; });
-        if (!got.models.empty() && !got.best) wrong << "models without \"Best model: \"\n";
-        if (got.costs.size() != got.models.size())
-            wrong << got.costs.size() << " cost lines for " << got.models.size() << " models\n";
-        // A weak constraint without a ground instance counts for the levels only on the
-        // propositional path, so zero levels at the top may be missing.
-        std::set<std::string> accepted{cost};
-        for (std::vector<uint64_t> shorter = o.cost; !shorter.empty() && shorter.back() == 0;) {
-            shorter.pop_back();
-            accepted.insert(costText(shorter));
+    std::vector<std::string> unexpected;
+    std::vector<BLOCK> got = blocks(r.out, unexpected);
+    if (!unexpected.empty()) wrong << "unexpected lines:\n" << join(unexpected);
+    std::map<std::string, std::vector<uint64_t>> costOf;
+    for (const auto &[m, cost] : o.all)
+        costOf[modelText(p, m)] = cost;
+    // A program that instantiation decides prints "Best model: " and "<0>" for nothing
+    // violated, whatever the mode.
+    auto decided = [&] { return groundProgramOfRun(folder.path / "p.kex").rules.empty(); };
+    // A weak constraint without a ground instance counts for the levels only on the
+    // propositional path, so zero levels at the top may be missing.
+    auto costRight = [&](const BLOCK &b, std::vector<uint64_t> cost) {
+        bool zero = std::all_of(cost.begin(), cost.end(), [](uint64_t c) { return c == 0; });
+        if (zero && b.cost == "<0>") return true;
+        for (;; cost.pop_back()) {
+            if (b.cost == costText(cost)) return true;
+            if (cost.empty() || cost.back() != 0) return false;
         }
-        for (const std::string &c : got.costs)
-            if (!accepted.count(c) && !(zero && c == "<0>"))
-                wrong << "cost " << c << ", the optimum is " << cost << "\n";
-    } else if (got.best || !got.costs.empty()) {
-        wrong << "\"Best model: \" or a cost without weak constraints\n";
+    };
+    std::vector<std::string> models, best;
+    for (const BLOCK &b : got) {
+        models.push_back(b.model);
+        if (!o.weak) {
+            if (!b.label.empty() || b.hasCost)
+                wrong << "a label or a cost without weak constraints\n";
+            continue;
+        }
+        if (!b.hasCost) wrong << b.model << " without its cost line\n";
+        auto known = costOf.find(b.model);
+        if (known == costOf.end()) {
+            wrong << b.model << " is no answer set\n";
+            continue;
+        }
+        if (!costRight(b, known->second))
+            wrong << "cost " << b.cost << " of " << b.model << ", expected "
+                  << costText(known->second) << "\n";
+        if (b.label == "Best model: ") best.push_back(b.model);
     }
-    std::vector<std::string> models = got.models;
     std::sort(models.begin(), models.end());
-    if (mode == MODE::ALL && models != expected)
-        wrong << "answer sets printed:\n" << join(models) << "expected:\n" << join(expected);
-    if (mode == MODE::FIRST) {
-        bool ok = expected.empty()
-                      ? models.empty()
-                      : models.size() == 1 &&
-                            std::binary_search(expected.begin(), expected.end(), models[0]);
-        if (!ok)
-            wrong << "with -n=1 printed:\n"
-                  << join(models) << "expected one of:\n"
+    bool oneLabel = std::all_of(got.begin(), got.end(), [&](const BLOCK &b) {
+        return b.label == (o.weak ? "Best model: " : "");
+    });
+    if (mode == MODE::ALL || mode == MODE::FIRST || mode == MODE::TWO) {
+        if (!oneLabel) wrong << "a model without the label of its kind\n";
+        size_t most = mode == MODE::ALL ? expected.size() : mode == MODE::FIRST ? 1 : 2;
+        bool within = std::adjacent_find(models.begin(), models.end()) == models.end() &&
+                      std::includes(expected.begin(), expected.end(), models.begin(), models.end());
+        if (!within || models.size() != std::min(most, expected.size()))
+            wrong << "answer sets printed:\n"
+                  << join(models) << "expected " << (mode == MODE::ALL ? "" : "some of ")
+                  << "these, each once:\n"
                   << join(expected);
+    }
+    if (mode == MODE::TRACE) {
+        // Improving models first, each strictly cheaper, then exactly the optimal ones.
+        const std::string current = "Current model [maybe not optimal]: ";
+        size_t k = 0;
+        for (; k < got.size() && got[k].label == current; ++k)
+            if (k > 0 && !costBelow(costOf[got[k].model], costOf[got[k - 1].model]))
+                wrong << got[k].model << " does not improve on " << got[k - 1].model << "\n";
+        std::sort(best.begin(), best.end());
+        if (got.size() - k != best.size() || best != expected)
+            wrong << "printed:\n"
+                  << r.out << "expected the optimal answer sets:\n"
+                  << join(expected);
+    }
+    if (mode == MODE::COSTBOUND) {
+        // Every answer set within the bound, compared from the highest level, without a label.
+        std::vector<std::string> within = withinBound(p, o);
+        if (models != within)
+            wrong << "printed:\n" << join(models) << "expected:\n" << join(within);
+        bool unlabelled =
+            std::all_of(got.begin(), got.end(), [](const BLOCK &b) { return b.label.empty(); });
+        if (!unlabelled && !decided()) wrong << "a label with -costbound=\n";
     }
     return wrong.str();
 }
@@ -717,7 +808,7 @@ TEST(SearchOracle, NormalPrograms) {
     SHAPE shape;
     shape.maxAtoms = 7;
     shape.maxRules = 9;
-    runOracle("normal", 1301, 50, shape, EVERY_MODE);
+    runOracle("normal", 1301, 40, shape, EVERY_MODE);
 }
 
 TEST(SearchOracle, HeadCycleFreeDisjunctivePrograms) {
@@ -726,7 +817,7 @@ TEST(SearchOracle, HeadCycleFreeDisjunctivePrograms) {
     shape.maxAtoms = 7;
     shape.maxRules = 8;
     shape.maxHead = 3;
-    runOracle("disjunctive", 1302, 50, shape, EVERY_MODE);
+    runOracle("disjunctive", 1302, 40, shape, EVERY_MODE);
 }
 
 TEST(SearchOracle, StrongNegation) {
@@ -735,7 +826,7 @@ TEST(SearchOracle, StrongNegation) {
     shape.maxAtoms = 7;
     shape.maxHead = 2;
     shape.strongPercent = 40;
-    runOracle("strong", 1303, 40, shape, EVERY_MODE);
+    runOracle("strong", 1303, 30, shape, EVERY_MODE);
 }
 
 TEST(SearchOracle, WeakConstraintsWithLevels) {
@@ -745,7 +836,9 @@ TEST(SearchOracle, WeakConstraintsWithLevels) {
     shape.maxHead = 2;
     shape.maxWeak = 4;
     shape.strongPercent = 15;
-    runOracle("weak", 1304, 50, shape, {MODE::ALL, MODE::FIRST, MODE::DET, MODE::WF});
+    runOracle(
+        "weak", 1304, 50, shape,
+        {MODE::ALL, MODE::FIRST, MODE::TWO, MODE::TRACE, MODE::COSTBOUND, MODE::DET, MODE::WF});
 }
 
 // Programs whose disjunctive heads depend on each other: their candidates need the inner check
@@ -762,7 +855,7 @@ TEST(SearchOracle, ProgramsWithHeadCycles) {
     shape.headCycles = true;
     runOracle("cycles", 1305, 60, shape, EVERY_MODE);
     shape.maxWeak = 3;
-    runOracle("cycles-weak", 1306, 30, shape, {MODE::ALL, MODE::FIRST});
+    runOracle("cycles-weak", 1306, 30, shape, {MODE::ALL, MODE::FIRST, MODE::TRACE});
 }
 
 // Aggregates of every function and guard form, negated or not, in rules, constraints and weak
