@@ -40,12 +40,14 @@ void outOfMemory() {
 void SafeExit(int status) {
     // Instantiation may have left the query timer running when it ended the run itself.
     if (!timer[TIMER_QUERY].running) timer[TIMER_QUERY].start();
-    if (status == EXIT_STATUS_OK && (OptionFrontend == 1 || OptionFrontend == 2) &&
+    if (status == EXIT_STATUS_OK &&
+        (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) &&
         !QueryAnswered) {
         if (IsQueryBoolean) {
             if (Query) {
                 printQuery(std::cout);
-                std::cout << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.")
+                std::cout << (OptionFrontend == FRONTEND_BRAVE ? " is bravely false."
+                                                               : " is cautiously true.")
                           << '\n';
             }
         } else if (QueryI) {

@@ -8,7 +8,7 @@ std::vector<unsigned long> relevantPreds;
 std::unique_ptr<GINTERPRET> QueryI;
 bool QueryAnswered = false;
 
-int OptionFrontend = 0;
+FRONTEND OptionFrontend = FRONTEND_PLAIN;
 int FDiag = 0;
 int FPlan = 0;
 int FPcheck = 0;

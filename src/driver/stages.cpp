@@ -141,20 +141,20 @@ void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-const char *frontendUnavailable(int frontend) {
+const char *frontendUnavailable(FRONTEND frontend) {
     switch (frontend) {
-    case 5:
+    case FRONTEND_SQL:
         return "The SQL frontend";
-    case 6:
-    case 7:
+    case FRONTEND_PLANNING_C:
+    case FRONTEND_PLANNING_K:
         return "The planning frontend";
     default:
         return nullptr;
     }
 }
 
-void installFrontend(int frontend) {
-    if (frontend == DIAG_ABDUCTIVE || frontend == DIAG_REITER) {
+void installFrontend(FRONTEND frontend) {
+    if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) {
         CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
                         diagnosisSettings());
         callback = DiagCallback;

@@ -61,7 +61,7 @@ void BACKJUMPING::computeStructures(const OrderedBody &body, const bool *allTrue
         const LITERAL &l = body.literalAt(position);
         variablesAt[i] = literalVariables(body, position);
         passOver[i] =
-            l.atom.isAggregate() || (l.atom.isBuiltin() && l.atom.getBuiltinID() != INT_BUILTIN_ID);
+            l.atom.isAggregate() || (l.atom.isBuiltin() && l.atom.getBuiltinID() != BUILTIN_INT);
         if (!l.negative) computeBinders(body, i, bound);
         computeClosestBinderVars(i);
         if (kind == CLAUSE_WEAKCONSTRAINT)

@@ -38,7 +38,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
 
     for (unsigned w = 0; w < size; ++w) {
         const LITERAL &l = body[w];
-        if (l.atom.isBuiltin()) builtinState = 1;
+        if (l.atom.isBuiltin()) builtinState = PART_PRESENT;
         if (!exitRule && isPositivelyRecPred(l)) {
             if (!hasRecursive && settings->semiNaive) {
                 deltaLiteral = static_cast<int>(w);
@@ -51,7 +51,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
             recursive[w] = 1;
         }
         if (l.atom.isAggregate()) {
-            aggregateState = 1;
+            aggregateState = PART_PRESENT;
             const AGGREGATEATOM &agg = l.atom.getAggregate();
             for (const TERM &t : innerAtom(l.atom).getParams())
                 forEachVariable(t, occurs);

@@ -90,7 +90,7 @@ inline void resetDriverState() {
     MaxWeakConstraintLevel = 0;
     QueryI.reset();
     QueryAnswered = false;
-    OptionFrontend = 0;
+    OptionFrontend = FRONTEND_PLAIN;
     OptionSilent = false;
     OptionPrintFacts = true;
     OptionPrintWitness = false;
