@@ -3,22 +3,27 @@
 # /dev/null) and prints wall time, processor time (user and system) and peak memory as
 # /usr/bin/time -v reports them. On a shared machine the processor time varies less.
 #
-#   bench/run.sh [--check] [path/to/kex]        (default: build/kex)
+#   bench/run.sh [--check] [--options "OPTS"] [path/to/kex]        (default: build/kex)
 #
 # Each instance runs twice: with backjumping (the default) and with the chronological body walk
 # of the grounder (kex-chronological, which the test build puts beside kex), the reference it is
 # measured against.
 # With --check, the residual programs ("-instantiate") of the two walks are also compared, as
-# sets of lines, and a difference is reported.
+# sets of lines, and a difference is reported. With --options, every run also gets those
+# options (for example "-ORp-" to measure an instance without projection).
 #
 # The instances are deterministic (fixed seeds), so figures compare across builds.
 set -euo pipefail
 
 CHECK=0
-if [[ ${1:-} == --check ]]; then
-    CHECK=1
-    shift
-fi
+EXTRA=()
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --check) CHECK=1; shift ;;
+    --options) read -r -a EXTRA <<< "$2"; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 1 ;;
+    esac
+done
 KEX=${1:-build/kex}
 if [[ ! -x $KEX ]]; then
     echo "no kex binary at $KEX (build first, or pass its path)" >&2
@@ -95,9 +100,9 @@ run() {
     local name=$1 target=$2 file=$3
     shift 3
     printf '%-32s' "$name"
-    measure "$file.time" "$KEX" -silent "$@" "$file"
+    measure "$file.time" "$KEX" -silent "${EXTRA[@]}" "$@" "$file"
     printf '  |'
-    measure "$file.ctime" "$CHRONO" -silent "$@" "$file"
+    measure "$file.ctime" "$CHRONO" -silent "${EXTRA[@]}" "$@" "$file"
     printf '   target %s\n' "$target"
     if [[ $CHECK -eq 1 ]]; then
         "$KEX" -silent -instantiate "$file" | sort -u > "$file.bj"

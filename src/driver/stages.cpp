@@ -1,11 +1,15 @@
 #include "driver/stages.h"
 
+#include "driver/child.h"
 #include "driver/exit.h"
 #include "frontends/diag/diagnosis.h"
+#include "frontends/plan/planning.h"
+#include "frontends/sql/sql.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"
 #include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
 
@@ -23,6 +27,32 @@ void zeroTimerLine(std::ostream &out, const char *label) {
 
 DIAG_SETTINGS diagnosisSettings() {
     return DIAG_SETTINGS{OptionFrontend, FDiag, OptionSilent};
+}
+
+// The planning front-end's copy of the options, taken once before its first use; the reader's
+// "noConcurrency" and "securePlan" and the translation's plan length are written back.
+void takePlanSettings() {
+    static bool taken = false;
+    if (taken) return;
+    taken = true;
+    PLAN_SETTINGS &s = PlanSettings;
+    s.language = OptionFrontend;
+    s.mode = FPlan;
+    s.checkMethod = FPcheck;
+    s.soundCheck = FPsoundcheck;
+    s.completeCheck = FPcompletecheck;
+    s.maxPlanLength = maxPlanLength;
+    s.minActions = minActions;
+    s.maxActions = maxActions;
+    s.planCacheSize = planCacheSize;
+    s.silent = OptionSilent;
+    s.exit = SafeExit;
+}
+
+void givePlanSettingsBack() {
+    FPlan = PlanSettings.mode;
+    maxActions = PlanSettings.maxActions;
+    maxPlanLength = PlanSettings.maxPlanLength;
 }
 
 } // namespace
@@ -71,7 +101,14 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage(unsigned long) {
-    return 0;
+    if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
+    // The rules of every object, not only IDB: the abstraction needs no object arguments.
+    std::vector<const RULES *> rules;
+    for (const OID &o : ObjectIDs)
+        if (o.rules) rules.push_back(o.rules);
+    if (ObjectIDs.empty()) rules.push_back(&IDB);
+    return childResumptionLevel("/proc/self/exe",
+                                resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,8 +180,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
 
 const char *frontendUnavailable(FRONTEND frontend) {
     switch (frontend) {
-    case FRONTEND_SQL:
-        return "The SQL frontend";
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
         return "The planning frontend";
@@ -160,6 +195,11 @@ void installFrontend(FRONTEND frontend) {
         callback = DiagCallback;
         return;
     }
+    if (frontend == FRONTEND_SQL) {
+        // No model callback: only a program that instantiation decides prints its tuples.
+        CallbackAfterGrounding = SQLAfterGrounding;
+        return;
+    }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
 }
 
@@ -168,18 +208,23 @@ void readDiagnosisFile(FILE *file, bool observations) {
     readDiagnosisInput(file, observations, diagnosisSettings(), state);
 }
 
-void readPlanFile(FILE *) {
-    notAvailable("The planning frontend");
+void readPlanFile(FILE *file) {
+    takePlanSettings();
+    PLAN_READER_STATE state{parser_line, parser_errors, MaxIntegerSeen, MaxInteger};
+    readPlanInput(file, state);
+    givePlanSettingsBack();
 }
 
-void readSqlFile(FILE *) {
-    notAvailable("The SQL frontend");
+void readSqlFile(FILE *file) {
+    readSqlInput(file);
 }
 
-void sqlOutputStage(const INTERPRET *) {
-    notAvailable("The SQL frontend");
+void sqlOutputStage(const INTERPRET *facts) {
+    SQLCallback(facts, std::cout);
 }
 
-void printPlanningCounters(std::ostream &) {}
+void printPlanningCounters(std::ostream &out) {
+    out << "Plan sec.checks/cache hits: " << planCheckCounter << "/" << planCacheHit << std::endl;
+}
 
 } // namespace kex

@@ -91,4 +91,24 @@ inline std::string sortedModel(const std::string &model) {
     return out + "}";
 }
 
+// The answer sets and the cost line of a run, in the corpus's own form: the models sorted
+// as sets, then "cost <...>" for an optimisation run; any other line is kept, marked.
+inline std::vector<std::string> answerOf(const std::string &out) {
+    std::vector<std::string> models;
+    std::string cost;
+    for (const std::string &line : splitLines(out)) {
+        if (line.rfind("Best model: ", 0) == 0)
+            models.push_back(sortedModel(line.substr(12)));
+        else if (line.rfind("Cost ([Weight:Level]): ", 0) == 0)
+            cost = std::string("cost ").append(line, 23);
+        else if (!line.empty() && line[0] == '{')
+            models.push_back(sortedModel(line));
+        else
+            models.push_back(std::string("unexpected line: ").append(line));
+    }
+    std::sort(models.begin(), models.end());
+    if (!cost.empty()) models.push_back(cost);
+    return models;
+}
+
 } // namespace kex::test

@@ -16,25 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The answer sets and the cost line of a run, in the corpus's own form.
-std::vector<std::string> answerOf(const std::string &out) {
-    std::vector<std::string> models;
-    std::string cost;
-    for (const std::string &line : splitLines(out)) {
-        if (line.rfind("Best model: ", 0) == 0)
-            models.push_back(sortedModel(line.substr(12)));
-        else if (line.rfind("Cost ([Weight:Level]): ", 0) == 0)
-            cost = std::string("cost ").append(line, 23);
-        else if (!line.empty() && line[0] == '{')
-            models.push_back(sortedModel(line));
-        else
-            models.push_back(std::string("unexpected line: ").append(line));
-    }
-    std::sort(models.begin(), models.end());
-    if (!cost.empty()) models.push_back(cost);
-    return models;
-}
-
 // "<0>" (nothing violated) is the cost of zeros at every level.
 std::string zeroCost(const std::string &expectedCost) {
     std::string out;

@@ -1,0 +1,3 @@
+#include "frontends/plan/planning.h"
+
+namespace kex {} // namespace kex

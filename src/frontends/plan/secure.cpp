@@ -1,0 +1,8 @@
+#include "frontends/plan/planning.h"
+
+namespace kex {
+
+unsigned planCheckCounter = 0;
+unsigned planCacheHit = 0;
+
+} // namespace kex

@@ -1,0 +1,320 @@
+#include "frontends/sql/translate.h"
+
+#include "frontends/sql/sql.h"
+#include "model/atom.h"
+#include "model/program.h"
+#include "model/rule.h"
+#include "parser/actions.h"
+#include "parser/parser.h"
+#include "parser/state.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace kex {
+
+std::string SQL_Interesting_Predicate;
+
+namespace {
+
+const char *const QUERY_PREFIX = "sql2kx__intern";
+const char *const INDENT = "       ";   // seven blanks before a hint
+const char *const LISTED = "         "; // nine blanks before a listed name
+
+// Every error message starts here: what was printed to standard output so far goes first.
+std::ostream &err() {
+    std::cout.flush();
+    return std::cerr;
+}
+
+[[noreturn]] void quit(int status) {
+    std::cerr.flush();
+    std::cout.flush();
+    std::exit(status);
+}
+
+// The line of the token after the block being translated.
+void SQLParseError() {
+    err() << "In statement ending at line " << parser_line << ":" << std::endl;
+}
+
+[[noreturn]] void fail(int status, const char *message) {
+    err() << message << std::endl;
+    quit(status);
+}
+
+} // namespace
+
+SQL_TRANSLATOR::SQL_TRANSLATOR() {
+    querynames.push_back(QUERY_PREFIX + std::to_string(queryCounter++));
+    SQL_Interesting_Predicate = querynames.back();
+}
+
+void SQL_TRANSLATOR::registerSchema(const std::string &relation,
+                                    const std::vector<std::string> &attributes) {
+    schemata[relation] = attributes;
+    for (const std::string &a : attributes)
+        affiliations[a].push_back(relation);
+}
+
+void SQL_TRANSLATOR::beginView(const std::string &view, const std::vector<std::string> &columns) {
+    querynames.push_back(view);
+    registerSchema(view, columns);
+}
+
+void SQL_TRANSLATOR::endView() {
+    assert(querynames.size() > 1);
+    querynames.pop_back();
+}
+
+void SQL_TRANSLATOR::endQueryStatement() {
+    querynames.push_back(QUERY_PREFIX + std::to_string(queryCounter++));
+}
+
+void SQL_TRANSLATOR::newcorrelation(const std::string &correlation, const std::string &relation) {
+    auto [at, inserted] = correlations.emplace(correlation, relation);
+    if (inserted) {
+        fromOrder.push_back(correlation);
+        reverse[relation].push_back(correlation);
+        return;
+    }
+    bool newAliased = correlation != relation;
+    bool oldAliased = at->second != correlation;
+    err() << "At Selectlist on line " << parser_line << ":" << std::endl
+          << "Error: Correlation " << correlation << " already exists." << std::endl;
+    if (!newAliased && !oldAliased)
+        std::cerr << INDENT << "You probably have the same relation twice in your selectlist,"
+                  << std::endl
+                  << INDENT << "without defining aliases" << std::endl;
+    else if (!newAliased)
+        std::cerr << INDENT << "You've used this unaliased relation as a correlation before."
+                  << std::endl;
+    else if (!oldAliased)
+        std::cerr << INDENT << "You've used this correlation as an unaliased relation before."
+                  << std::endl;
+    quit(8);
+}
+
+unsigned SQL_TRANSLATOR::newVariable() {
+    unsigned v = static_cast<unsigned>(parent.size());
+    parent.push_back(v);
+    return v;
+}
+
+unsigned SQL_TRANSLATOR::find(unsigned v) {
+    while (parent[v] != v) {
+        parent[v] = parent[parent[v]];
+        v = parent[v];
+    }
+    return v;
+}
+
+void SQL_TRANSLATOR::unify(unsigned left, unsigned right) {
+    // Every column with the left number takes the right one.
+    unsigned l = find(left), r = find(right);
+    if (l != r) parent[l] = r;
+}
+
+unsigned SQL_TRANSLATOR::bind(const std::string &correlation, const std::string &attribute) {
+    auto [at, inserted] = bindings[correlation].emplace(attribute, 0);
+    if (inserted) at->second = newVariable();
+    return at->second;
+}
+
+std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
+    auto declared = affiliations.find(attribute);
+    if (declared == affiliations.end()) {
+        err() << "Error: reference to undefined attribute '" << attribute << "'" << std::endl;
+        quit(1);
+    }
+    const std::vector<std::string> &relations = declared->second;
+    auto active = [&](const std::string &r) { return reverse.count(r) != 0; };
+    auto first = std::find_if(relations.begin(), relations.end(), active);
+    if (first == relations.end()) {
+        err() << "At line " << parser_line << ":" << std::endl
+              << "Error: Attribute '" << attribute << "' doesn't occur in any active relation"
+              << std::endl;
+        quit(2);
+    }
+    const std::vector<std::string> &firstCorrelations = reverse[*first];
+    bool othersActive = std::any_of(first + 1, relations.end(), active);
+    if (firstCorrelations.size() == 1 && !othersActive) return firstCorrelations[0];
+
+    auto listing = [&]() {
+        std::cerr << INDENT << "Relation:" << std::endl
+                  << LISTED << *first << std::endl
+                  << INDENT << "Correlation(s):" << std::endl
+                  << LISTED << firstCorrelations[0] << std::endl;
+        for (auto r = first + 1; r != relations.end(); ++r) {
+            if (!active(*r)) continue;
+            std::cerr << INDENT << "Relation:" << std::endl
+                      << LISTED << *r << std::endl
+                      << INDENT << "Correlation(s):" << std::endl;
+            for (const std::string &c : reverse[*r])
+                std::cerr << LISTED << c << std::endl;
+        }
+    };
+    SQLParseError();
+    std::cerr << "Error: Attribute '" << attribute << "' is ambiguous." << std::endl;
+    if (firstCorrelations.size() > 1) {
+        std::cerr << INDENT << "There are several Correlation names for a matching relation"
+                  << std::endl
+                  << INDENT << "You'll have to qualify the attribute." << std::endl
+                  << INDENT << "Relation:" << std::endl
+                  << LISTED << *first << std::endl
+                  << INDENT << "Correlations:" << std::endl;
+        for (const std::string &c : firstCorrelations)
+            std::cerr << LISTED << c << std::endl;
+        if (othersActive) {
+            std::cerr << INDENT
+                      << "There are even other relations having the same attribute:" << std::endl;
+            listing();
+        }
+        quit(1);
+    }
+    std::cerr << INDENT << "You'd better qualifiy it." << std::endl
+              << INDENT << "Candidate relations/correlations are:" << std::endl;
+    listing();
+    quit(2);
+}
+
+unsigned SQL_TRANSLATOR::resolveColumn(const SQL_OPERAND &column) {
+    if (column.kind == SQL_OPERAND::NUMBER) {
+        SQLParseError();
+        fail(4, "Error: Numeric literals not supported yet.");
+    }
+    assert(column.kind == SQL_OPERAND::COLUMN);
+    std::string correlation =
+        column.correlation.empty() ? inferCorrelation(column.attribute) : column.correlation;
+    if (correlations.count(correlation) == 0) {
+        err() << "At line " << parser_line << ":" << std::endl
+              << "Error: Correlation " << correlation << " doesn't exist in the current context."
+              << std::endl;
+        quit(9);
+    }
+    return bind(correlation, column.attribute);
+}
+
+void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
+    if (block.star) {
+        // Every attribute of every FROM item, in FROM order and schema order.
+        for (const std::string &c : fromOrder) {
+            const std::string &relation = correlations[c];
+            auto schema = schemata.find(relation);
+            if (schema == schemata.end() || schema->second.empty()) {
+                SQLParseError();
+                err() << "Error: Relation '" << relation << "' has no schema." << std::endl;
+                quit(1);
+            }
+            for (const std::string &a : schema->second)
+                headArguments.push_back(bind(c, a));
+        }
+    }
+    for (const SQL_OPERAND &item : block.items) {
+        if (item.kind == SQL_OPERAND::OPERATOR) {
+            SQLParseError();
+            fail(4, "Error: Complex select lists not supported yet.");
+        }
+        headArguments.push_back(resolveColumn(item));
+    }
+    if (block.hasOr) {
+        SQLParseError();
+        fail(4, "Error: Operators other than = and AND are not supported yet.");
+    }
+    for (const auto &[left, right] : block.equalities) {
+        unsigned l = resolveColumn(left);
+        unsigned r = resolveColumn(right);
+        unify(l, r);
+    }
+    buildRule(querynames.back());
+    clearBlock();
+}
+
+void SQL_TRANSLATOR::buildRule(const std::string &name) {
+    // The body's variables first: the attributes no column names take the next numbers.
+    struct BODY_ATOM {
+        const std::string *relation;
+        std::vector<unsigned> variables;
+    };
+    std::vector<BODY_ATOM> atoms;
+    atoms.reserve(bindings.size());
+    for (const auto &[c, columns] : bindings) {
+        const std::string &relation = correlations[c];
+        static const std::vector<std::string> noSchema;
+        auto entry = schemata.find(relation);
+        const std::vector<std::string> &schema = entry == schemata.end() ? noSchema : entry->second;
+        // A column outside the schema would leave its variable unbound.
+        for (const auto &column : columns) {
+            if (std::find(schema.begin(), schema.end(), column.first) == schema.end()) {
+                SQLParseError();
+                err() << "Error: Relation '" << relation << "' has no attribute '" << column.first
+                      << "'." << std::endl;
+                quit(1);
+            }
+        }
+        BODY_ATOM &atom = atoms.emplace_back();
+        atom.relation = &relation;
+        for (const std::string &a : schema) {
+            auto bound = columns.find(a);
+            atom.variables.push_back(bound != columns.end() ? bound->second : newVariable());
+        }
+    }
+
+    // Numbers that unification gave up leave gaps; close them only when the gaps alone go past
+    // the limit, keeping the order of the numbers.
+    unsigned count = static_cast<unsigned>(parent.size());
+    std::vector<unsigned> number(count);
+    for (unsigned v = 0; v < count; ++v)
+        number[v] = find(v);
+    if (count > MAX_VARIABLES) {
+        std::vector<unsigned> compact(count, 0);
+        unsigned next = 0;
+        for (unsigned v = 0; v < count; ++v)
+            if (number[v] == v) compact[v] = next++;
+        if (next > MAX_VARIABLES) {
+            SQLParseError();
+            err() << "Error: The statement needs more than " << MAX_VARIABLES << " variables."
+                  << std::endl;
+            quit(1);
+        }
+        for (unsigned v = 0; v < count; ++v)
+            number[v] = compact[number[v]];
+        count = next;
+    }
+    auto terms = [&](const std::vector<unsigned> &variables) {
+        std::vector<TERM> t;
+        t.reserve(variables.size());
+        for (unsigned v : variables)
+            t.push_back(TERM::variable(number[v]));
+        return t;
+    };
+
+    DISJUNCTION head;
+    head.add(ATOM(name, terms(headArguments), PREDICATE_NAMES::TYPE_UNKNOWN));
+    auto body = std::make_unique<CONJUNCTION>();
+    for (const BODY_ATOM &a : atoms)
+        body->add(
+            LITERAL(ATOM(*a.relation, terms(a.variables), PREDICATE_NAMES::TYPE_UNKNOWN), false));
+    // The program reader's intake makes the head predicate rule-defined (moving facts read
+    // before into I) and stores the rule, or a fact for a body-less block.
+    unsigned object = CurrentOID;
+    CurrentOID = 0;
+    LocalVariables.clear();
+    LocalVariables.next = count;
+    newRule(head, body->size() == 0 ? nullptr : std::move(body));
+    CurrentOID = object;
+}
+
+void SQL_TRANSLATOR::clearBlock() {
+    correlations.clear();
+    fromOrder.clear();
+    reverse.clear();
+    bindings.clear();
+    headArguments.clear();
+    parent.clear();
+}
+
+} // namespace kex

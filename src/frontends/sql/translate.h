@@ -1,0 +1,90 @@
+// The translation of SQL blocks into rules (the state the reader drives).
+//
+// Per file: the schemas, the attributes each relation or view declares, the stack of head
+// predicates and their name counter. Per block: the FROM items, the column bindings and the
+// head arguments, emptied when the block is translated.
+//
+// A block is translated in three steps: the select items take variable numbers 0, 1, ... for
+// each new column, the equalities of the WHERE part then give their new columns the next numbers
+// and unify both sides (the right side's number survives), and the rule is built: the head
+// over the select items, one body atom per FROM item that has bindings, in byte order of the
+// correlation names, over its relation's schema, an attribute no column names taking the next
+// number. Variables are union-find classes over the numbers, so a unification costs next to
+// nothing whatever the size of the block.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kex {
+
+// A select item or an operand of "=" as read.
+struct SQL_OPERAND {
+    enum KIND : uint8_t {
+        COLUMN,   // a column reference
+        NUMBER,   // a numeric literal
+        OPERATOR, // arithmetic (only a select item can be one)
+    };
+    KIND kind = COLUMN;
+    std::string correlation; // empty when the column was written without one
+    std::string attribute;
+};
+
+// One SELECT block as the reader hands it over; its FROM items are registered as they are read.
+struct SQL_BLOCK {
+    bool star = false;                                           // "SELECT *"
+    std::vector<SQL_OPERAND> items;                              // the select items in order
+    std::vector<std::pair<SQL_OPERAND, SQL_OPERAND>> equalities; // the "=" conditions in order
+    bool hasOr = false;                                          // the WHERE part has an OR
+};
+
+class SQL_TRANSLATOR {
+public:
+    // A new file: the first query name is taken and becomes SQL_Interesting_Predicate.
+    SQL_TRANSLATOR();
+
+    // A relation schema: replaces an earlier entry; every attribute is registered as declared by
+    // the relation, and earlier registrations stay.
+    void registerSchema(const std::string &relation, const std::vector<std::string> &attributes);
+    // The blocks between these two define the view.
+    void beginView(const std::string &view, const std::vector<std::string> &columns);
+    void endView();
+    // The next query statement gets the next query name.
+    void endQueryStatement();
+
+    // One FROM item of the current block; a correlation registered twice ends the run (8).
+    void newcorrelation(const std::string &correlation, const std::string &relation);
+    // Translates the block into a rule for the head predicate on top, appends it to IDB through
+    // the rule intake, and empties the block state. Errors end the run.
+    void translateBlock(const SQL_BLOCK &block);
+
+private:
+    // Per-block: the variable number of a column, made on first use.
+    unsigned bind(const std::string &correlation, const std::string &attribute);
+    unsigned resolveColumn(const SQL_OPERAND &column);
+    std::string inferCorrelation(const std::string &attribute);
+    unsigned newVariable();
+    unsigned find(unsigned variable);
+    void unify(unsigned left, unsigned right);
+    void buildRule(const std::string &head);
+    void clearBlock();
+
+    // Per file.
+    std::map<std::string, std::vector<std::string>> schemata;     // relation -> attributes
+    std::map<std::string, std::vector<std::string>> affiliations; // attribute -> relations
+    std::vector<std::string> querynames; // head predicates; the back is the top
+    unsigned queryCounter = 0;           // the next query name's number
+
+    // Per block.
+    std::map<std::string, std::string> correlations;                 // correlation -> relation
+    std::vector<std::string> fromOrder;                              // correlations as written
+    std::map<std::string, std::vector<std::string>> reverse;         // relation -> correlations
+    std::map<std::string, std::map<std::string, unsigned>> bindings; // correlation -> attribute
+    std::vector<unsigned> headArguments;                             // variables of the items
+    std::vector<unsigned> parent; // union-find over variable numbers; the root is the number
+};
+
+} // namespace kex
