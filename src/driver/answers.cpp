@@ -81,10 +81,11 @@ bool reportVerdict(MODEL_GENERATOR *generator, const char *verdict, bool blankLi
     return false;
 }
 
+// A tuple that holds a null says nothing about a value; user function terms are values.
 void printTuple(std::ostream &out, const ATOM &atom) {
     std::span<const TERM> terms = atom.getParams();
     for (const TERM &t : terms)
-        if (t.isFunction()) return;
+        if (t.isFunction() && t.getFunction().null) return;
     print_list(out, terms.begin(), terms.end(), ", ");
     out << '\n';
 }

@@ -40,9 +40,10 @@ void outOfMemory() {
 void SafeExit(int status) {
     // Instantiation may have left the query timer running when it ended the run itself.
     if (!timer[TIMER_QUERY].running) timer[TIMER_QUERY].start();
+    // Under "-instantiate" no search ran: the residual program is the whole answer.
     if (status == EXIT_STATUS_OK &&
         (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) &&
-        !QueryAnswered) {
+        !QueryAnswered && !OptionInstantiate) {
         if (IsQueryBoolean) {
             if (Query) {
                 printQuery(std::cout);

@@ -162,7 +162,7 @@ const OPTION_ROW OPTION_TABLE[] = {
     KEX_OPTION("-det", false, s.det = true),
     KEX_OPTION("-wf", false, optionWellFounded = true),
     KEX_OPTION("--well-founded", false, optionWellFounded = true),
-    KEX_OPTION("-instantiate", false, s.instantiate = true),
+    KEX_OPTION("-instantiate", false, s.instantiate = OptionInstantiate = true),
     KEX_OPTION("-finitecheck", false, OptionFiniteCheck = true),
     KEX_OPTION("-nofinitecheck", false, OptionFiniteCheck = false),
     KEX_OPTION("-maxfuncnesting=", true,

@@ -275,8 +275,9 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
     }
     printNonGroundDumps(settings.dumps);
 
-    if (queryRuleRemoved && removedQueryRuleDecides()) {
-        // The query has no answer; nothing needs to be instantiated.
+    if (queryRuleRemoved && !settings.instantiate && removedQueryRuleDecides()) {
+        // The query has no answer; nothing needs to be instantiated. Under "-instantiate" the
+        // residual program is still the output.
         GATOM::frozen = true;
         QueryI = std::make_unique<GINTERPRET>(0, TV_FALSE);
         if (OptionStatsLevel != 0) {

@@ -1,5 +1,6 @@
 #include "model/term.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -138,8 +139,34 @@ const std::string &FUNCTION_TERM::getFunctorName() const {
     return Functors()[functor].name;
 }
 
+// Functors by index: true for those of Skolem terms.
+static std::vector<bool> &skolemFunctors() {
+    static auto *marks = new std::vector<bool>();
+    return *marks;
+}
+
+uint32_t FUNCTION_TERM::addSkolemFunctor(std::string_view name) {
+    uint32_t f = static_cast<uint32_t>(Functors().add(name).first);
+    std::vector<bool> &marks = skolemFunctors();
+    if (f >= marks.size()) marks.resize(f + 1, false);
+    marks[f] = true;
+    return f;
+}
+
+bool FUNCTION_TERM::isSkolemFunctor(uint32_t functor) {
+    const std::vector<bool> &marks = skolemFunctors();
+    return functor < marks.size() && marks[functor];
+}
+
 TERM FUNCTION_TERM::make(uint32_t functor, std::span<const TERM> args, bool ground) {
-    FUNCTION_TERM f{functor, TERM_TUPLES::table().intern(args), ground};
+    FUNCTION_TERM f{functor, TERM_TUPLES::table().intern(args), 1, ground,
+                    isSkolemFunctor(functor)};
+    for (const TERM &t : args) {
+        if (!t.isFunction()) continue;
+        const FUNCTION_TERM &inner = t.getFunction();
+        f.depth = std::max(f.depth, inner.depth + 1);
+        f.null = f.null || inner.null;
+    }
     return TERM::function(static_cast<uint32_t>(TERM::Functions().add(f).first));
 }
 
@@ -189,13 +216,6 @@ TERM FUNCTION_TERM::bindVars(const TERM *substitution, unsigned level) const {
     TERM result = make(functor, buffer.span(), resultGround);
     FunctionIndex2SkolemLevel().insert(result.value, level);
     return result;
-}
-
-unsigned FUNCTION_TERM::getNestingLevel() const {
-    unsigned deepest = 0;
-    for (const TERM &t : getArgs())
-        if (t.isFunction()) deepest = std::max(deepest, t.getFunction().getNestingLevel());
-    return deepest + 1;
 }
 
 void FUNCTION_TERM::getFunctionVars(std::set<TERM> &vars) const {

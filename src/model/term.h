@@ -225,11 +225,15 @@ private:
 };
 
 // An interned function term: functor, argument tuple and ground flag. The flag is not part of
-// its identity: the entry keeps the flag with which it was first interned.
+// its identity: the entry keeps the flag with which it was first interned. Depth and the null
+// mark follow from functor and arguments; they are set when the term is interned, so no walk
+// over a deep term is ever needed to find them.
 struct FUNCTION_TERM {
     uint32_t functor = 0; // index into FUNCTION_TERM::Functors
     uint32_t args = 0;    // argument tuple in TERM_TUPLES
+    uint32_t depth = 1;   // 1 + the deepest function argument's depth
     bool ground = false;  // no variable inside, nested terms included
+    bool null = false;    // a Skolem functor occurs in it: the term names a null, not a value
 
     std::span<const TERM> getArgs() const { return TERM_TUPLES::table().get(args); }
     const std::string &getFunctorName() const;
@@ -242,7 +246,7 @@ struct FUNCTION_TERM {
     // Applies the substitution (NullConst = unbound) and interns the result, recording the
     // level of the result unless it has one already.
     TERM bindVars(const TERM *substitution, unsigned level) const;
-    unsigned getNestingLevel() const;
+    unsigned getNestingLevel() const { return depth; }
     void getFunctionVars(std::set<TERM> &vars) const;
     // Whether the variable occurs in the term at any depth.
     bool includesVar(TERM variable) const;
@@ -251,6 +255,9 @@ struct FUNCTION_TERM {
     bool isUnbound(const TERM *substitution) const;
 
     static NAMESTABLE<NAMES_ITEM> &Functors();
+    // Interns the functor of an existential variable's Skolem terms and marks it as such.
+    static uint32_t addSkolemFunctor(std::string_view name);
+    static bool isSkolemFunctor(uint32_t functor);
     static SKOLEM_LEVELS &FunctionIndex2SkolemLevel();
     static unsigned MaxNesting; // "-maxfuncnesting=", 0 = no limit
 };

@@ -48,7 +48,7 @@ void skolemize(DISJUNCTION &head, const std::vector<TERM> &existVars) {
             }
             std::ostringstream functor;
             functor << 'f' << ruleId++ << t;
-            uint32_t f = static_cast<uint32_t>(FUNCTION_TERM::Functors().add(functor.str()).first);
+            uint32_t f = FUNCTION_TERM::addSkolemFunctor(functor.str());
             TERM skolem = FUNCTION_TERM::make(f, others, ground);
             FUNCTION_TERM::FunctionIndex2SkolemLevel().insert(skolem.value, 0);
             made.emplace_back(t, skolem);

@@ -186,20 +186,27 @@ TEST_F(Answers, CautiousTuplesAreTheIntersection) {
     EXPECT_FALSE(result);
 }
 
-TEST_F(Answers, TuplesFromTheTruePartFirstWithoutFunctionTerms) {
+TEST_F(Answers, TuplesFromTheTruePartFirstWithoutNulls) {
     IsQueryBoolean = false;
     I.positive.add(atom("#query", {c("tt_i")}, PREDICATE_NAMES::TYPE_IDB));
+    // A user function term is a value; a Skolem term, or a term holding one, is a null.
     TERM f = FUNCTION_TERM::make("tt_f", std::vector<TERM>{c("tt_x")});
-    uint32_t withFunction = GATOM(atom("#query", {f}, PREDICATE_NAMES::TYPE_IDB)).index;
-    uint32_t plain = GATOM(atom("#query", {TERM::integer(7)}, PREDICATE_NAMES::TYPE_IDB)).index;
-    GINTERPRET answer = model({withFunction, plain});
+    TERM null = FUNCTION_TERM::make(FUNCTION_TERM::addSkolemFunctor("tt_f9_1"),
+                                    std::vector<TERM>{c("tt_x")});
+    TERM holder = FUNCTION_TERM::make("tt_g", std::vector<TERM>{null});
+    auto query = [&](TERM a) {
+        return GATOM(atom("#query", {a}, PREDICATE_NAMES::TYPE_IDB)).index;
+    };
+    GINTERPRET answer = model({query(f), query(null), query(holder), query(TERM::integer(7))});
     std::ostringstream out;
     printQueryI(out, I, &answer);
     // Other tests may leave "#query" atoms of their own in the table; ours come in this order.
     std::string s = out.str();
     EXPECT_EQ(s.rfind("tt_i\n", 0), 0u);
+    EXPECT_NE(s.find("\ntt_f(tt_x)\n"), std::string::npos);
     EXPECT_NE(s.find("\n7\n"), std::string::npos);
-    EXPECT_EQ(s.find("tt_f"), std::string::npos);
+    EXPECT_EQ(s.find("tt_f9_1"), std::string::npos);
+    EXPECT_EQ(s.find("tt_g"), std::string::npos);
 
     // Without a generator the callbacks only create an empty answer: the tuples are in I.
     call(CautiousCallback, nullptr, nullptr);

@@ -92,6 +92,7 @@ inline void resetDriverState() {
     QueryAnswered = false;
     OptionFrontend = FRONTEND_PLAIN;
     OptionSilent = false;
+    OptionInstantiate = false;
     OptionPrintFacts = true;
     OptionPrintWitness = false;
     OptionMagicSetsExplicit = false;

@@ -143,6 +143,38 @@ TEST(FunctionTerms, NestingAndVariables) {
     EXPECT_FALSE(f.getFunction().isUnbound(none));
 }
 
+TEST(FunctionTerms, DepthAndNullMarkSetWhenInterned) {
+    // A chain far deeper than any walk over it could recurse: the depth is read, not computed.
+    constexpr unsigned DEEP = 300000;
+    uint32_t s = static_cast<uint32_t>(FUNCTION_TERM::Functors().add("terms_depth_s").first);
+    TERM t("terms_depth_zero");
+    for (unsigned i = 0; i < DEEP; ++i)
+        t = FUNCTION_TERM::make(s, {{t, TERM::integer(static_cast<int>(i))}});
+    EXPECT_EQ(t.getFunction().getNestingLevel(), DEEP);
+    EXPECT_FALSE(t.getFunction().null);
+
+    // The deepest argument counts, whichever position it holds.
+    TERM shallow = FUNCTION_TERM::make("terms_depth_g", {{TERM::integer(1)}});
+    TERM pair = FUNCTION_TERM::make("terms_depth_p", {{shallow, t}});
+    EXPECT_EQ(pair.getFunction().getNestingLevel(), DEEP + 1);
+
+    // A Skolem functor marks its terms and every term that holds one, at any depth; a user
+    // functor of another name does not.
+    uint32_t sk = FUNCTION_TERM::addSkolemFunctor("terms_depth_f0_1");
+    EXPECT_TRUE(FUNCTION_TERM::isSkolemFunctor(sk));
+    EXPECT_FALSE(FUNCTION_TERM::isSkolemFunctor(s));
+    TERM null = FUNCTION_TERM::make(sk, {{TERM("terms_depth_a")}});
+    TERM holder = FUNCTION_TERM::make("terms_depth_h", {{TERM::integer(7), null}});
+    EXPECT_TRUE(null.getFunction().null);
+    EXPECT_TRUE(holder.getFunction().null);
+    EXPECT_EQ(holder.getFunction().getNestingLevel(), 2u);
+    TERM subst[MAX_VARIABLES];
+    subst[0] = TERM("terms_depth_b");
+    TERM bound = FUNCTION_TERM::make(sk, {{TERM::variable(0)}}).getFunction().bindVars(subst, 1);
+    EXPECT_TRUE(bound.getFunction().null);
+    EXPECT_TRUE(bound.getFunction().ground);
+}
+
 TEST(LocalVariables, NumbersInOrderOfFirstOccurrence) {
     LOCAL_VARIABLES v;
     EXPECT_EQ(v.record("X"), 0u);
