@@ -9,6 +9,7 @@
 #include "model/depgraph.h"
 #include "model/failure.h"
 #include "parser/termination.h"
+#include "rewrite/inheritance.h"
 #include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
@@ -97,7 +98,11 @@ void subsumptionStage() {
 void magicSetsStage() {}
 
 void inheritanceStage() {
-    notAvailable("Object inheritance");
+    OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
+    std::string message;
+    std::cout.flush();
+    if (InheritanceRewriting(ObjectIDs, program, std::cerr, message) != INHERITANCE_DONE)
+        exitWithError(message.c_str());
 }
 
 int resumptionLevelStage(unsigned long) {

@@ -11,11 +11,17 @@
 namespace kex {
 
 enum EXIT_STATUS : int {
-    EXIT_STATUS_OK = 0,        // the run did what was asked, with or without answer sets
-    EXIT_STATUS_ERROR = 1,     // bad input or options, or an answer the run must refuse
-    EXIT_STATUS_FATAL = 2,     // input or output that could not be read or written, no memory
-    EXIT_STATUS_INTERNAL = 99, // a broken invariant
-    EXIT_STATUS_USAGE = 255,   // a command line the option reader refused, or no input at all
+    EXIT_STATUS_OK = 0,    // the run did what was asked, with or without answer sets
+    EXIT_STATUS_ERROR = 1, // bad input or options, or an answer the run must refuse
+    EXIT_STATUS_FATAL = 2, // input or output that could not be read or written, no memory
+    // The SQL translation's own statuses; 1 and 2 there also mean an attribute that cannot be
+    // resolved and one that is ambiguous.
+    EXIT_STATUS_SQL_AMBIGUOUS = 2,   // a column that several FROM items could mean
+    EXIT_STATUS_SQL_UNSUPPORTED = 4, // SQL the translation cannot express
+    EXIT_STATUS_SQL_DUPLICATE = 8,   // a FROM item's correlation registered twice
+    EXIT_STATUS_SQL_UNKNOWN = 9,     // a correlation that is no FROM item of the block
+    EXIT_STATUS_INTERNAL = 99,       // a broken invariant
+    EXIT_STATUS_USAGE = 255,         // a command line the option reader refused, or no input at all
 };
 
 // Reports the reason on standard error and ends the process with EXIT_STATUS_INTERNAL.

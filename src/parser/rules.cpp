@@ -246,6 +246,12 @@ void newRule(DISJUNCTION &head, std::unique_ptr<CONJUNCTION> body) {
             predicates.type[p] = PREDICATE_NAMES::TYPE_EDB;
             if (object) markDefeasible(*object, fact);
             (object ? *object->facts : EDB).add(std::move(fact));
+        } else if (object) {
+            // Kept with its object, whose argument the object rewriting gives it before it
+            // moves it to I.
+            predicates.type[p] = PREDICATE_NAMES::TYPE_IDB;
+            markDefeasible(*object, fact);
+            object->facts->add(std::move(fact));
         } else {
             predicates.type[p] = PREDICATE_NAMES::TYPE_IDB;
             I.positive.add(std::move(fact));

@@ -2,10 +2,10 @@
 #include "frontends/sql/sql.h"
 
 #include "model/atom.h"
+#include "model/failure.h"
 #include "model/program.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -49,11 +49,8 @@ void SQLCallback(const INTERPRET *facts, std::ostream &out) {
 
 void SQLAfterGrounding() {
     if (GroundIDB.empty()) return;
-    std::cout.flush();
-    std::cerr << "SQL tuples can only be printed for programs that instantiation decides "
-                 "completely."
-              << std::endl;
-    std::exit(1);
+    endWithMessage(EXIT_STATUS_ERROR, "SQL tuples can only be printed for programs that "
+                                      "instantiation decides completely.");
 }
 
 } // namespace kex

@@ -26,10 +26,10 @@
 #include "frontends/sql/scanner.h"
 #include "frontends/sql/sql.h"
 #include "frontends/sql/translate.h"
+#include "model/failure.h"
 #include "parser/parser.h"
 #include "parser/state.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -96,11 +96,10 @@ bool SQL_PARSER::syntaxError() {
 
 void SQL_PARSER::notSupported() {
     std::cout.flush();
-    std::cerr << "At line " << parser_line << ":" << std::endl
-              << "Error: EXCEPT, INTERSECT, UNLESS, VALUES, TABLE and derived tables are not "
-                 "supported yet."
-              << std::endl;
-    std::exit(4);
+    std::cerr << "At line " << parser_line << ":" << std::endl;
+    endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED,
+                   "Error: EXCEPT, INTERSECT, UNLESS, VALUES, TABLE and derived tables are not "
+                   "supported yet.");
 }
 
 bool SQL_PARSER::enter() {
@@ -302,9 +301,8 @@ bool SQL_PARSER::comparison(SQL_BLOCK &b) {
     advance();
     if (!row(right)) return false;
     if (op != 0) {
-        std::cout.flush();
-        std::cerr << "Comparison operators other than = are not supported yet" << std::endl;
-        std::exit(4);
+        endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED,
+                       "Comparison operators other than = are not supported yet");
     }
     b.equalities.emplace_back(std::move(left), std::move(right));
     return true;
@@ -334,11 +332,7 @@ int readSqlInput(FILE *file) {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, n);
-    if (std::ferror(file)) {
-        std::cout.flush();
-        std::cerr << "input in flex scanner failed" << std::endl;
-        std::exit(2);
-    }
+    if (std::ferror(file)) endWithMessage(EXIT_STATUS_FATAL, "input in flex scanner failed");
     return readSqlText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "frontends/sql/sql.h"
 #include "model/atom.h"
+#include "model/failure.h"
 #include "model/program.h"
 #include "model/rule.h"
 #include "parser/actions.h"
@@ -10,9 +11,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace kex {
 
@@ -30,20 +31,9 @@ std::ostream &err() {
     return std::cerr;
 }
 
-[[noreturn]] void quit(int status) {
-    std::cerr.flush();
-    std::cout.flush();
-    std::exit(status);
-}
-
 // The line of the token after the block being translated.
 void SQLParseError() {
     err() << "In statement ending at line " << parser_line << ":" << std::endl;
-}
-
-[[noreturn]] void fail(int status, const char *message) {
-    err() << message << std::endl;
-    quit(status);
 }
 
 } // namespace
@@ -57,7 +47,7 @@ void SQL_TRANSLATOR::registerSchema(const std::string &relation,
                                     const std::vector<std::string> &attributes) {
     schemata[relation] = attributes;
     for (const std::string &a : attributes)
-        affiliations[a].push_back(relation);
+        affiliations[a][relation].push_back(declarations[a]++);
 }
 
 void SQL_TRANSLATOR::beginView(const std::string &view, const std::vector<std::string> &columns) {
@@ -95,7 +85,7 @@ void SQL_TRANSLATOR::newcorrelation(const std::string &correlation, const std::s
     else if (!oldAliased)
         std::cerr << INDENT << "You've used this correlation as an unaliased relation before."
                   << std::endl;
-    quit(8);
+    endNow(EXIT_STATUS_SQL_DUPLICATE);
 }
 
 unsigned SQL_TRANSLATOR::newVariable() {
@@ -128,19 +118,35 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
     auto declared = affiliations.find(attribute);
     if (declared == affiliations.end()) {
         err() << "Error: reference to undefined attribute '" << attribute << "'" << std::endl;
-        quit(1);
+        endNow(EXIT_STATUS_ERROR);
     }
-    const std::vector<std::string> &relations = declared->second;
-    auto active = [&](const std::string &r) { return reverse.count(r) != 0; };
-    auto first = std::find_if(relations.begin(), relations.end(), active);
-    if (first == relations.end()) {
+    // The declaring relations that are FROM items of the block, in registration order; a
+    // relation declared again is listed again.
+    const auto &byRelation = declared->second;
+    std::vector<std::pair<unsigned, const std::string *>> active;
+    auto addActive = [&](const std::string &relation, const std::vector<unsigned> &positions) {
+        for (unsigned p : positions)
+            active.emplace_back(p, &relation);
+    };
+    if (byRelation.size() <= reverse.size()) {
+        for (const auto &[relation, positions] : byRelation)
+            if (reverse.count(relation) != 0) addActive(relation, positions);
+    } else {
+        for (const auto &entry : reverse) {
+            auto declaring = byRelation.find(entry.first);
+            if (declaring != byRelation.end()) addActive(declaring->first, declaring->second);
+        }
+    }
+    std::sort(active.begin(), active.end());
+    if (active.empty()) {
         err() << "At line " << parser_line << ":" << std::endl
               << "Error: Attribute '" << attribute << "' doesn't occur in any active relation"
               << std::endl;
-        quit(2);
+        endNow(EXIT_STATUS_SQL_AMBIGUOUS);
     }
+    const std::string *first = active[0].second;
     const std::vector<std::string> &firstCorrelations = reverse[*first];
-    bool othersActive = std::any_of(first + 1, relations.end(), active);
+    bool othersActive = active.size() > 1;
     if (firstCorrelations.size() == 1 && !othersActive) return firstCorrelations[0];
 
     auto listing = [&]() {
@@ -148,12 +154,12 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
                   << LISTED << *first << std::endl
                   << INDENT << "Correlation(s):" << std::endl
                   << LISTED << firstCorrelations[0] << std::endl;
-        for (auto r = first + 1; r != relations.end(); ++r) {
-            if (!active(*r)) continue;
+        for (size_t i = 1; i < active.size(); ++i) {
+            const std::string &r = *active[i].second;
             std::cerr << INDENT << "Relation:" << std::endl
-                      << LISTED << *r << std::endl
+                      << LISTED << r << std::endl
                       << INDENT << "Correlation(s):" << std::endl;
-            for (const std::string &c : reverse[*r])
+            for (const std::string &c : reverse[r])
                 std::cerr << LISTED << c << std::endl;
         }
     };
@@ -173,18 +179,18 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
                       << "There are even other relations having the same attribute:" << std::endl;
             listing();
         }
-        quit(1);
+        endNow(EXIT_STATUS_ERROR);
     }
     std::cerr << INDENT << "You'd better qualifiy it." << std::endl
               << INDENT << "Candidate relations/correlations are:" << std::endl;
     listing();
-    quit(2);
+    endNow(EXIT_STATUS_SQL_AMBIGUOUS);
 }
 
 unsigned SQL_TRANSLATOR::resolveColumn(const SQL_OPERAND &column) {
     if (column.kind == SQL_OPERAND::NUMBER) {
         SQLParseError();
-        fail(4, "Error: Numeric literals not supported yet.");
+        endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED, "Error: Numeric literals not supported yet.");
     }
     assert(column.kind == SQL_OPERAND::COLUMN);
     std::string correlation =
@@ -193,7 +199,7 @@ unsigned SQL_TRANSLATOR::resolveColumn(const SQL_OPERAND &column) {
         err() << "At line " << parser_line << ":" << std::endl
               << "Error: Correlation " << correlation << " doesn't exist in the current context."
               << std::endl;
-        quit(9);
+        endNow(EXIT_STATUS_SQL_UNKNOWN);
     }
     return bind(correlation, column.attribute);
 }
@@ -207,7 +213,7 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
             if (schema == schemata.end() || schema->second.empty()) {
                 SQLParseError();
                 err() << "Error: Relation '" << relation << "' has no schema." << std::endl;
-                quit(1);
+                endNow(EXIT_STATUS_ERROR);
             }
             for (const std::string &a : schema->second)
                 headArguments.push_back(bind(c, a));
@@ -216,13 +222,15 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
     for (const SQL_OPERAND &item : block.items) {
         if (item.kind == SQL_OPERAND::OPERATOR) {
             SQLParseError();
-            fail(4, "Error: Complex select lists not supported yet.");
+            endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED,
+                           "Error: Complex select lists not supported yet.");
         }
         headArguments.push_back(resolveColumn(item));
     }
     if (block.hasOr) {
         SQLParseError();
-        fail(4, "Error: Operators other than = and AND are not supported yet.");
+        endWithMessage(EXIT_STATUS_SQL_UNSUPPORTED,
+                       "Error: Operators other than = and AND are not supported yet.");
     }
     for (const auto &[left, right] : block.equalities) {
         unsigned l = resolveColumn(left);
@@ -247,12 +255,14 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
         auto entry = schemata.find(relation);
         const std::vector<std::string> &schema = entry == schemata.end() ? noSchema : entry->second;
         // A column outside the schema would leave its variable unbound.
+        std::vector<std::string_view> declared(schema.begin(), schema.end());
+        std::sort(declared.begin(), declared.end());
         for (const auto &column : columns) {
-            if (std::find(schema.begin(), schema.end(), column.first) == schema.end()) {
+            if (!std::binary_search(declared.begin(), declared.end(), column.first)) {
                 SQLParseError();
                 err() << "Error: Relation '" << relation << "' has no attribute '" << column.first
                       << "'." << std::endl;
-                quit(1);
+                endNow(EXIT_STATUS_ERROR);
             }
         }
         BODY_ATOM &atom = atoms.emplace_back();
@@ -278,7 +288,7 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
             SQLParseError();
             err() << "Error: The statement needs more than " << MAX_VARIABLES << " variables."
                   << std::endl;
-            quit(1);
+            endNow(EXIT_STATUS_ERROR);
         }
         for (unsigned v = 0; v < count; ++v)
             number[v] = compact[number[v]];

@@ -73,10 +73,14 @@ private:
     void clearBlock();
 
     // Per file.
-    std::map<std::string, std::vector<std::string>> schemata;     // relation -> attributes
-    std::map<std::string, std::vector<std::string>> affiliations; // attribute -> relations
-    std::vector<std::string> querynames; // head predicates; the back is the top
-    unsigned queryCounter = 0;           // the next query name's number
+    std::map<std::string, std::vector<std::string>> schemata; // relation -> attributes
+    // attribute -> each relation declaring it -> the positions of its declarations among all
+    // declarations of the attribute, ascending: registration order without a walk over the
+    // relations that are not in the block.
+    std::map<std::string, std::map<std::string, std::vector<unsigned>>> affiliations;
+    std::map<std::string, unsigned> declarations; // attribute -> declarations so far
+    std::vector<std::string> querynames;          // head predicates; the back is the top
+    unsigned queryCounter = 0;                    // the next query name's number
 
     // Per block.
     std::map<std::string, std::string> correlations;                 // correlation -> relation

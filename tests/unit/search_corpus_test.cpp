@@ -1,0 +1,141 @@
+// The search part of the answer-set corpus through the kex executable: every propositional,
+// ground and weak-constraint program gives exactly the answer sets the independent solver
+// found, each once, and with weak constraints each model comes as "Best model: " with the
+// optimum cost, and with "-n=1" exactly one of those. Programs whose residual ground program has
+// a head cycle or an aggregate need stages that are not built yet (see NOT_YET below): for
+// those a refusal (status 1, nothing printed) is accepted instead, never a wrong answer.
+#include "search_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+using namespace kex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The corpus programs that need a stage still missing, by what their residual ground program
+// holds. Set a row to false when its stage lands, and the programs it covers are checked
+// exactly.
+struct NOT_YET_ROW {
+    bool (*needs)(const RESIDUAL &);
+    bool skipped;
+    const char *stage;
+};
+const NOT_YET_ROW NOT_YET[] = {
+    {[](const RESIDUAL &r) { return r.headCycle(); }, true,
+     "the unfounded-set check of programs with head cycles"},
+    {[](const RESIDUAL &r) { return r.aggregate; }, true, "aggregate propagation"},
+};
+
+const char *missingStage(const fs::path &program) {
+    RESIDUAL residual = residualProgram(program);
+    for (const NOT_YET_ROW &row : NOT_YET)
+        if (row.skipped && row.needs(residual)) return row.stage;
+    return nullptr;
+}
+
+// The answer sets of a run in the corpus's form (sorted, then the cost line), or what went
+// wrong in the way they were printed.
+struct RUN_ANSWER {
+    std::vector<std::string> answer; // the models, sorted, then the cost line
+    std::vector<std::string> models; // the models alone, sorted
+    std::string wrong;
+};
+
+RUN_ANSWER answerOf(const PROCESS_RESULT &r, bool weak, const std::string &expectedCost) {
+    RUN_ANSWER a;
+    PRINTED_ANSWERS got = printedAnswers(r.out);
+    if (r.status != 0 || !r.err.empty())
+        a.wrong += "status " + std::to_string(r.status) + ", standard error: " + r.err + "\n";
+    for (const std::string &line : got.unexpected)
+        a.wrong += "unexpected line: " + line + "\n";
+    if (weak && !got.models.empty()) {
+        if (!got.best) a.wrong += "models without \"Best model: \"\n";
+        if (got.costs.size() != got.models.size()) a.wrong += "not one cost line per model\n";
+    }
+    if (!weak && (got.best || !got.costs.empty())) a.wrong += "a cost without weak constraints\n";
+    a.models = got.models;
+    std::sort(a.models.begin(), a.models.end());
+    a.answer = a.models;
+    // Every model has the optimum cost; a program that instantiation decides prints "<0>" when
+    // nothing is violated.
+    bool zero = expectedCost.find_first_of("123456789") == std::string::npos;
+    for (const std::string &c : got.costs)
+        if (c != expectedCost && !(zero && c == "<0>"))
+            a.wrong += "cost " + c + ", expected " + expectedCost + "\n";
+    if (!got.costs.empty()) a.answer.push_back("cost " + expectedCost);
+    return a;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const auto &l : lines)
+        out += "  " + l + "\n";
+    return out;
+}
+
+// Whether the run declined the program as one it cannot decide: status 1, nothing printed and
+// one line on standard error.
+bool refused(const PROCESS_RESULT &r) {
+    return r.status == 1 && r.out.empty() && splitLines(r.err).size() == 1;
+}
+
+TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
+    SKIP_UNLESS_SEARCH_BUILT();
+    std::vector<fs::path> programs;
+    for (const char *prefix : {"prop-", "ground-", "weak-"})
+        for (const fs::path &p : corpusPrograms(corpusDir() / "search", prefix))
+            programs.push_back(p);
+    ASSERT_GT(programs.size(), 100u);
+    unsigned checked = 0;
+    std::map<std::string, std::vector<std::string>> skipped; // by stage
+    for (const fs::path &program : programs) {
+        std::vector<std::string> expected = splitLines(expectedAnswer(program));
+        bool weak = program.filename().string().rfind("weak-", 0) == 0;
+        std::string cost;
+        if (!expected.empty() && expected.back().rfind("cost ", 0) == 0)
+            cost = expected.back().substr(5);
+        EXPECT_TRUE(weak ? !cost.empty() || expected.empty() : cost.empty())
+            << program << ": a cost line belongs to weak constraints";
+        PROCESS_RESULT all = runKexLimited({"-silent", program.string()});
+        if (refused(all)) {
+            if (const char *stage = missingStage(program)) {
+                skipped[stage].push_back(program.filename().string());
+                continue;
+            }
+        }
+        ++checked;
+        RUN_ANSWER got = answerOf(all, weak, cost);
+        EXPECT_EQ(got.wrong, "") << program;
+        EXPECT_EQ(got.answer, expected) << program << "\nprinted:\n"
+                                        << joined(got.answer) << "expected:\n"
+                                        << joined(expected);
+
+        if (!weak) continue; // -n=1 with weak constraints: the best model without a second run
+        PROCESS_RESULT first = runKexLimited({"-silent", "-n=1", program.string()});
+        RUN_ANSWER one = answerOf(first, weak, cost);
+        EXPECT_EQ(one.wrong, "") << program << " with -n=1";
+        size_t possible = expected.size() - (cost.empty() ? 0 : 1);
+        EXPECT_EQ(one.models.size(), std::min<size_t>(possible, 1)) << program << " with -n=1";
+        if (one.models.size() == 1) {
+            EXPECT_NE(std::find(expected.begin(), expected.end(), one.models[0]), expected.end())
+                << program << " with -n=1 printed " << one.models[0];
+        }
+    }
+    EXPECT_GT(checked, 100u) << "too few programs checked exactly";
+    for (const auto &[stage, names] : skipped) {
+        std::string list;
+        for (const std::string &n : names)
+            list += " " + n;
+        std::cout << "[ skipped  ] " << names.size() << " programs refused, waiting for " << stage
+                  << ":" << list << "\n";
+    }
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// Helpers of the black-box tests of the model search: whether the search is built, runs of the
+// kex executable over program text, the answer sets and costs a run printed, and the head
+// cycles of a ground program.
+#pragma once
+
+#include "corpus_util.h"
+#include "driver_test_util.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kex::test {
+
+// A folder of its own for the files of one test, removed at the end.
+class SearchFolder {
+public:
+    explicit SearchFolder(const std::string &tag)
+        : path(std::filesystem::temp_directory_path() /
+               ("kex-search-" + tag + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~SearchFolder() { std::filesystem::remove_all(path); }
+    SearchFolder(const SearchFolder &) = delete;
+    SearchFolder &operator=(const SearchFolder &) = delete;
+
+    std::filesystem::path write(const std::string &name, const std::string &text) const {
+        std::filesystem::path p = path / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+    const std::filesystem::path path;
+};
+
+// A run of kex that ends itself after the given seconds: a search that never ends fails the
+// test instead of hanging the suite.
+inline PROCESS_RESULT runKexLimited(std::vector<std::string> args, unsigned seconds = 30) {
+    return runKexAfter([seconds] { alarm(seconds); }, std::move(args));
+}
+
+// Whether the model search is built: while it is not, a program with a disjunction ends with
+// the "not available" line.
+inline bool searchBuilt() {
+    static const bool built = [] {
+        SearchFolder folder("probe");
+        PROCESS_RESULT r =
+            runKexLimited({"-silent", folder.write("probe.kex", "a v b.\n").string()});
+        return r.err.find("The model search is not available yet.") == std::string::npos;
+    }();
+    return built;
+}
+
+#define SKIP_UNLESS_SEARCH_BUILT()                                                                 \
+    do {                                                                                           \
+        if (!::kex::test::searchBuilt()) GTEST_SKIP() << "the model search is not built yet";      \
+    } while (false)
+
+// What a plain run printed: its models (atoms sorted) and, with weak constraints, the cost line
+// after each; any other line is kept as unexpected.
+struct PRINTED_ANSWERS {
+    std::vector<std::string> models;     // "{a, b}" with sorted atoms, in printed order
+    std::vector<std::string> costs;      // "<[1:1]>" after a model with "Best model: "
+    std::vector<std::string> unexpected; // every other line
+    bool best = false;                   // models came with "Best model: "
+};
+
+inline PRINTED_ANSWERS printedAnswers(const std::string &out) {
+    PRINTED_ANSWERS a;
+    const std::string bestLabel = "Best model: ", costLabel = "Cost ([Weight:Level]): ";
+    for (const std::string &line : splitLines(out)) {
+        if (line.rfind(bestLabel, 0) == 0) {
+            a.best = true;
+            a.models.push_back(sortedModel(line.substr(bestLabel.size())));
+        } else if (line.rfind(costLabel, 0) == 0) {
+            a.costs.push_back(line.substr(costLabel.size()));
+        } else if (!line.empty() && line.front() == '{' && line.back() == '}') {
+            a.models.push_back(sortedModel(line));
+        } else {
+            a.unexpected.push_back(line);
+        }
+    }
+    return a;
+}
+
+// A cost in thousandths per level (entry 0 for level 1) as the answers print it: "<[2:1]>",
+// "<[1.500:1],[0:2]>".
+inline std::string costText(const std::vector<uint64_t> &levels) {
+    std::string out = "<";
+    for (size_t i = 0; i < levels.size(); ++i) {
+        char fraction[8] = "";
+        if (levels[i] % 1000)
+            std::snprintf(fraction, sizeof fraction, ".%03u", unsigned(levels[i] % 1000));
+        out += (i ? ",[" : "[") + std::to_string(levels[i] / 1000) + fraction + ":" +
+               std::to_string(i + 1) + "]";
+    }
+    return out + ">";
+}
+
+// Whether two ground atoms of a rule head depend positively on each other: a head cycle. The
+// graph has an edge from every head atom to every positive body atom of the same rule; atoms
+// are dense numbers below atomCount. Iterative Tarjan, so that large programs are fine.
+struct GROUND_RULE_SHAPE {
+    std::vector<unsigned> head, positiveBody;
+};
+
+inline bool hasHeadCycle(unsigned atomCount, const std::vector<GROUND_RULE_SHAPE> &rules) {
+    std::vector<std::vector<unsigned>> edges(atomCount);
+    for (const auto &r : rules)
+        if (r.head.size() > 1)
+            for (unsigned h : r.head)
+                edges[h].insert(edges[h].end(), r.positiveBody.begin(), r.positiveBody.end());
+    for (const auto &r : rules)
+        if (r.head.size() == 1)
+            edges[r.head[0]].insert(edges[r.head[0]].end(), r.positiveBody.begin(),
+                                    r.positiveBody.end());
+    const unsigned none = ~0u;
+    std::vector<unsigned> index(atomCount, none), low(atomCount, 0), component(atomCount, none);
+    std::vector<bool> onStack(atomCount, false);
+    std::vector<unsigned> stack;
+    std::vector<std::pair<unsigned, size_t>> calls; // atom, next edge to follow
+    unsigned counter = 0, components = 0;
+    for (unsigned root = 0; root < atomCount; ++root) {
+        if (index[root] != none) continue;
+        calls.emplace_back(root, 0);
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack[root] = true;
+        while (!calls.empty()) {
+            auto &[v, next] = calls.back();
+            if (next < edges[v].size()) {
+                unsigned w = edges[v][next++];
+                if (index[w] == none) {
+                    index[w] = low[w] = counter++;
+                    stack.push_back(w);
+                    onStack[w] = true;
+                    calls.emplace_back(w, 0);
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            if (low[v] == index[v]) {
+                unsigned w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = false;
+                    component[w] = components;
+                } while (w != v);
+                ++components;
+            }
+            unsigned done = v;
+            calls.pop_back();
+            if (!calls.empty())
+                low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+        }
+    }
+    for (const auto &r : rules)
+        for (size_t i = 0; i < r.head.size(); ++i)
+            for (size_t j = i + 1; j < r.head.size(); ++j)
+                if (r.head[i] != r.head[j] && component[r.head[i]] == component[r.head[j]])
+                    return true;
+    return false;
+}
+
+// The residual ground program that "-instantiate" prints, read back with its atoms as text.
+struct RESIDUAL {
+    struct STATEMENT {
+        std::vector<std::string> head, pos, neg;
+    };
+    std::set<std::string> derived; // the facts derived to be true in every answer set
+    std::vector<STATEMENT> rules, constraints, weak;
+    bool aggregate = false; // an aggregate literal is left
+    int status = -1;
+
+    bool headCycle() const {
+        std::map<std::string, unsigned> number;
+        auto atom = [&](const std::string &text) {
+            return number.emplace(text, static_cast<unsigned>(number.size())).first->second;
+        };
+        std::vector<GROUND_RULE_SHAPE> shapes;
+        for (const STATEMENT &r : rules) {
+            GROUND_RULE_SHAPE shape;
+            for (const std::string &h : r.head)
+                shape.head.push_back(atom(h));
+            for (const std::string &b : r.pos)
+                shape.positiveBody.push_back(atom(b));
+            shapes.push_back(std::move(shape));
+        }
+        return hasHeadCycle(static_cast<unsigned>(number.size()), shapes);
+    }
+
+    // A program left without rules is decided by the driver, which takes a constraint without
+    // positive literals for violated and one with them for satisfied, and prints the cost of
+    // the weak constraints violated for certain alone. That misreads constraints and weak
+    // constraints over atoms of the derived facts, which the variable-free path keeps in the
+    // residual program: a known fault of the decided path, outside the search.
+    bool decidedOverDerivedFacts() const {
+        if (!rules.empty()) return false;
+        for (const auto *list : {&constraints, &weak})
+            for (const STATEMENT &c : *list)
+                for (const auto *part : {&c.pos, &c.neg})
+                    for (const std::string &a : *part)
+                        if (derived.count(a)) return true;
+        return false;
+    }
+};
+
+inline RESIDUAL residualProgram(const std::filesystem::path &program) {
+    PROCESS_RESULT r = runKexLimited({"-silent", "-instantiate", program.string()});
+    RESIDUAL residual;
+    residual.status = r.status;
+    enum { NONE, DERIVED, STATEMENTS } section = NONE;
+    auto body = [](const std::string &text, RESIDUAL::STATEMENT &s) {
+        for (const std::string &literal : modelAtoms("{" + text + "}")) {
+            if (literal.rfind("not ", 0) == 0)
+                s.neg.push_back(literal.substr(4));
+            else
+                s.pos.push_back(literal);
+        }
+    };
+    for (const std::string &line : splitLines(r.out)) {
+        if (line.empty()) continue;
+        if (line[0] == '%') {
+            section = line.rfind("% Facts derived", 0) == 0                   ? DERIVED
+                      : line.rfind("% Residual ground instantiation", 0) == 0 ? STATEMENTS
+                                                                              : NONE;
+            continue;
+        }
+        if (line.find('#') != std::string::npos) residual.aggregate = true;
+        if (section == DERIVED) residual.derived.insert(line.substr(0, line.size() - 1));
+        if (section != STATEMENTS) continue;
+        RESIDUAL::STATEMENT s;
+        if (line.rfind(":~ ", 0) == 0) {
+            body(line.substr(3, line.rfind(". [") - 3), s);
+            residual.weak.push_back(std::move(s));
+        } else if (line.rfind(":- ", 0) == 0) {
+            body(line.substr(3, line.size() - 4), s);
+            residual.constraints.push_back(std::move(s));
+        } else {
+            std::string rule = line.substr(0, line.size() - 1); // without the final "."
+            size_t neck = rule.find(" :- ");
+            std::string head = rule.substr(0, neck);
+            for (size_t start = 0;;) {
+                size_t bar = head.find(" v ", start);
+                s.head.push_back(head.substr(start, bar - start));
+                if (bar == std::string::npos) break;
+                start = bar + 3;
+            }
+            if (neck != std::string::npos) body(rule.substr(neck + 4), s);
+            residual.rules.push_back(std::move(s));
+        }
+    }
+    return residual;
+}
+
+} // namespace kex::test
