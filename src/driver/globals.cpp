@@ -31,7 +31,6 @@ int OptionKernelLevel = -1;
 int OptionStatsLevel = 0;
 bool OptionStatsGrounding = false;
 bool OptionWait = false;
-bool OptionInstantiate = false;
 
 bool OptionUseOldPTs = true;
 unsigned OptionPTCacheSize = 5;

@@ -66,7 +66,6 @@ extern int OptionKernelLevel;         // "-kernel=", -1 when not given
 extern int OptionStatsLevel;          // 0 none, 1 "-stats", 2 "-stats++"
 extern bool OptionStatsGrounding;     // "-stats-grounding++"
 extern bool OptionWait;               // "-wait"
-extern bool OptionInstantiate;        // "-instantiate": the residual program is all the output
 
 // ---------------------------------------------------------------------------------------------
 // Model search settings

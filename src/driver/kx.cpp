@@ -92,7 +92,9 @@ void readInputFiles(int argc, char **argv) {
             yyerror("can't open input");
             continue;
         }
-        if (OptionVerbosity) std::cout << "Reading \"" << argument << "\"" << std::endl;
+        if (OptionVerbosity)
+            std::cout << (OptionInstantiate ? "% " : "") << "Reading \"" << argument << "\""
+                      << std::endl;
         parser_line = 1;
         readByReader(argument, file);
         std::fclose(file);

@@ -422,6 +422,8 @@ void printLogo(const char *prefix) {
                 if (++dropped == 3) break;
                 continue;
             }
+            // Under "-instantiate" the output is a program: the excerpt is a comment.
+            if (OptionInstantiate && (previous == '\0' || previous == '\n')) std::cout << "% ";
             std::cout << *p;
             previous = *p;
         }

@@ -8,6 +8,7 @@
 #include "grounding/grounding_prop.h"
 #include "search/generate.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -49,6 +50,34 @@ void printGroundDumps(unsigned dumps) {
 void printFacts(std::ostream &out, const VATOMSET &facts) {
     facts.foreach ([&](const ATOM &a) { out << a << ".\n"; });
 }
+
+// The query rule is the system's own and the reader takes no "#query" atoms: in the residual
+// program its instances are comments, so that the rest reads back as a program.
+struct QUERY_COMMENTS {
+    uint32_t query = ID_TABLE::NONE; // the "#query" predicate, if there is one
+
+    QUERY_COMMENTS() {
+        auto [index, known] = ATOM::Predicates().find("#query");
+        if (known) query = static_cast<uint32_t>(index);
+    }
+    void facts(std::ostream &out, const VATOMSET &set) const {
+        set.foreach (
+            [&](const ATOM &a) { out << (a.getIndex() == query ? "% " : "") << a << ".\n"; });
+    }
+    void rules(std::ostream &out, const GRULES &rules) const {
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (i != 0) out << '\n';
+            const GRULE &r = rules[i];
+            bool internal =
+                r.head && std::any_of(r.head->begin(), r.head->end(), [&](const GATOM &a) {
+                    return a.getAtom().getIndex() == query;
+                });
+            if (internal) out << "% ";
+            out << r;
+        }
+        out << '\n';
+    }
+};
 
 } // namespace
 
@@ -225,17 +254,18 @@ bool exceedsCostBound(const COST &violated, const COST &bound) {
 }
 
 void printResidualProgram(std::ostream &out) {
+    QUERY_COMMENTS comments;
     if (OptionPrintFacts) {
         out << "% EDB facts:\n";
         printFacts(out, EDB);
     }
     if (!I.positive.empty()) {
         out << "% Facts derived to be true in every answer set:\n";
-        printFacts(out, I.positive);
+        comments.facts(out, I.positive);
     }
     if (!GroundIDB.empty() || !GroundConstraints.empty() || !GroundWConstraints.empty())
         out << "% Residual ground instantiation of the program:\n";
-    printRules(out, GroundIDB);
+    comments.rules(out, GroundIDB);
     printRules(out, GroundConstraints);
     printRules(out, GroundWConstraints);
     if (OptionPrintSATlike) {

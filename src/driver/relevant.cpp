@@ -75,7 +75,9 @@ bool parseOnlyRulesFile(int argc, char **argv) {
             yyerror("can't open input");
             continue;
         }
-        if (OptionVerbosity) std::cout << "Reading \"" << argument << "\"" << std::endl;
+        if (OptionVerbosity)
+            std::cout << (OptionInstantiate ? "% " : "") << "Reading \"" << argument << "\""
+                      << std::endl;
         parser_line = 1;
         yyin = file;
         yyparse();

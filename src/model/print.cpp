@@ -8,14 +8,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace kex {
 
-// Appends a term in program syntax. Atoms are formatted into one buffer and written at once:
-// a model or a residual program is millions of atoms, and a stream insertion per term costs
-// several times the formatting.
-static void appendTerm(std::string &buf, const TERM &t) {
+// Appends a term that is not a function term.
+static void appendSimpleTerm(std::string &buf, const TERM &t) {
     char digits[16];
     switch (t.kind) {
     case TERM_VARIABLE: {
@@ -33,21 +33,54 @@ static void appendTerm(std::string &buf, const TERM &t) {
         return;
     }
     case TERM_NULLCONST:
+    default:
         buf += "NullConst";
         return;
-    case TERM_FUNCTION: {
-        const FUNCTION_TERM &f = t.getFunction();
-        buf += f.getFunctorName();
-        buf += '(';
-        bool first = true;
-        for (const TERM &a : f.getArgs()) {
-            if (!first) buf += ',';
-            first = false;
-            appendTerm(buf, a);
-        }
-        buf += ')';
+    }
+}
+
+// Appends a term in program syntax. Atoms are formatted into one buffer and written at once:
+// a model or a residual program is millions of atoms, and a stream insertion per term costs
+// several times the formatting. Function terms nest as deep as "-maxfuncnesting=" lets them,
+// so they are walked with a stack of their own, not by recursion. A function term without
+// arguments (the Skolem term of an atom with no other argument) prints as its functor alone,
+// a name the reader accepts.
+static void appendTerm(std::string &buf, const TERM &root) {
+    if (!root.isFunction()) {
+        appendSimpleTerm(buf, root);
         return;
     }
+    struct FRAME {
+        const TERM *next, *end;
+        bool first;
+    };
+    static auto *frames = new std::vector<FRAME>();
+    std::vector<FRAME> &stack = *frames;
+    stack.clear();
+    auto enter = [&](const TERM &t) {
+        if (!t.isFunction()) {
+            appendSimpleTerm(buf, t);
+            return;
+        }
+        const FUNCTION_TERM &f = t.getFunction();
+        buf += f.getFunctorName();
+        std::span<const TERM> args = f.getArgs();
+        if (args.empty()) return;
+        buf += '(';
+        stack.push_back(FRAME{args.data(), args.data() + args.size(), true});
+    };
+    enter(root);
+    while (!stack.empty()) {
+        FRAME &top = stack.back();
+        if (top.next == top.end) {
+            buf += ')';
+            stack.pop_back();
+            continue;
+        }
+        if (!top.first) buf += ',';
+        top.first = false;
+        const TERM &t = *top.next++;
+        enter(t); // may grow the stack: top is not used after this
     }
 }
 

@@ -17,6 +17,7 @@ unsigned CurrentOID = 0;
 
 int OptionVerbosity = 0;
 bool OptionExistentQuant = false;
+bool OptionInstantiate = false;
 
 FILE *yyin = nullptr;
 LOCAL_VARIABLES LocalVariables;
@@ -33,6 +34,7 @@ void resetReader() {
     CurrentOID = 0;
     OptionVerbosity = 0;
     OptionExistentQuant = false;
+    OptionInstantiate = false;
     yyin = nullptr;
     LocalVariables.clear();
     WCType = 0;

@@ -34,6 +34,9 @@ extern unsigned CurrentOID;            // object whose statements are read; 0 ou
 
 extern int OptionVerbosity;      // "-v": error lines name the program
 extern bool OptionExistentQuant; // "-exists"; also set by skolemisation
+// "-instantiate": the output is the residual program, so notices on standard output are
+// written as comments of the program text.
+extern bool OptionInstantiate;
 
 // Every variable of the reader back at its start value: the ones above, the statement's
 // variable numbering, the weak-constraint format, the database records and the input stream.

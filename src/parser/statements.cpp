@@ -86,7 +86,9 @@ void storeWeakConstraint(std::unique_ptr<CONJUNCTION> body,
 }
 
 void storeQuery(std::unique_ptr<CONJUNCTION> body, std::unique_ptr<std::vector<TERM>> existsVars) {
-    if (Query) std::cout << "Query " << *body << " replaces " << *Query << "." << std::endl;
+    if (Query)
+        std::cout << (OptionInstantiate ? "% " : "") << "Query " << *body << " replaces " << *Query
+                  << "." << std::endl;
     ExistentQuantQueryVars = std::move(existsVars);
     bool aggregates = false;
     for (const LITERAL &l : *body)

@@ -7,6 +7,8 @@
 //     compare: sets                   optional: exact (default) or sets
 //     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
 //     requires: search                optional: skipped while the model search is not built
+//     readback: no                    optional: the residual program is not read back (why:
+//                                     in a comment; see residualReadBack)
 //     === file prog.kex               a file written into the run's working folder
 //     ...
 //     === stdin                       optional standard input
@@ -24,6 +26,9 @@
 // "Best model: ") has its atoms sorted, and the lines of each stream are compared as a
 // multiset: models come in the order instantiation and search meet them. A line
 // "Diagnosis: h1 h2" has its hypotheses sorted the same way.
+//
+// What a run with "-instantiate" prints must read back as a program: every such run that ends
+// with status 0 also reads its standard output back (see residualReadBack).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +50,7 @@ struct CASE {
     std::string args;
     bool sets = false;
     bool requiresSearch = false;
+    bool readBack = true;
     std::vector<std::string> normalize;
     std::vector<std::pair<std::string, std::string>> files;
     bool hasStdin = false;
@@ -132,6 +138,8 @@ bool parseCase(const std::string &text, std::vector<std::pair<std::string, CASE>
                 c->normalize.push_back(value);
             else if (key == "requires" && value == "search")
                 c->requiresSearch = true;
+            else if (key == "readback" && value == "no")
+                c->readBack = false;
             else {
                 error = "unknown header " + key;
                 return false;
@@ -307,6 +315,25 @@ bool searchAvailable() {
     return available;
 }
 
+// A residual program is program text: what a successful "-instantiate" run printed is read
+// back (and instantiated, which needs no search), and any message or failure is returned.
+// "-satlike" writes atoms as numbers, and the dumps of "--print-..." are no program text.
+std::string residualReadBack(const CASE &c, const RESULT &r, const fs::path &dir) {
+    std::vector<std::string> args = splitArgs(c.args);
+    auto has = [&](const std::string &a) {
+        return std::find(args.begin(), args.end(), a) != args.end();
+    };
+    bool dump = std::any_of(args.begin(), args.end(),
+                            [](const std::string &a) { return a.rfind("--", 0) == 0; });
+    if (!c.readBack || r.status != 0 || !has("-instantiate") || has("-satlike") || dump) return "";
+    CASE back;
+    back.args = "-silent -instantiate .residual.kex";
+    back.files.emplace_back(".residual.kex", r.out);
+    RESULT again = run(back, dir);
+    if (again.status == 0 && again.err.empty()) return "";
+    return again.err + "status " + std::to_string(again.status) + "\n" + r.out;
+}
+
 class E2E_TEST : public ::testing::Test {
 public:
     E2E_TEST(fs::path file, CASE c, std::string runName)
@@ -319,6 +346,7 @@ public:
         fs::remove_all(dir);
         fs::create_directories(dir);
         RESULT r = run(c, dir);
+        std::string readBack = residualReadBack(c, r, dir);
         fs::remove_all(dir);
         std::string out = applyNormalize(r.out, c.normalize);
         std::string err = applyNormalize(r.err, c.normalize);
@@ -332,6 +360,7 @@ public:
             EXPECT_EQ(wantErr, err) << "stderr of " << file;
         }
         EXPECT_EQ(c.status, r.status) << "status of " << file;
+        EXPECT_EQ(readBack, "") << "the residual program of " << file << " does not read back";
     }
 
 private:

@@ -40,12 +40,29 @@ TEST(Printers, Terms) {
         {text(FUNCTION_TERM::make("pt_f", std::vector<TERM>{g1, v(1)})), "pt_f(pt_g(1),_1)"},
         {text(FUNCTION_TERM::make("pt_f", std::vector<TERM>{c("pt_a"), i(2), c("pt_b")})),
          "pt_f(pt_a,2,pt_b)"},
+        // A Skolem term of an atom without other arguments: a name the reader accepts.
+        {text(FUNCTION_TERM::make("pt_f0_0", std::vector<TERM>{})), "pt_f0_0"},
+        {text(FUNCTION_TERM::make(
+             "pt_k", std::vector<TERM>{FUNCTION_TERM::make("pt_f0_0", std::vector<TERM>{}), i(3)})),
+         "pt_k(pt_f0_0,3)"},
     });
     std::vector<TERM> list{i(1), c("pt_a"), v(0)};
     std::ostringstream s;
     print_list(s, list.begin(), list.end(), ",");
     print_list(s, list.end(), list.end(), ",");
     EXPECT_EQ(s.str(), "1,pt_a,_0");
+}
+
+TEST(Printers, DeepTermWithoutRecursion) {
+    // "-maxfuncnesting=" lets terms nest this deep; the printer must not run out of stack.
+    constexpr size_t DEEP = 200000;
+    TERM t = c("pt_z");
+    for (size_t k = 0; k < DEEP; ++k)
+        t = FUNCTION_TERM::make("pt_s", std::vector<TERM>{i(1), t});
+    std::string s = text(t);
+    ASSERT_EQ(s.size(), DEEP * std::string("pt_s(1,)").size() + 4);
+    EXPECT_EQ(s.substr(0, 16), "pt_s(1,pt_s(1,pt");
+    EXPECT_EQ(s.substr(s.size() - DEEP - 4, 7), "pt_z)))");
 }
 
 TEST(Printers, Atoms) {
