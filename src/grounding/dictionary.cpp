@@ -98,8 +98,9 @@ double DBDICTIONARY::getSelectivity(const ATOM &literal, bool recursive, unsigne
 void DBDICTIONARY::countDelta(int d) {
     if (!delta) return;
     for (const VATOMSET *part : {&delta->positive, &delta->undefined}) {
-        for (uint32_t p = 0; p < part->predicates() && p < rows.size(); ++p)
-            if (rows[p].built && !rows[p].complete) countSet(part->getSet(p), p, false, d);
+        for (uint32_t p : part->touchedPredicates())
+            if (p < rows.size() && rows[p].built && !rows[p].complete)
+                countSet(part->getSet(p), p, false, d);
     }
 }
 

@@ -116,7 +116,7 @@ void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
 void GROUNDING::SimplifyGroundIDB() {
     const GATOM_TABLE &table = GATOM::table();
     std::vector<char> isTrue(table.size(), 0);
-    for (uint32_t p = 0; p < I.positive.predicates(); ++p)
+    for (uint32_t p : I.positive.touchedPredicates())
         I.positive.getSet(p)->forEachTuple([&](uint32_t t) {
             uint32_t g = table.find(ATOM::fromTuple(p, t));
             if (g != ID_TABLE::NONE) isTrue[g] = 1;

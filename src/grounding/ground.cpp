@@ -45,6 +45,7 @@ void GROUNDING::init() {
     dictionary = std::make_unique<DBDICTIONARY>();
     dictionary->setDelta(Delta);
     indices.clear();
+    deltaIndexed.clear();
     indices.resize(predicateCount);
     for (uint32_t p = 0; p < predicateCount; ++p) {
         allTrue[p] = true;
@@ -186,9 +187,9 @@ bool GROUNDING::Ground(bool &errorOccurred) {
                 for (auto it = program.recursive_begin(); it != program.recursive_end(); ++it)
                     if (!clauseStep(**it, false, k, i, newAtoms)) return false;
                 UpdateI();
-                for (auto &index : indices)
-                    if (index && index->getIndexType() == INDEX_TYPE::INDEX_ON_I_DELTANF)
-                        index->clearDelta();
+                for (uint32_t p : deltaIndexed)
+                    if (indices[p] && indices[p]->getIndexType() == INDEX_TYPE::INDEX_ON_I_DELTANF)
+                        indices[p]->clearDelta();
                 if (!newAtoms) break;
             }
             for (unsigned p : depgraph->getComponent(i)) {

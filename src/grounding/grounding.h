@@ -197,17 +197,18 @@ public:
     unsigned *deltaCount = nullptr;                   // by predicate: atoms in Delta
     unsigned *nfCount = nullptr;                      // by predicate: atoms in NF
     std::vector<std::unique_ptr<INDEX_TYPE>> indices; // by predicate: its index object, or null
-    const PREDICATE_GRAPH *depgraph;                  // components in evaluation order (borrowed)
-    bool instantiateOnly;                             // "-instantiate"
-    int status = GROUNDING_OK;                        // GROUNDING_STATUS
-    unsigned atomsInLevel = 0;                        // instances emitted in the current level
-    unsigned atomsTotal = 0;                          // summed over the levels
-    unsigned level = 0;                               // level of existential grounding, 0 at first
-    unsigned levelLimit = 0;                          // levels to run at most; 0 = a single pass
-    std::unique_ptr<DBDICTIONARY> dictionary;         // selectivities
-    size_t predicateCount = 0;                        // predicates when init ran
-    uint64_t literalTries = 0;                        // literals tried by the body walks
-    uint64_t candidatesTested = 0;                    // candidate atoms compared by Match
+    std::vector<uint32_t> deltaIndexed; // predicates whose index serves Delta parts, once each
+    const PREDICATE_GRAPH *depgraph;    // components in evaluation order (borrowed)
+    bool instantiateOnly;               // "-instantiate"
+    int status = GROUNDING_OK;          // GROUNDING_STATUS
+    unsigned atomsInLevel = 0;          // instances emitted in the current level
+    unsigned atomsTotal = 0;            // summed over the levels
+    unsigned level = 0;                 // level of existential grounding, 0 at first
+    unsigned levelLimit = 0;            // levels to run at most; 0 = a single pass
+    std::unique_ptr<DBDICTIONARY> dictionary; // selectivities
+    size_t predicateCount = 0;                // predicates when init ran
+    uint64_t literalTries = 0;                // literals tried by the body walks
+    uint64_t candidatesTested = 0;            // candidate atoms compared by Match
 
     // Scratch, reused so that the hot paths allocate nothing.
     std::vector<TERM> probeScratch;        // arguments of a probed instance

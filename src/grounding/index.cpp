@@ -84,13 +84,17 @@ void GROUNDING::createIndexFor(const ATOM &atom, unsigned argument, bool recursi
         return;
     }
     if (type != PREDICATE_NAMES::TYPE_IDB) return;
-    if (!index)
+    if (!index) {
         index = std::make_unique<INDEX_TYPE>(p, recursive ? INDEX_TYPE::INDEX_ON_I_DELTANF
                                                           : INDEX_TYPE::INDEX_ON_I);
+        if (recursive) deltaIndexed.push_back(p);
+    }
     // A predicate that grows again (a later level) needs its Delta parts: an index made while
     // it was complete learns to serve them.
-    if (recursive && index->type == INDEX_TYPE::INDEX_ON_I)
+    if (recursive && index->type == INDEX_TYPE::INDEX_ON_I) {
         index->type = INDEX_TYPE::INDEX_ON_I_DELTANF;
+        deltaIndexed.push_back(p);
+    }
     int &kind = index->kinds[argument];
     if (kind == INDEX_KIND_NONE) {
         fillIndex(*index, argument, I.positive.getSet(p), PART_I_POSITIVE);
@@ -126,6 +130,7 @@ void GROUNDING::indexLeaveIUndefined(const ATOM &atom) {
 void GROUNDING::deleteIndices() {
     for (auto &index : indices)
         index.reset();
+    deltaIndexed.clear();
 }
 
 } // namespace kex

@@ -183,7 +183,8 @@ template void GROUNDING::InstantiateBody<WEAKCONSTRAINT>(OrderedBody &, TYPECLAU
 
 void GROUNDING::UpdateI() {
     timer[TIMER_INDEXING].start();
-    for (uint32_t p = 0; p < Delta->positive.predicates(); ++p) {
+    // Only the predicates this iteration touched, in index order as before.
+    for (uint32_t p : Delta->positive.touchedPredicates()) {
         const ATOMSET *set = Delta->positive.getSet(p);
         if (set->empty()) continue;
         deltaCount[p] = 0;
@@ -203,7 +204,7 @@ void GROUNDING::UpdateI() {
             }
         });
     }
-    for (uint32_t p = 0; p < Delta->undefined.predicates(); ++p) {
+    for (uint32_t p : Delta->undefined.touchedPredicates()) {
         const ATOMSET *set = Delta->undefined.getSet(p);
         if (set->empty()) continue;
         deltaCount[p] = 0;

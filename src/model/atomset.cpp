@@ -179,6 +179,9 @@ VATOMSET &VATOMSET::operator=(const VATOMSET &o) {
     sets.reserve(o.sets.size());
     for (const auto &s : o.sets)
         sets.push_back(std::make_unique<ATOMSET>(*s));
+    listed = o.listed;
+    touched = o.touched;
+    touchedSorted = o.touchedSorted;
     return *this;
 }
 
@@ -186,15 +189,18 @@ void VATOMSET::grow(uint32_t predicate) {
     size_t want = std::max<size_t>(ATOM::Predicates().size(), predicate + 1);
     while (sets.size() < want)
         sets.push_back(std::make_unique<ATOMSET>());
+    listed.resize(sets.size(), 0);
 }
 
 ATOMSET &VATOMSET::setOf(uint32_t predicate) {
     if (predicate >= sets.size()) grow(predicate);
+    touch(predicate); // the caller may add to it
     return *sets[predicate];
 }
 
 std::pair<ATOMSET::const_iterator, bool> VATOMSET::add(const ATOM &a) {
     if (sets.size() < ATOM::Predicates().size() || a.getIndex() >= sets.size()) grow(a.getIndex());
+    touch(a.getIndex());
     return sets[a.getIndex()]->add(a);
 }
 
@@ -209,14 +215,26 @@ ATOMSET::FIND_RESULT VATOMSET::findPredicate(uint32_t predicate) const {
 }
 
 void VATOMSET::clear() {
-    for (auto &s : sets)
-        s->clear();
+    for (uint32_t p : touched) {
+        sets[p]->clear();
+        listed[p] = 0;
+    }
+    touched.clear();
+    touchedSorted = true;
+}
+
+std::span<const uint32_t> VATOMSET::touchedPredicates() const {
+    if (!touchedSorted) {
+        std::sort(touched.begin(), touched.end());
+        touchedSorted = true;
+    }
+    return touched;
 }
 
 size_t VATOMSET::size() const {
     size_t n = 0;
-    for (const auto &s : sets)
-        n += s->size();
+    for (uint32_t p : touched)
+        n += sets[p]->size();
     return n;
 }
 

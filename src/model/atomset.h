@@ -201,11 +201,16 @@ public:
     }
     // Empties every set; the vector keeps its length.
     void clear();
+    // The predicates whose sets may hold atoms (every non-empty set is among them), in index
+    // order. Walks over a set's atoms use it: a program has many predicates, a component or
+    // an iteration touches few.
+    std::span<const uint32_t> touchedPredicates() const;
     // Applies f to every atom, predicates in index order, atoms in atom order.
     template <class F>
     void foreach (F &&f) const {
         const TERM_TUPLES &table = TERM_TUPLES::table();
-        for (const auto &s : sets) {
+        for (uint32_t predicate : touchedPredicates()) {
+            const ATOMSET *s = sets[predicate].get();
             std::span<const uint32_t> ids = s->tuples();
             uint32_t p = s->getPredicate();
             for (size_t i = 0; i < ids.size(); ++i) {
@@ -228,8 +233,17 @@ public:
 
 private:
     void grow(uint32_t predicate);
+    void touch(uint32_t predicate) {
+        if (listed[predicate]) return;
+        listed[predicate] = 1;
+        touched.push_back(predicate);
+        if (touched.size() > 1 && touched[touched.size() - 2] > predicate) touchedSorted = false;
+    }
 
     std::vector<std::unique_ptr<ATOMSET>> sets; // by predicate index
+    std::vector<uint8_t> listed;                // by predicate index: in touched
+    mutable std::vector<uint32_t> touched;      // predicates added to since the last clear
+    mutable bool touchedSorted = true;
 };
 
 class INTERPRET {

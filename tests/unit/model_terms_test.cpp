@@ -350,6 +350,38 @@ TEST(AtomSets, GrowthFindAndClear) {
     EXPECT_TRUE(set.find(a).empty());
 }
 
+TEST(AtomSets, TouchedPredicatesKeepIndexOrderAcrossClears) {
+    // Added to out of index order, walked in index order; clear empties exactly those, and
+    // a later round starts from nothing.
+    ATOM first = atom("sets_touch_a", {TERM::integer(1)});
+    ATOM second = atom("sets_touch_b", {TERM::integer(2)});
+    ATOM third = atom("sets_touch_c", {TERM::integer(3)});
+    VATOMSET set;
+    set.add(third);
+    set.add(first);
+    set.add(third);
+    std::vector<std::string> walked;
+    set.foreach ([&](const ATOM &x) { walked.push_back(text(x)); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"sets_touch_a(1)", "sets_touch_c(3)"}));
+    EXPECT_EQ(set.size(), 2u);
+    std::span<const uint32_t> touched = set.touchedPredicates();
+    EXPECT_EQ(std::vector<uint32_t>(touched.begin(), touched.end()),
+              (std::vector<uint32_t>{first.getIndex(), third.getIndex()}));
+
+    VATOMSET copy = set;
+    set.clear();
+    EXPECT_TRUE(set.empty());
+    EXPECT_TRUE(set.touchedPredicates().empty());
+    EXPECT_FALSE(set.contains(first));
+    set.add(second);
+    walked.clear();
+    set.foreach ([&](const ATOM &x) { walked.push_back(text(x)); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"sets_touch_b(2)"}));
+    // The copy kept its own atoms and list.
+    EXPECT_EQ(copy.size(), 2u);
+    EXPECT_TRUE(copy.contains(third));
+}
+
 TEST(AtomSets, InterpretTruthOfLiterals) {
     ATOM p = atom("interp_p", {});
     ATOM q = atom("interp_q", {});
