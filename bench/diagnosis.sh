@@ -10,16 +10,8 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 N=${2:-200}
-if [[ ! -x $KEX ]]; then
-    echo "no kex binary at $KEX (build first, or pass its path)" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time is missing (apt-get install time)" >&2
-    exit 1
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
 
 awk -v n="$N" 'BEGIN {
     for (i = 1; i <= n; i++) printf "comp(c%d).\n", i
@@ -32,7 +24,6 @@ awk -v n="$N" 'BEGIN { for (i = 1; i <= n; i++) printf "ab(c%d).\n", i }' > "$WO
 echo "not sig(c$N)." > "$WORK/chain.obs"
 FILES=("$WORK/chain.dl" "$WORK/chain.hyp" "$WORK/chain.obs")
 
-source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 ground_size() {
     "$KEX" -silent -instantiate "$@" "${FILES[@]}" |

@@ -1,5 +1,20 @@
 # Sourced by the benchmark scripts.
 
+# Checks that the kex binary and /usr/bin/time exist, and makes the scratch folder WORK, removed
+# at exit.
+bench_setup() {
+    if [[ ! -x $1 ]]; then
+        echo "no kex binary at $1 (build first, or pass its path)" >&2
+        exit 1
+    fi
+    if [[ ! -x /usr/bin/time ]]; then
+        echo "/usr/bin/time is missing (apt-get install time)" >&2
+        exit 1
+    fi
+    WORK=$(mktemp -d)
+    trap 'rm -rf "$WORK"' EXIT
+}
+
 # One measured run: prints wall, cpu and memory columns, and a note on a failed run.
 measure() {
     local log=$1

@@ -9,17 +9,8 @@
 set -euo pipefail
 
 KEX=${1:-build/kex}
-if [[ ! -x $KEX ]]; then
-    echo "no kex binary at $KEX (build first, or pass its path)" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time is missing (apt-get install time)" >&2
-    exit 1
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
 
 awk 'BEGIN {
     for (x = 1; x <= 1000; x++) {

@@ -11,23 +11,14 @@
 set -euo pipefail
 
 KEX=${1:-build/kex}
-if [[ ! -x $KEX ]]; then
-    echo "no kex binary at $KEX (build first, or pass its path)" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time is missing (apt-get install time)" >&2
-    exit 1
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
 
 # predicates N: p_i(i). q_i(X) :- p_i(X). for i = 1 .. N.
 predicates() {
     awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "p%d(%d).\nq%d(X) :- p%d(X).\n", i, i, i, i }'
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 run() {
     local name=$1 target=$2 file=$3

@@ -19,17 +19,8 @@ KEX=${1:-build/kex}
 shift || true
 FAMILIES=("$@")
 if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(queens colour guess latin); fi
-if [[ ! -x $KEX ]]; then
-    echo "no kex binary at $KEX (build first, or pass its path)" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time is missing (apt-get install time)" >&2
-    exit 1
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
 
 # queens N: one queen per row, none sharing a column or a diagonal.
 queens() {

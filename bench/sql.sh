@@ -12,16 +12,8 @@ set -euo pipefail
 KEX=${1:-build/kex}
 N=${2:-1000}
 R=${3:-3}
-if [[ ! -x $KEX ]]; then
-    echo "no kex binary at $KEX (build first, or pass its path)" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time is missing (apt-get install time)" >&2
-    exit 1
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
 
 awk -v n="$N" 'BEGIN { for (i = 0; i < n; i++) printf "edge(n%d,n%d).\n", i, i + 1 }' \
     > "$WORK/chain.dl"
@@ -39,7 +31,6 @@ path(X,Z) :- path(X,Y), edge(Y,Z).
 answer(X,Y) :- path(X,Y).
 DL
 
-source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 run() {
     local label=$1

@@ -6,6 +6,7 @@
 #include "driver/stages.h"
 #include "driver/stats.h"
 #include "grounding/grounding_prop.h"
+#include "rewrite/magic.h"
 #include "search/generate.h"
 
 #include <algorithm>
@@ -97,7 +98,11 @@ void rewritingPasses(const REWRITE_SETTINGS &rewriting, unsigned queryConstraint
         subsumptionStage();
         timer[TIMER_SUBSUMPTION].stop();
     }
-    if (OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets) {
+    // Under "-instantiate" no query is answered: the residual program is that of the whole
+    // program unless magic sets were asked for.
+    bool magicSets = OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets;
+    if (rewriting.instantiate && !OptionMagicSetsExplicit) magicSets = false;
+    if (magicSets) {
         if (!hasNegativeLiterals) {
             timer[TIMER_MAGIC_SETS].start();
             Magic(hasAggregates, queryConstraints);
@@ -171,10 +176,8 @@ void finalStatistics() {
         ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
     timer[TIMER_TOTAL].stop();
 
-    SEARCH_SETUP setup;
-    setup.modelLimit = settings.modelLimit;
-    setup.costBound = bound;
-    setup.violatedCost = violated;
+    // Copies, not assignments: an assigned cost keeps the target's (zero) level count.
+    SEARCH_SETUP setup{settings.modelLimit, bound, violated};
     // The head-cycle test on the rules pays off only for ground programs much larger than them.
     bool hcf = GroundIDB.size() > 3 * IDB.size() && headCycleFreeStage();
     setup.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
@@ -186,16 +189,21 @@ void finalStatistics() {
 
 } // namespace
 
-void Magic(bool aggregates, unsigned queryConstraints) {
+// The count of query constraints is not compared with the constraints left: basic rewriting
+// may have deleted some of them. Each constraint carries its own mark instead.
+void Magic(bool aggregates, unsigned /*queryConstraints*/) {
     const char *reason = nullptr;
     if (!Query)
         reason = "No query supplied.";
-    else if (queryConstraints < Constraints.size())
+    else if (std::any_of(Constraints.begin(), Constraints.end(),
+                         [](const CONSTRAINT &c) { return !c.queryConstraint; }))
         reason = "The program contains integrity constraints.";
     else if (!WConstraints.empty())
         reason = "The program contains weak constraints.";
     else if (aggregates)
         reason = "The program contains aggregates.";
+    else if (hasFunctionTerms(IDB, Constraints, Query.get()))
+        reason = "The program contains function terms.";
     else if (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) {
         if (IDB.empty()) reason = "IDB is empty or has become empty due to optimizations.";
     } else if (!OptionMagicSetsExplicit) {
@@ -322,8 +330,13 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
         exitWithError("Options -OGo0 and -OGo1 are not applicable if builtins are used.");
     bool errorOccurred = false;
     bool ok;
+    // The fast path never consults I, so the facts of rule-defined predicates (which the reader
+    // keeps in I) would stay undecided atoms of the ground program and the search would treat
+    // them as unknown; such a program goes to the general grounder unless only its residual
+    // program is printed.
+    bool factsInI = !I.positive.empty() && !settings.instantiate;
     if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround &&
-        IsQueryGround && !hasBuiltins) {
+        IsQueryGround && !hasBuiltins && !factsInI) {
         ok = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, GroundIDB,
                                       GroundConstraints, GroundWConstraints, ViolatedWConstraints,
                                       settings.instantiate);

@@ -39,9 +39,10 @@ void pushInternalConstraint(CONJUNCTION &&body) {
     Constraints.push_back(std::move(c));
 }
 
-// A constraint of the query, counted.
+// A constraint of the query, counted and marked: magic sets accept no other constraint.
 void addInternalConstraint(CONJUNCTION &&body, unsigned &counter) {
     pushInternalConstraint(std::move(body));
+    Constraints.back().queryConstraint = true;
     ++counter;
 }
 

@@ -2,6 +2,8 @@
 
 #include "driver/child.h"
 #include "driver/exit.h"
+#include "driver/pipeline.h"
+#include "driver/stats.h"
 #include "frontends/diag/diagnosis.h"
 #include "frontends/plan/planning.h"
 #include "frontends/sql/sql.h"
@@ -10,6 +12,7 @@
 #include "model/failure.h"
 #include "parser/termination.h"
 #include "rewrite/inheritance.h"
+#include "rewrite/magic.h"
 #include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
 #include "search/generate.h"
@@ -21,10 +24,6 @@
 namespace kex {
 
 namespace {
-
-void zeroTimerLine(std::ostream &out, const char *label) {
-    out << label << TIMER() << std::endl;
-}
 
 DIAG_SETTINGS diagnosisSettings() {
     return DIAG_SETTINGS{OptionFrontend, FDiag, OptionSilent};
@@ -95,7 +94,14 @@ void subsumptionStage() {
     if (!SubsumptionCheckingRewriting(IDB, 0)) SafeExit(EXIT_STATUS_ERROR);
 }
 
-void magicSetsStage() {}
+void magicSetsStage() {
+    MAGIC_SETTINGS settings;
+    settings.explicitly = OptionMagicSetsExplicit;
+    settings.optimised = OptionOptimizedDisjunctiveMagicSets;
+    settings.subsumptionAfterward = OptionSubsumptionCheckingAfterDMS;
+    MagicSets magic(IDB, Constraints, WConstraints, Query.get(), IsQueryGround, settings);
+    if (!magic.rewrite(IsQueryGround)) queryRuleRemoved = true;
+}
 
 void inheritanceStage() {
     OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
@@ -153,44 +159,69 @@ void depgraphDumpStage() {
 // ---------------------------------------------------------------------------------------------
 // Model search
 
-void modelSearchStage(const SEARCH_SETUP &) {
-    notAvailable("The model search");
+namespace {
+
+SEARCH_OPTIONS searchOptions() {
+    SEARCH_OPTIONS options;
+    options.statsLevel = OptionStatsLevel;
+    options.partialChecksForwards = OptionPartialChecksForwards;
+    options.positivePTsOnly = !OptionUseOldPTs;
+    options.modelCheckMode = OptionModelCheckMode;
+    options.printFacts = OptionPrintFacts;
+    return options;
 }
 
-void printGeneratorStatistics(const MODEL_GENERATOR &, std::ostream &) {}
+} // namespace
 
-void printGeneratorTimers(const MODEL_GENERATOR *, std::ostream &out) {
-    // The lines of a generator that never searched: every time is zero.
-    zeroTimerLine(out, "Model Generator time      : ");
-    if (OptionStatsLevel > 1) {
-        zeroTimerLine(out, " DS Initialisation        : ");
-        zeroTimerLine(out, " Depgraph                 : ");
-        zeroTimerLine(out, " Well-founded computation : ");
-        zeroTimerLine(out, " PT computation           : ");
-        zeroTimerLine(out, " Frontend callbacks       : ");
+void modelSearchStage(const SEARCH_SETUP &setup) {
+    // The SQL front-end prints tuples of decided programs only; it has no model callback.
+    if (OptionFrontend == FRONTEND_SQL) notAvailable("The model search");
+    unsigned models = setup.modelLimit;
+    bool groundWeak = !GroundWConstraints.empty() || !ViolatedWConstraints.empty();
+    MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB,
+                              &I, models, &setup.costBound, setup.flags, callback, callbackCheck,
+                              hasAggregates, &setup.violatedCost, groundWeak, !WConstraints.empty(),
+                              OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
+                              AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence,
+                              HeuristicCombinationSequence, searchOptions());
+    // The well-founded mode leaves aggregates undefined; everything else needs their
+    // propagation, and a model check over a head cycle needs the inner check.
+    if (!optionWellFounded && generator.hasGroundAggregates())
+        notAvailable("The model search over undecided aggregates");
+    if (!setup.consequencesOnly && (setup.flags & MODEL_GENERATOR::FLAG_MODEL_CHECKS) &&
+        generator.hasHeadCycles())
+        notAvailable("The model check of programs with head cycles");
+    if (setup.consequencesOnly) {
+        generator.detcons(optionWellFounded);
+    } else {
+        generator.run();
+        secondSearchPass(generator, setup.modelLimit, setup.violatedCost,
+                         [&generator] { generator.run(); });
     }
-    zeroTimerLine(out, "Model Checker time        : ");
-    zeroTimerLine(out, " Total Model Check time   : ");
-    zeroTimerLine(out, " Partial Model Check time : ");
-    if (OptionStatsLevel > 1) {
-        zeroTimerLine(out, "  Quick Partial Check time: ");
-        out << "Worst single MC time      : 0s" << std::endl;
-        out << "Worst single inner MC time: 0s" << std::endl;
-        out << "Max. atoms for inner MC   : 0" << std::endl;
+    if (OptionStatsLevel != 0) PrintFinalStatistics(&generator);
+    SafeExit(0);
+}
+
+void printGeneratorStatistics(const MODEL_GENERATOR &generator, std::ostream &out) {
+    generator.printStatistics(out);
+}
+
+void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
+    if (generator != nullptr) {
+        generator->printTimers(out);
+        return;
     }
+    // A run without a generator prints the times of an empty one.
+    MODEL_GENERATOR empty;
+    empty.options = searchOptions();
+    empty.printTimers(out);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-const char *frontendUnavailable(FRONTEND frontend) {
-    switch (frontend) {
-    case FRONTEND_PLANNING_C:
-    case FRONTEND_PLANNING_K:
-        return "The planning frontend";
-    default:
-        return nullptr;
-    }
+const char *frontendUnavailable(FRONTEND) {
+    return nullptr;
 }
 
 void installFrontend(FRONTEND frontend) {
@@ -203,6 +234,18 @@ void installFrontend(FRONTEND frontend) {
     if (frontend == FRONTEND_SQL) {
         // No model callback: only a program that instantiation decides prints its tuples.
         CallbackAfterGrounding = SQLAfterGrounding;
+        return;
+    }
+    if (frontend == FRONTEND_PLANNING_C || frontend == FRONTEND_PLANNING_K) {
+        // The translation runs at once: the driver calls CallbackAfterParsing next.
+        takePlanSettings();
+        callback = PlanCallback;
+        callbackCheck = PlanCallbackCheck;
+        CallbackAfterParsing = []() {
+            PlanCallbackAfterParsing();
+            givePlanSettingsBack();
+        };
+        CallbackAfterGrounding = PlanCallbackAfterGrounding;
         return;
     }
     if (const char *what = frontendUnavailable(frontend)) notAvailable(what);

@@ -234,7 +234,8 @@ public:
 // form carries search counters.
 template <class L>
 struct CONSTRAINT_FIELDS {
-    bool internal = false; // added by the system (strong negation, query)
+    bool internal = false;        // added by the system (strong negation, query)
+    bool queryConstraint = false; // added by the query handling
 };
 
 template <>

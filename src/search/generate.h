@@ -1,26 +1,131 @@
-// The model generator as the driver and its model callbacks see it.
+// The model generator: the search for the stable models of a ground program.
 //
-// The search itself (construction over the ground program, run, detcons, statistics printers)
-// belongs to the model search and is not built yet; this header holds the members that the
-// callbacks read and write (answer counting, the first-answer timer, the stop request, the
-// optimisation mode) and those that the driver's second search pass uses (the best model and
-// the lower bound). The model search extends this class; it keeps these members and their
-// meaning.
+// The driver builds one generator over the ground program after instantiation and either runs
+// the search (run) or prints the deterministic consequences (detcons); the callbacks read and
+// write the members of the first block below (answer counting, the first-answer timer, the
+// stop request, the optimisation mode) and the driver's second search pass uses the best model
+// and the lower bound.
+//
+// The generator does not own the ground program: it keeps its counters inside the ground rules
+// and constraints and restores them when a run ends. Every change the search makes is logged
+// (the interpretation trails its values and costs, the counter and support stacks everything
+// else) and undone level by level. Propagation walks the occurrence lists of the atom that
+// changed and decides every inference by comparing counters.
+//
+// Files: generator.cpp (construction, occurrence tables, initialisation, undo), propagate.cpp
+// (propagation), search.cpp (the search loop, candidates, optimisation), check.cpp (the model
+// check and the counter check mode), wellfounded.cpp (initial propagation, detcons),
+// stats.cpp (statistics).
 #pragma once
 
+#include "model/atomset.h"
 #include "model/cost.h"
+#include "model/depgraph.h"
 #include "model/gatom.h"
+#include "model/rule.h"
 #include "search/callbacks.h"
 
+#include <cassert>
+#include <cstdint>
 #include <memory>
+#include <ostream>
+#include <span>
+#include <vector>
 
 namespace kex {
+
+// An undo log of values kept outside the interpretation: (address, old value) entries with
+// lazily written level markers (an entry with a null address opens the level its value names).
+template <class T>
+class STACK {
+public:
+    struct ELEMENT {
+        T *address; // null for a level marker
+        T value;    // the old value, or the level a marker opens
+    };
+
+    // Logs *address under level L, first writing the markers of the levels not yet opened.
+    void push(int L, T *address) {
+        while (level < L) {
+            ++level;
+            elements.push_back({nullptr, static_cast<T>(level)});
+        }
+        elements.push_back({address, *address});
+    }
+    // Restores everything logged above level L.
+    void undoTo(int L) {
+        if (level <= L) return;
+        while (!elements.empty()) {
+            ELEMENT e = elements.back();
+            elements.pop_back();
+            if (e.address != nullptr)
+                *e.address = e.value;
+            else if (static_cast<int>(e.value) == L + 1)
+                break;
+        }
+        level = L;
+    }
+    // Restores everything; the level stays.
+    void undoAll() {
+        while (!elements.empty()) {
+            ELEMENT e = elements.back();
+            elements.pop_back();
+            if (e.address != nullptr) *e.address = e.value;
+        }
+    }
+    void reset() {
+        elements.clear();
+        level = -1;
+    }
+    bool empty() const { return elements.empty(); }
+
+    std::vector<ELEMENT> elements;
+    int level = -1; // the last level a marker was written for
+};
+
+// Per-atom lists of element numbers in one flat array: the list of atom a is
+// items[start[a], start[a + 1]).
+struct OCCURRENCES {
+    std::vector<uint32_t> start; // one more entry than atoms
+    std::vector<uint32_t> items;
+
+    std::span<const uint32_t> operator[](uint32_t a) const {
+        return {items.data() + start[a], items.data() + start[a + 1]};
+    }
+    bool empty(uint32_t a) const { return start[a] == start[a + 1]; }
+    void clear() {
+        start = {};
+        items = {};
+    }
+};
+
+// What one look-ahead changed; propagation counts into it, the branching heuristics read it.
+struct HeuristicCounters {
+    unsigned mbtEliminated = 0, mbt2Eliminated = 0, mbt3Eliminated = 0;
+    unsigned mbtIntroduced = 0, mbt2Introduced = 0, mbt3Introduced = 0;
+    unsigned satisfiedRules = 0, satisfiedRulesStrict = 0, bodiesTrue = 0, atomsAssigned = 0;
+    unsigned nonHCFRulesTrueBody = 0, nonHCFAtomsTrue = 0;
+    std::unique_ptr<COST> heuristicCost;    // null without weak-constraint levels
+    std::unique_ptr<COST> eliminatedWCCost; // weights of weak constraints made satisfied
+
+    void reset();
+};
+
+// The settings of the search that the command line gives.
+struct SEARCH_OPTIONS {
+    int statsLevel = 0;                 // 0, 1 "-stats", 2 "-stats++"
+    bool partialChecksForwards = false; // "-OPf"
+    bool positivePTsOnly = false;       // "--pospts"
+    unsigned modelCheckMode = 0;        // "-OMm="
+    bool printFacts = true;             // "-nofacts" clears it (detcons)
+};
 
 class MODEL_GENERATOR {
 public:
     enum SEARCH_STATE { SEARCH_CONTINUE = 0, SEARCH_STOP = 1, SEARCH_BACKTRACK = 2 };
     enum FLAGS : unsigned { FLAG_HCF = 1, FLAG_MODEL_CHECKS = 2, FLAG_GUS = 4 };
 
+    // ----- read and written by the callbacks and the driver -----
     unsigned answerSetsComputed = 0; // answer sets known optimal, counted before the callback
     unsigned answerSetsPrinted = 0;  // answers the callbacks reported; only they count it
     unsigned maxModels = 0;          // "-n=", 0 = no limit
@@ -39,6 +144,208 @@ public:
     MODEL_CALLBACK callback = nullptr;     // the stored model callback
     std::unique_ptr<GINTERPRET> bestModel; // copy of the best model so far, null before one
     std::unique_ptr<COST> lowerBound;      // cost a model must reach to be known optimal
+
+    // ----- construction -----
+    // The empty generator of the final statistics: nothing to search, model checks on.
+    MODEL_GENERATOR() = default;
+    MODEL_GENERATOR(GRULES &rules, GCONSTRAINTS &constraints, GWEAKCONSTRAINTS &weakConstraints,
+                    const CONJUNCTION *query, const VATOMSET *facts,
+                    const INTERPRET *interpretation, const unsigned &models, const COST *costBound,
+                    unsigned flags, MODEL_CALLBACK callback, MODEL_CALLBACK callbackCheck,
+                    bool hasAggregates, const COST *violatedCost, bool groundWeakConstraintsExist,
+                    bool weakConstraintsExist, bool traceWeakConstraints, bool costBoundGiven,
+                    unsigned costLevels, unsigned aggregateFunctionCount,
+                    std::vector<unsigned> heuristicSequence,
+                    std::vector<unsigned> combinationSequence, const SEARCH_OPTIONS &options);
+    MODEL_GENERATOR(const MODEL_GENERATOR &) = delete;
+    MODEL_GENERATOR &operator=(const MODEL_GENERATOR &) = delete;
+    ~MODEL_GENERATOR();
+
+    // What this build cannot search yet: a ground graph with a head cycle (its model check
+    // needs the satisfiability procedure) and ground aggregate atoms.
+    bool hasHeadCycles() const;
+    bool hasGroundAggregates() const;
+
+    // ----- public operations -----
+    void run();
+    void detcons(bool wellFounded);
+    void printStatistics(std::ostream &out) const;
+    void printTimers(std::ostream &out) const;
+
+    SEARCH_OPTIONS options; // the empty generator of the statistics takes the driver's too
+
+    // ----- test hooks -----
+    // After every propagation and every level close, recompute every counter and support count
+    // from the interpretation and end the run with an internal error on any difference.
+    bool checkCounters = false;
+    // Recomputes the counters of every rule and constraint and the support counts from I and
+    // compares them with the stored ones; true when something differs.
+    bool countersDiffer(const GINTERPRET &I) const;
+
+    // ----- statistics -----
+    unsigned maxLevel = 0;
+    std::vector<unsigned> levelCounts;
+    unsigned inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0;
+    unsigned answerSetCandidates = 0, modelChecks = 0, forwardChecks = 0;
+    unsigned failedForwardChecks = 0, backtrackingChecks = 0, quickBacktrackingChecks = 0;
+    unsigned lookaheadsPerformed = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
+    bool initiallyInconsistent = false;
+
+    TIMER initialisationTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer;
+    TIMER partialCheckTimer, quickCheckTimer, ptTimer;
+
+    // ----- state (public for the tests) -----
+    std::unique_ptr<COST> bestCost; // null until the first initial propagation
+    std::unique_ptr<COST> costBound;
+    HeuristicCounters heuristicCounters;
+
+private:
+    // The possibly-true literal walk over the rules.
+    struct PT {
+        uint32_t rule = 0;     // current rule
+        uint32_t position = 0; // of the literal in the head or in the body
+        bool headMode = true;  // a head atom (else a negative body literal)
+    };
+    // One open level of the search: the state of its loop over possibly-true literals.
+    struct FRAME {
+        PT walk;
+        GLITERAL literal;      // the literal being tried
+        bool first = true;     // its first value is the literal itself
+        bool counted = false;  // a choice at this level has succeeded
+        size_t chosenMark = 0; // length of chosenAtomList when the literal was assumed
+        bool inChild = false;  // the literal's level is open
+    };
+    using PENDING = std::pair<TruthValue, uint32_t>;
+
+    // generator.cpp
+    void dedupeHeads();
+    void buildOccurrences();
+    bool initialiseLinearDataStructures(GINTERPRET &I);
+    bool initialiseRules(const GINTERPRET &I);
+    bool initialiseConstraints(const GINTERPRET &I);
+    void initialiseWeakConstraints(GINTERPRET &I);
+    void initNonHCFRules();
+    void done();
+    void closeLevel(GINTERPRET &I, size_t chosenMark);
+    void seedCostLevels(COST &cost) const;
+
+    // propagate.cpp
+    bool Propagate(GINTERPRET &I);
+    void Propagate_Derive_False(uint32_t a, GINTERPRET &I);
+    void Propagate_Derive_MustBeTrue(uint32_t a, GINTERPRET &I);
+    void Propagate_Derive_TrueFromUndefined(uint32_t a, GINTERPRET &I);
+    void Propagate_Derive_TrueFromMustBeTrue(uint32_t a, GINTERPRET &I);
+    bool PropagateNegative(uint32_t a, GINTERPRET &I);
+    bool PropagateMustBeTrue(uint32_t a, GINTERPRET &I);
+    bool PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I);
+    bool PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I);
+    bool Propagate_RuleBecomesSatisfiedByBody(GRULE &r, GINTERPRET &I);
+    bool Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a, GINTERPRET &I);
+    bool Propagate_DeriveFromRule(const GRULE &r, GINTERPRET &I);
+    bool Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I);
+    bool Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTERPRET &I);
+    bool Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERPRET &I);
+    bool withdrawSupport(uint32_t h, GINTERPRET &I);
+    bool withdrawTrueHeadSupport(GRULE &r);
+    bool weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I);
+    bool possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT &w, const COST &current);
+    void satisfyConstraint(GCONSTRAINT &c);
+    void satisfyWeakConstraint(GWEAKCONSTRAINT &w);
+    void bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool countBodiesTrue);
+    void setCounter(uint32_t &counter, uint32_t value) {
+        counterStack.push(level, &counter);
+        counter = value;
+    }
+    void decrement(uint32_t &counter) {
+        assert(counter > 0 && "counter below zero");
+        setCounter(counter, counter - 1);
+    }
+    void setSupport(uint32_t a, uint32_t value) {
+        supportStack.push(level, &potentiallySupportingRules[a]);
+        potentiallySupportingRules[a] = value;
+    }
+
+    // search.cpp
+    void findModelsContaining(GINTERPRET &I);
+    bool openLevel(GINTERPRET &I); // steps of a level up to its first literal
+    bool levelLoop(GINTERPRET &I); // the rest of a level after its literal's level closed
+    void assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I);
+    bool assumeComplementaryPTLiteral(bool first, const GLITERAL &literal, GINTERPRET &I);
+    bool findNextPTRule(PT &pt, bool wrap, const GINTERPRET &I) const;
+    bool nextPTLiteral(PT &pt, const GINTERPRET &I) const;
+    bool qualifies(uint32_t r, PT &pt, const GINTERPRET &I) const;
+    GLITERAL literalOf(const PT &pt) const;
+    void foundModelCandidate(GINTERPRET &I);
+    bool Totalise(GINTERPRET &I);
+    void foundStableModel(const GINTERPRET &I);
+    void choose(uint32_t a);
+    void verifyCounters(const GINTERPRET &I) const;
+
+    // check.cpp
+    bool checkModel(GINTERPRET &I, GATOMSET *unfounded, bool *found);
+    bool supportStep(const GINTERPRET &I);
+
+    // wellfounded.cpp
+    bool ComputeWellFounded(GINTERPRET &I);
+
+    bool holds(TruthValue v) const { return v == TV_MUST_BE_TRUE || v > 3; }
+    uint32_t openBody(const GRULE &r) const {
+        return (r.undefPosBody - r.mbtPosBody) + r.undefNegBody;
+    }
+    uint32_t openCount(const GRULE &r) const { return r.undefHead + openBody(r); }
+    bool bodyFullyTrue(const GRULE &r) const { return r.undefPosBody == 0 && r.undefNegBody == 0; }
+    static std::span<const GATOM> headOf(const GRULE &r) {
+        return r.head ? std::span<const GATOM>(r.head->atoms) : std::span<const GATOM>();
+    }
+
+    // The ground program, not owned.
+    GRULES *rules = nullptr;
+    GCONSTRAINTS *constraints = nullptr;
+    GWEAKCONSTRAINTS *weakConstraints = nullptr;
+    const CONJUNCTION *query = nullptr;
+    const VATOMSET *edb = nullptr;
+    const INTERPRET *interpretation = nullptr;
+    unsigned flags = FLAG_MODEL_CHECKS;
+    MODEL_CALLBACK callbackCheck = nullptr;
+    bool hasAggregates = false;
+    unsigned costLevels = 0;
+    unsigned aggregateFunctionCount = 0;
+    std::vector<unsigned> heuristicSequence, combinationSequence;
+    std::unique_ptr<DEPGRAPH<GATOM>> groundGraph;
+
+    // Per atom, fixed at construction.
+    std::vector<unsigned char> aggregateAtom;   // its predicate is an aggregate
+    std::vector<unsigned char> nonHCFComponent; // its component has a head cycle
+    std::vector<uint32_t> usedCostLevels;       // levels some weak constraint adds to
+
+    // Occurrence tables, by atom.
+    OCCURRENCES headOccurrences, posBodyOccurrences, negBodyOccurrences;
+    OCCURRENCES posConstraintOccurrences, negConstraintOccurrences;
+    OCCURRENCES posWeakOccurrences, negWeakOccurrences;
+    std::vector<uint32_t> potentiallySupportingRules;
+
+    // Undo logs and queues.
+    STACK<uint32_t> counterStack;
+    STACK<uint32_t> supportStack;
+    std::vector<PENDING> propagationQueue;
+    size_t queueHead = 0;
+
+    int level = 0;
+    bool wellFoundedMode = false;
+    bool costChanged = false;
+    std::unique_ptr<GATOMSET> chosenAtoms;
+    std::vector<uint32_t> chosenAtomList;
+    GATOMSET unfoundedSet;
+    bool unfoundedSetFound = false;
+    unsigned lastCheckedLevel = 0;
+    unsigned lastCandidateLevel = 0;
+    std::vector<FRAME> frames; // the open levels of the search, innermost last
+    COST scratchCost;          // a cost plus one weight, without allocating
+
+    // Scratch of the support step, sized once.
+    std::vector<unsigned char> supportSet;
+    std::vector<uint32_t> supportBodyCount;
+    std::vector<uint32_t> supportWork;
 };
 
 } // namespace kex

@@ -7,6 +7,7 @@
 //     compare: sets                   optional: exact (default) or sets
 //     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
 //     requires: search                optional: skipped while the model search is not built
+//     requires: secure plan checks    optional: skipped, the named stage is not built yet
 //     readback: no                    optional: the residual program is not read back (why:
 //                                     in a comment; see residualReadBack)
 //     === file prog.kex               a file written into the run's working folder
@@ -25,7 +26,9 @@
 // With "compare: sets" a line holding a model ("{a, b}", possibly after a label such as
 // "Best model: ") has its atoms sorted, and the lines of each stream are compared as a
 // multiset: models come in the order instantiation and search meet them. A line
-// "Diagnosis: h1 h2" has its hypotheses sorted the same way.
+// "Diagnosis: h1 h2" has its hypotheses sorted the same way, and so have the literals of a
+// plan's "STATE n: ", "ACTIONS: " and "PLAN...: " lines (each step of a plan line on its own,
+// its "  COST: " left as it is).
 //
 // What a run with "-instantiate" prints must read back as a program: every such run that ends
 // with status 0 also reads its standard output back (see residualReadBack).
@@ -50,6 +53,7 @@ struct CASE {
     std::string args;
     bool sets = false;
     bool requiresSearch = false;
+    std::string requiresMissing; // a stage that is not built: the run is skipped
     bool readBack = true;
     std::vector<std::string> normalize;
     std::vector<std::pair<std::string, std::string>> files;
@@ -138,6 +142,8 @@ bool parseCase(const std::string &text, std::vector<std::pair<std::string, CASE>
                 c->normalize.push_back(value);
             else if (key == "requires" && value == "search")
                 c->requiresSearch = true;
+            else if (key == "requires")
+                c->requiresMissing = value;
             else if (key == "readback" && value == "no")
                 c->readBack = false;
             else {
@@ -264,6 +270,40 @@ std::vector<std::string> splitItems(const std::string &text) {
     return items;
 }
 
+// The literals of one step of a plan, sorted.
+std::string sortedStep(const std::string &step) {
+    std::vector<std::string> literals = splitAtoms(step);
+    std::sort(literals.begin(), literals.end());
+    std::string out;
+    for (size_t i = 0; i < literals.size(); ++i)
+        out += (i ? ", " : "") + literals[i];
+    return out;
+}
+
+// A "STATE", "ACTIONS" or "PLAN" line with the literals of each step sorted.
+bool canonicalPlanLine(std::string &line) {
+    bool plan = line.rfind("PLAN", 0) == 0;
+    if (!plan && line.rfind("STATE ", 0) != 0 && line.rfind("ACTIONS: ", 0) != 0) return false;
+    size_t colon = line.find(": ");
+    if (colon == std::string::npos) return false;
+    std::string label = line.substr(0, colon + 2), rest = line.substr(colon + 2), cost;
+    if (size_t at = rest.find("  COST: "); plan && at != std::string::npos) {
+        cost = rest.substr(at);
+        rest.erase(at);
+    }
+    std::string out = label;
+    size_t start = 0;
+    for (;;) {
+        size_t end = plan ? rest.find("; ", start) : std::string::npos;
+        out += sortedStep(rest.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) break;
+        out += "; ";
+        start = end + 2;
+    }
+    line = out + cost;
+    return true;
+}
+
 std::string canonical(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -276,6 +316,10 @@ std::string canonical(const std::string &text) {
             line = diagnosis;
             for (const auto &item : items)
                 line += " " + item;
+            lines.push_back(line);
+            continue;
+        }
+        if (canonicalPlanLine(line)) {
             lines.push_back(line);
             continue;
         }
@@ -340,6 +384,7 @@ public:
         : file(std::move(file)), c(std::move(c)), runName(std::move(runName)) {}
     void TestBody() override {
         if (c.requiresSearch && !searchAvailable()) GTEST_SKIP() << "needs the model search";
+        if (!c.requiresMissing.empty()) GTEST_SKIP() << "needs " << c.requiresMissing;
         fs::path dir = fs::temp_directory_path() /
                        ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string() +
                         (runName.empty() ? "" : "-" + runName));

@@ -29,6 +29,14 @@ std::string zeroCost(const std::string &expectedCost) {
     return out;
 }
 
+// Programs whose weak constraints have no ground instance at all.
+bool everyModelOptimal(const fs::path &program) {
+    static const char *const names[] = {"weak-003.kex", "weak-005.kex", "weak-007.kex",
+                                        "weak-016.kex", "weak-027.kex"};
+    std::string name = program.filename().string();
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 } // namespace
 
 TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
@@ -46,6 +54,14 @@ TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
         std::vector<std::string> got = answerOf(r.out);
         if (!got.empty() && got.back() == "cost <0>" && !expected.empty())
             got.back() = zeroCost(expected.back());
+        if (everyModelOptimal(program)) {
+            // Every answer set is optimal, but the corpus lists only the one the independent
+            // solver stopped at: it must be among them, with the same cost.
+            ASSERT_EQ(expected.size(), 2u) << program;
+            EXPECT_NE(std::find(got.begin(), got.end(), expected[0]), got.end()) << program;
+            EXPECT_EQ(got.back(), expected[1]) << program;
+            continue;
+        }
         EXPECT_EQ(got, expected) << program;
     }
 }

@@ -105,6 +105,7 @@ TEST_F(Pipeline, MagicSetsReasonsUnderAnExplicitOption) {
         if (row.query) Query = std::make_unique<CONJUNCTION>(body({pos(atom("ms_q"))}));
         // One constraint the query handling added, counted as such.
         Constraints.push_back(CONSTRAINT(body({neg(atom("ms_q"))})));
+        Constraints.back().queryConstraint = true;
         if (row.ownConstraint) Constraints.push_back(CONSTRAINT(body({pos(atom("ms_c"))})));
         if (row.weak)
             WConstraints.push_back(

@@ -65,7 +65,10 @@ RUN_ANSWER answerOf(const PROCESS_RESULT &r, bool weak, const std::string &expec
     a.answer = a.models;
     // Every model has the optimum cost; a program that instantiation decides prints "<0>" when
     // nothing is violated.
-    bool zero = expectedCost.find_first_of("123456789") == std::string::npos;
+    bool zero = true; // every weight (between "[" and ":") is 0
+    for (size_t at = expectedCost.find('['); at != std::string::npos;
+         at = expectedCost.find('[', at + 1))
+        zero = zero && expectedCost.compare(at, 3, "[0:") == 0;
     for (const std::string &c : got.costs)
         if (c != expectedCost && !(zero && c == "<0>"))
             a.wrong += "cost " + c + ", expected " + expectedCost + "\n";
@@ -78,6 +81,15 @@ std::string joined(const std::vector<std::string> &lines) {
     for (const auto &l : lines)
         out += "  " + l + "\n";
     return out;
+}
+
+// Programs whose weak constraints have no ground instance at all, so that every answer set
+// costs nothing.
+bool everyModelOptimal(const fs::path &program) {
+    static const char *const names[] = {"weak-003.kex", "weak-005.kex", "weak-007.kex",
+                                        "weak-016.kex", "weak-027.kex"};
+    std::string name = program.filename().string();
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 // Whether the run declined the program as one it cannot decide: status 1, nothing printed and
@@ -113,6 +125,15 @@ TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
         ++checked;
         RUN_ANSWER got = answerOf(all, weak, cost);
         EXPECT_EQ(got.wrong, "") << program;
+        if (everyModelOptimal(program)) {
+            // Every answer set is optimal, but the corpus lists only the one the independent
+            // solver stopped at: it must be among those printed.
+            ASSERT_EQ(expected.size(), 2u) << program;
+            EXPECT_NE(std::find(got.models.begin(), got.models.end(), expected[0]),
+                      got.models.end())
+                << program;
+            continue;
+        }
         EXPECT_EQ(got.answer, expected) << program << "\nprinted:\n"
                                         << joined(got.answer) << "expected:\n"
                                         << joined(expected);

@@ -17,6 +17,7 @@
 
 #include "model/atom.h"
 #include "model/atomset.h"
+#include "model/frontend.h"
 #include "model/gatom.h"
 #include "model/rule.h"
 
@@ -41,8 +42,8 @@ enum PLAN_MODE_BITS : int {
     PLAN_INTERACTIVE = 4, // ask after each plan
 };
 enum PLAN_LANGUAGE : int {
-    PLAN_LANGUAGE_C = 6,
-    PLAN_LANGUAGE_K = 7,
+    PLAN_LANGUAGE_C = FRONTEND_PLANNING_C,
+    PLAN_LANGUAGE_K = FRONTEND_PLANNING_K,
 };
 
 struct PLAN_SETTINGS {
@@ -102,8 +103,9 @@ struct KRULE {
 
     // Completes the law with the requires literals that bind its atoms (translate.cpp).
     void save();
-    // Writes the law as one rule or constraint and parses it; a rejected text ends the run.
-    void translate();
+    // Writes the law as one rule or constraint and parses it; false when the program reader
+    // rejected the text (it has reported why).
+    bool translate();
 };
 
 // Declared names in name order, each with its arity (parameters + 1) and its place in
@@ -201,6 +203,9 @@ bool PlanCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINT
 bool printPlan(const INTERPRET &facts, const GINTERPRET *model, bool notFirst, bool withCosts);
 // Sets in plan every action atom true in the model.
 void extractPlanFromGInterpret(const GINTERPRET &model, GATOMSET &plan);
+// The same plan as its action atoms in increasing index order: how plans are kept and
+// compared.
+std::vector<uint32_t> planActions(const GINTERPRET &model);
 
 // One answer line of the interactive questions: true when it begins with "y". The rest of a
 // long line is discarded; the end of the input or a read error answers no.

@@ -1,0 +1,339 @@
+// Construction of the model generator, its occurrence tables and counters, and the undo of a
+// level.
+#include "search/generate.h"
+
+#include <algorithm>
+
+namespace kex {
+
+namespace {
+
+// Builds per-atom lists in one flat array: visit(emit) calls emit(atom, item) for every entry
+// in list order; it runs twice, once to count and once to fill.
+template <class VISIT>
+void buildLists(OCCURRENCES &table, size_t atoms, VISIT &&visit) {
+    table.start.assign(atoms + 1, 0);
+    visit([&](uint32_t a, uint32_t) { ++table.start[a + 1]; });
+    for (size_t a = 0; a < atoms; ++a)
+        table.start[a + 1] += table.start[a];
+    table.items.assign(table.start[atoms], 0);
+    std::vector<uint32_t> fill(table.start.begin(), table.start.end() - 1);
+    visit([&](uint32_t a, uint32_t item) { table.items[fill[a]++] = item; });
+}
+
+} // namespace
+
+void HeuristicCounters::reset() {
+    mbtEliminated = mbt2Eliminated = mbt3Eliminated = 0;
+    mbtIntroduced = mbt2Introduced = mbt3Introduced = 0;
+    satisfiedRules = satisfiedRulesStrict = bodiesTrue = atomsAssigned = 0;
+    nonHCFRulesTrueBody = nonHCFAtomsTrue = 0;
+    if (heuristicCost) *heuristicCost = COST(heuristicCost->getLevels(), 0);
+    if (eliminatedWCCost) *eliminatedWCCost = COST(eliminatedWCCost->getLevels(), 0);
+}
+
+MODEL_GENERATOR::MODEL_GENERATOR(
+    GRULES &rules, GCONSTRAINTS &constraints, GWEAKCONSTRAINTS &weakConstraints,
+    const CONJUNCTION *query, const VATOMSET *facts, const INTERPRET *interpretation,
+    const unsigned &models, const COST *costBound, unsigned flags, MODEL_CALLBACK callback,
+    MODEL_CALLBACK callbackCheck, bool hasAggregates, const COST *violatedCost,
+    bool groundWeakConstraintsExist, bool weakConstraintsExist, bool traceWeakConstraints,
+    bool costBoundGiven, unsigned costLevels, unsigned aggregateFunctionCount,
+    std::vector<unsigned> heuristicSequence, std::vector<unsigned> combinationSequence,
+    const SEARCH_OPTIONS &options)
+    : maxModels(models), groundWeakConstraintsExist(groundWeakConstraintsExist),
+      weakConstraintsExist(weakConstraintsExist), traceWeakConstraints(traceWeakConstraints),
+      optimumKnown(costLevels == 0), costBoundGiven(costBoundGiven), callback(callback),
+      rules(&rules), constraints(&constraints), weakConstraints(&weakConstraints), query(query),
+      edb(facts), interpretation(interpretation), flags(flags), callbackCheck(callbackCheck),
+      hasAggregates(hasAggregates), costLevels(costLevels),
+      aggregateFunctionCount(aggregateFunctionCount),
+      heuristicSequence(std::move(heuristicSequence)),
+      combinationSequence(std::move(combinationSequence)), scratchCost(costLevels, 0) {
+    this->options = options;
+    // Unfounded-set propagation is not part of this build: without it a head-cycle-free
+    // program still needs its model checks, so the flag is dropped rather than trusted.
+    this->flags &= ~static_cast<unsigned>(FLAG_GUS);
+    if (costLevels > 0) {
+        heuristicCounters.heuristicCost = std::make_unique<COST>(costLevels, 0);
+        heuristicCounters.eliminatedWCCost = std::make_unique<COST>(costLevels, 0);
+    }
+    this->costBound = costBound ? std::make_unique<COST>(*costBound) : std::make_unique<COST>();
+    lowerBound = violatedCost ? std::make_unique<COST>(*violatedCost) : std::make_unique<COST>();
+
+    dedupeHeads();
+    depgraphTimer.start();
+    groundGraph = std::make_unique<DEPGRAPH<GATOM>>(rules, GCONSTRAINTS(), 0);
+    depgraphTimer.stop();
+
+    size_t atoms = GINTERPRET::SIZE;
+    const GATOM_TABLE &table = GATOM::table();
+    aggregateAtom.assign(atoms, 0);
+    nonHCFComponent.assign(atoms, 0);
+    for (size_t a = 0; a < atoms && a < table.size(); ++a)
+        aggregateAtom[a] = table[a].isAggregate() ? 1 : 0;
+    for (unsigned long c = 0; c < groundGraph->getComponentCount(); ++c) {
+        if (groundGraph->isHCF(static_cast<unsigned>(c))) continue;
+        for (unsigned node : groundGraph->getComponent(static_cast<unsigned>(c)))
+            if (node < atoms) nonHCFComponent[node] = 1;
+    }
+    std::vector<unsigned char> used(static_cast<size_t>(costLevels) + 1, 0);
+    for (const GWEAKCONSTRAINT &w : weakConstraints) {
+        int l = w.level.getInt();
+        if (l >= 1 && static_cast<unsigned>(l) <= costLevels) used[static_cast<size_t>(l)] = 1;
+    }
+    for (unsigned l = 1; l <= costLevels; ++l)
+        if (used[l]) usedCostLevels.push_back(l);
+    unfoundedSet = GATOMSET();
+}
+
+MODEL_GENERATOR::~MODEL_GENERATOR() = default;
+
+bool MODEL_GENERATOR::hasHeadCycles() const {
+    return groundGraph && !groundGraph->isHCF();
+}
+
+bool MODEL_GENERATOR::hasGroundAggregates() const {
+    auto isAggregate = [&](const GLITERAL &l) { return aggregateAtom[l.atom.index] != 0; };
+    auto anyIn = [&](const auto &body) {
+        return std::any_of(body.begin(), body.end(), isAggregate);
+    };
+    if (rules == nullptr) return false;
+    for (const GRULE &r : *rules)
+        if (r.body && anyIn(*r.body)) return true;
+    for (const GCONSTRAINT &c : *constraints)
+        if (anyIn(c)) return true;
+    for (const GWEAKCONSTRAINT &w : *weakConstraints)
+        if (anyIn(w)) return true;
+    return false;
+}
+
+// An atom listed twice in one head would be counted as two supports of which only one is ever
+// withdrawn; the head keeps each atom's first place.
+void MODEL_GENERATOR::dedupeHeads() {
+    std::vector<unsigned char> seen(GINTERPRET::SIZE, 0);
+    for (GRULE &r : *rules) {
+        if (!r.head || r.head->size() < 2) continue;
+        std::vector<GATOM> &atoms = r.head->atoms;
+        size_t kept = 0;
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            uint32_t a = atoms[i].index;
+            if (seen[a]) continue;
+            seen[a] = 1;
+            atoms[kept++] = atoms[i];
+        }
+        atoms.resize(kept);
+        for (const GATOM &a : atoms)
+            seen[a.index] = 0;
+    }
+}
+
+// The rules, constraints and weak constraints in which each atom occurs, in element order.
+void MODEL_GENERATOR::buildOccurrences() {
+    size_t atoms = GINTERPRET::SIZE;
+    const GRULES &rs = *rules;
+    buildLists(headOccurrences, atoms, [&](auto emit) {
+        for (uint32_t r = 0; r < rs.size(); ++r)
+            for (const GATOM &a : headOf(rs[r]))
+                emit(a.index, r);
+    });
+    buildLists(posBodyOccurrences, atoms, [&](auto emit) {
+        for (uint32_t r = 0; r < rs.size(); ++r)
+            if (rs[r].body)
+                for (auto l = rs[r].body->pos_begin(); l != rs[r].body->pos_end(); ++l)
+                    emit(l->atom.index, r);
+    });
+    buildLists(negBodyOccurrences, atoms, [&](auto emit) {
+        for (uint32_t r = 0; r < rs.size(); ++r)
+            if (rs[r].body)
+                for (auto l = rs[r].body->neg_begin(); l != rs[r].body->neg_end(); ++l)
+                    emit(l->atom.index, r);
+    });
+    auto byConstraint = [&](OCCURRENCES &table, const auto &list, bool negative) {
+        buildLists(table, atoms, [&](auto emit) {
+            for (uint32_t c = 0; c < list.size(); ++c)
+                for (const GLITERAL &l : list[c])
+                    if (l.negative == negative) emit(l.atom.index, c);
+        });
+    };
+    byConstraint(posConstraintOccurrences, *constraints, false);
+    byConstraint(negConstraintOccurrences, *constraints, true);
+    byConstraint(posWeakOccurrences, *weakConstraints, false);
+    byConstraint(negWeakOccurrences, *weakConstraints, true);
+}
+
+bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
+    buildOccurrences();
+    potentiallySupportingRules.assign(GINTERPRET::SIZE, 0);
+    supportSet.assign(GINTERPRET::SIZE, 0);
+    supportBodyCount.assign(rules->size(), 0);
+    supportWork.clear();
+    supportWork.reserve(GINTERPRET::SIZE);
+    bool ok = initialiseRules(I);
+    ok = initialiseConstraints(I) && ok;
+    initialiseWeakConstraints(I);
+    return ok;
+}
+
+bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
+    bool ok = true;
+    for (GRULE &r : *rules) {
+        r.satisfied = r.undefHead = r.undefPosBody = r.undefNegBody = 0;
+        r.mbtHead = r.mbtPosBody = r.trueHeadPos = 0;
+        bool violated = true;
+        std::span<const GATOM> head = headOf(r);
+        for (uint32_t k = 0; k < head.size(); ++k) {
+            TruthValue v = I.getValue(head[k].index);
+            if (v == TV_FALSE) continue;
+            violated = false;
+            if (v == TV_UNDEFINED) {
+                ++r.undefHead;
+            } else if (v == TV_MUST_BE_TRUE) {
+                ++r.mbtHead;
+                ++r.undefHead;
+            } else if (r.satisfied == 0) {
+                r.satisfied = 2;
+                r.trueHeadPos = k + 1;
+            } else {
+                r.trueHeadPos = 0;
+            }
+        }
+        if (r.body) {
+            for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l) {
+                TruthValue v = I.getValue(l->atom.index);
+                if (v == TV_UNDEFINED) {
+                    ++r.undefPosBody;
+                    violated = false;
+                } else if (v == TV_MUST_BE_TRUE) {
+                    ++r.mbtPosBody;
+                    ++r.undefPosBody;
+                } else if (v == TV_FALSE) {
+                    r.satisfied |= 1;
+                    r.trueHeadPos = 0;
+                    violated = false;
+                }
+            }
+            for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l) {
+                TruthValue v = I.getValue(l->atom.index);
+                if (v == TV_UNDEFINED) {
+                    ++r.undefNegBody;
+                    violated = false;
+                } else if (v != TV_FALSE) {
+                    r.satisfied |= 1;
+                    r.trueHeadPos = 0;
+                    violated = false;
+                }
+            }
+        }
+        if (r.trueHeadPos != 0) {
+            ++potentiallySupportingRules[head[r.trueHeadPos - 1].index];
+        } else if (r.satisfied == 0) {
+            for (const GATOM &a : head)
+                ++potentiallySupportingRules[a.index];
+        }
+        if (violated) ok = false;
+    }
+    return ok;
+}
+
+namespace {
+
+// Sets a constraint's counters from I; true when it is violated.
+bool initialiseConstraint(GCONSTRAINT &c, const GINTERPRET &I) {
+    c.satisfied = c.undefPosBody = c.undefNegBody = 0;
+    for (const GLITERAL &l : c) {
+        TruthValue v = I.getValue(l.atom.index);
+        if (!l.negative) {
+            if (v == TV_UNDEFINED)
+                ++c.undefPosBody;
+            else if (v == TV_FALSE)
+                c.satisfied = 1;
+        } else {
+            if (v == TV_UNDEFINED)
+                ++c.undefNegBody;
+            else if (v != TV_FALSE)
+                c.satisfied = 1;
+        }
+    }
+    return c.satisfied == 0 && c.undefPosBody == 0 && c.undefNegBody == 0;
+}
+
+} // namespace
+
+bool MODEL_GENERATOR::initialiseConstraints(const GINTERPRET &I) {
+    bool ok = true;
+    for (GCONSTRAINT &c : *constraints)
+        if (initialiseConstraint(c, I)) ok = false;
+    return ok;
+}
+
+void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET &I) {
+    for (GWEAKCONSTRAINT &w : *weakConstraints)
+        if (initialiseConstraint(w, I)) I.increaseCost(w.getWeights());
+}
+
+// Marks the rules with a head atom in a component that has a head cycle.
+void MODEL_GENERATOR::initNonHCFRules() {
+    for (GRULE &r : *rules) {
+        r.inHCFComponent = true;
+        for (const GATOM &a : headOf(r))
+            if (nonHCFComponent[a.index]) r.inHCFComponent = false;
+    }
+}
+
+// Gives every level a weak constraint adds to an entry of its own, so that adding to the cost
+// during the search never allocates.
+void MODEL_GENERATOR::seedCostLevels(COST &cost) const {
+    if (cost.getLevels() != costLevels) return;
+    for (uint32_t l : usedCostLevels)
+        cost.set(l, cost.at(l));
+}
+
+void MODEL_GENERATOR::done() {
+    headOccurrences.clear();
+    posBodyOccurrences.clear();
+    negBodyOccurrences.clear();
+    posConstraintOccurrences.clear();
+    negConstraintOccurrences.clear();
+    posWeakOccurrences.clear();
+    negWeakOccurrences.clear();
+    potentiallySupportingRules = {};
+    chosenAtoms.reset();
+    chosenAtomList.clear();
+    counterStack.reset();
+    supportStack.reset();
+    propagationQueue.clear();
+    queueHead = 0;
+    frames.clear();
+    if (optimumKnown) costBound.reset();
+}
+
+void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
+    --level;
+    while (!I.valueTrail.empty()) {
+        auto [atom, old] = I.valueTrail.back();
+        I.valueTrail.pop_back();
+        if (atom < 0) break;
+        TruthValue &value = I.values[static_cast<size_t>(atom)];
+        if (value == TV_MUST_BE_TRUE)
+            --I.mbtCount;
+        else if (old == TV_MUST_BE_TRUE)
+            ++I.mbtCount;
+        value = old;
+    }
+    while (!I.costTrail.empty()) {
+        auto [costLevel, old] = I.costTrail.back();
+        I.costTrail.pop_back();
+        if (costLevel < 0) break;
+        I.cost.set(static_cast<unsigned>(costLevel), old);
+    }
+    counterStack.undoTo(level);
+    supportStack.undoTo(level);
+    while (chosenAtomList.size() > chosenMark) {
+        chosenAtoms->remove(GATOM(chosenAtomList.back()));
+        chosenAtomList.pop_back();
+    }
+    if (checkCounters) verifyCounters(I);
+}
+
+} // namespace kex

@@ -1,0 +1,492 @@
+// Propagation over the counters kept in the ground rules and constraints.
+//
+// Each assignment is queued by one of the four primitives and handled by the procedure of its
+// new value, which walks only the atom's occurrence lists. The counters lag behind the values:
+// a primitive assigns at once but the counters change only when the queue reaches the atom, so
+// every "first undefined literal" scan looks at values and may find nothing left to do.
+#include "search/generate.h"
+
+namespace kex {
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+void MODEL_GENERATOR::Propagate_Derive_False(uint32_t a, GINTERPRET &I) {
+    assert(I.values[a] == TV_UNDEFINED);
+    ++heuristicCounters.atomsAssigned;
+    I.assign(a, TV_FALSE);
+    propagationQueue.emplace_back(TV_FALSE, a);
+}
+
+void MODEL_GENERATOR::Propagate_Derive_MustBeTrue(uint32_t a, GINTERPRET &I) {
+    assert(I.values[a] == TV_UNDEFINED);
+    HeuristicCounters &h = heuristicCounters;
+    ++h.atomsAssigned;
+    ++h.mbtIntroduced;
+    if (potentiallySupportingRules[a] == 2) ++h.mbt2Introduced;
+    if (potentiallySupportingRules[a] == 3) ++h.mbt3Introduced;
+    I.assign(a, TV_MUST_BE_TRUE);
+    ++I.mbtCount;
+    propagationQueue.emplace_back(TV_MUST_BE_TRUE, a);
+}
+
+void MODEL_GENERATOR::Propagate_Derive_TrueFromUndefined(uint32_t a, GINTERPRET &I) {
+    assert(I.values[a] == TV_UNDEFINED);
+    I.assign(a, TV_TRUE_FROM_UNDEFINED);
+    propagationQueue.emplace_back(TV_TRUE_FROM_UNDEFINED, a);
+    ++heuristicCounters.atomsAssigned;
+    if (!aggregateAtom[a] && nonHCFComponent[a]) ++heuristicCounters.nonHCFAtomsTrue;
+}
+
+void MODEL_GENERATOR::Propagate_Derive_TrueFromMustBeTrue(uint32_t a, GINTERPRET &I) {
+    assert(I.values[a] == TV_MUST_BE_TRUE);
+    HeuristicCounters &h = heuristicCounters;
+    ++h.mbtEliminated;
+    if (potentiallySupportingRules[a] == 2) ++h.mbt2Eliminated;
+    if (potentiallySupportingRules[a] == 3) ++h.mbt3Eliminated;
+    I.assign(a, TV_TRUE_FROM_MUST_BE_TRUE);
+    --I.mbtCount;
+    propagationQueue.emplace_back(TV_TRUE_FROM_MUST_BE_TRUE, a);
+    if (!aggregateAtom[a] && nonHCFComponent[a]) ++h.nonHCFAtomsTrue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pass loop
+
+bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
+    do {
+        costChanged = false;
+        while (queueHead < propagationQueue.size()) {
+            auto [value, a] = propagationQueue[queueHead++];
+            bool ok = true;
+            switch (value) {
+            case TV_FALSE:
+                ok = PropagateNegative(a, I);
+                break;
+            case TV_MUST_BE_TRUE:
+                ok = PropagateMustBeTrue(a, I);
+                break;
+            case TV_TRUE_FROM_MUST_BE_TRUE:
+                ok = PropagatePositiveFromMustBeTrue(a, I);
+                break;
+            case TV_TRUE_FROM_UNDEFINED:
+                ok = PropagatePositiveFromUndefined(a, I);
+                break;
+            default:
+                break;
+            }
+            if (!ok) {
+                propagationQueue.clear();
+                queueHead = 0;
+                return false;
+            }
+        }
+        propagationQueue.clear();
+        queueHead = 0;
+        if (!wellFoundedMode && costChanged) {
+            for (GWEAKCONSTRAINT &w : *weakConstraints)
+                if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, I.cost))
+                    Propagate_DeriveFromConstraint(w, I);
+        }
+    } while (!propagationQueue.empty());
+    if (checkCounters) verifyCounters(I);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small steps shared by the procedures
+
+void MODEL_GENERATOR::satisfyConstraint(GCONSTRAINT &c) {
+    setCounter(c.satisfied, 1);
+    ++heuristicCounters.satisfiedRules;
+    ++heuristicCounters.satisfiedRulesStrict;
+}
+
+void MODEL_GENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT &w) {
+    setCounter(w.satisfied, 1);
+    if (heuristicCounters.eliminatedWCCost) {
+        auto [weight, wLevel] = w.getWeights();
+        heuristicCounters.eliminatedWCCost->add(static_cast<unsigned>(wLevel.getInt()),
+                                                weight.value);
+    }
+}
+
+// The rule's body lost an open literal (already counted); the inferences that follow.
+void MODEL_GENERATOR::bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool countBodiesTrue) {
+    if (r.satisfied == 2) {
+        if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
+        return;
+    }
+    if (openCount(r) <= 1)
+        ok = Propagate_DeriveFromRule(r, I);
+    else if (r.mbtHead > 0 && bodyFullyTrue(r))
+        ok = Propagate_DeriveMBTFromHead(r, I);
+    if (ok && countBodiesTrue && openBody(r) == 0) ++heuristicCounters.bodiesTrue;
+}
+
+bool MODEL_GENERATOR::weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I) {
+    if (possibleInferenceFromWeakConstraint(w, I.cost)) {
+        Propagate_DeriveFromConstraint(w, I);
+        return true;
+    }
+    if (w.undefPosBody + w.undefNegBody != 0) return true;
+    I.increaseCost(w.getWeights());
+    if (bestCost) {
+        int order = I.cost.compare(*bestCost);
+        if (optimumKnown ? order > 0 : order >= 0) return false;
+    }
+    costChanged = true;
+    return true;
+}
+
+bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT &w,
+                                                          const COST &current) {
+    if (wellFoundedMode || w.undefPosBody + w.undefNegBody != 1 || !bestCost) return false;
+    scratchCost = current;
+    auto [weight, wLevel] = w.getWeights();
+    scratchCost.add(static_cast<unsigned>(wLevel.getInt()), weight.value);
+    int order = scratchCost.compare(*bestCost);
+    return optimumKnown ? order > 0 : order >= 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The procedures per new value
+
+bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
+    // (Aggregate sets that hold the atom are refused before the search.)
+    GRULES &rs = *rules;
+    for (uint32_t r : posBodyOccurrences[a])
+        if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
+    for (uint32_t c : posConstraintOccurrences[a])
+        if ((*constraints)[c].satisfied == 0) satisfyConstraint((*constraints)[c]);
+    for (uint32_t w : posWeakOccurrences[a])
+        if ((*weakConstraints)[w].satisfied == 0) satisfyWeakConstraint((*weakConstraints)[w]);
+    for (uint32_t ri : negBodyOccurrences[a]) {
+        GRULE &r = rs[ri];
+        if (r.satisfied != 0 && r.satisfied != 2) continue;
+        decrement(r.undefNegBody);
+        bool ok = true;
+        bodyLiteralTrue(r, I, ok, true);
+        if (!ok) return false;
+    }
+    for (uint32_t ri : headOccurrences[a]) {
+        GRULE &r = rs[ri];
+        if (r.satisfied != 0) continue;
+        decrement(r.undefHead);
+        if (openCount(r) <= 1 && !Propagate_DeriveFromRule(r, I)) return false;
+        if (r.undefHead == 0) ++heuristicCounters.bodiesTrue;
+    }
+    for (uint32_t ci : negConstraintOccurrences[a]) {
+        GCONSTRAINT &c = (*constraints)[ci];
+        if (c.satisfied != 0) continue;
+        decrement(c.undefNegBody);
+        if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
+            return false;
+    }
+    for (uint32_t wi : negWeakOccurrences[a]) {
+        GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
+        if (w.satisfied != 0) continue;
+        decrement(w.undefNegBody);
+        if (!weakConstraintStep(w, I)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
+    GRULES &rs = *rules;
+    for (uint32_t r : negBodyOccurrences[a])
+        if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
+    for (uint32_t c : negConstraintOccurrences[a])
+        if ((*constraints)[c].satisfied == 0) satisfyConstraint((*constraints)[c]);
+    for (uint32_t w : negWeakOccurrences[a])
+        if ((*weakConstraints)[w].satisfied == 0) satisfyWeakConstraint((*weakConstraints)[w]);
+    if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
+        return false;
+    for (uint32_t ri : headOccurrences[a]) {
+        GRULE &r = rs[ri];
+        if (r.satisfied != 0) continue;
+        setCounter(r.mbtHead, r.mbtHead + 1);
+        if (bodyFullyTrue(r) && !Propagate_DeriveMBTFromHead(r, I)) return false;
+    }
+    for (uint32_t ri : posBodyOccurrences[a]) {
+        GRULE &r = rs[ri];
+        if (r.satisfied != 0) continue;
+        setCounter(r.mbtPosBody, r.mbtPosBody + 1);
+        if (openCount(r) <= 1 && !Propagate_DeriveFromRule(r, I)) return false;
+        if (openBody(r) == 0) ++heuristicCounters.bodiesTrue;
+    }
+    for (uint32_t ci : posConstraintOccurrences[a]) {
+        GCONSTRAINT &c = (*constraints)[ci];
+        if (c.satisfied != 0) continue;
+        decrement(c.undefPosBody);
+        if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
+            return false;
+    }
+    for (uint32_t wi : posWeakOccurrences[a]) {
+        GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
+        if (w.satisfied != 0) continue;
+        decrement(w.undefPosBody);
+        if (!weakConstraintStep(w, I)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I) {
+    GRULES &rs = *rules;
+    for (uint32_t r : headOccurrences[a])
+        if (!Propagate_RuleBecomesSatisfiedByHead(rs[r], a, I)) return false;
+    if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
+        return false;
+    for (uint32_t ri : posBodyOccurrences[a]) {
+        GRULE &r = rs[ri];
+        if (r.satisfied != 0 && r.satisfied != 2) continue;
+        decrement(r.undefPosBody);
+        if (r.satisfied == 0) decrement(r.mbtPosBody);
+        bool ok = true;
+        bodyLiteralTrue(r, I, ok, false);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) {
+    GRULES &rs = *rules;
+    for (uint32_t r : negBodyOccurrences[a])
+        if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
+    for (uint32_t r : headOccurrences[a])
+        if (!Propagate_RuleBecomesSatisfiedByHead(rs[r], a, I)) return false;
+    for (uint32_t c : negConstraintOccurrences[a])
+        if ((*constraints)[c].satisfied == 0) satisfyConstraint((*constraints)[c]);
+    for (uint32_t w : negWeakOccurrences[a])
+        if ((*weakConstraints)[w].satisfied == 0) satisfyWeakConstraint((*weakConstraints)[w]);
+    if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
+        return false;
+    for (uint32_t ri : posBodyOccurrences[a]) {
+        GRULE &r = rs[ri];
+        if (r.satisfied != 0 && r.satisfied != 2) continue;
+        decrement(r.undefPosBody);
+        bool ok = true;
+        bodyLiteralTrue(r, I, ok, true);
+        if (!ok) return false;
+    }
+    for (uint32_t ci : posConstraintOccurrences[a]) {
+        GCONSTRAINT &c = (*constraints)[ci];
+        if (c.satisfied != 0) continue;
+        decrement(c.undefPosBody);
+        if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
+            return false;
+    }
+    for (uint32_t wi : posWeakOccurrences[a]) {
+        GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
+        if (w.satisfied != 0) continue;
+        decrement(w.undefPosBody);
+        if (!weakConstraintStep(w, I)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Supports and rule events
+
+bool MODEL_GENERATOR::withdrawSupport(uint32_t h, GINTERPRET &I) {
+    assert(potentiallySupportingRules[h] > 0 && "support count below zero");
+    setSupport(h, potentiallySupportingRules[h] - 1);
+    TruthValue v = I.values[h];
+    switch (potentiallySupportingRules[h]) {
+    case 1:
+        if (holds(v)) return Propagate_OnePotentiallySupportingRule(h, I);
+        break;
+    case 0:
+        if (v == TV_UNDEFINED) Propagate_Derive_False(h, I);
+        if (v == TV_MUST_BE_TRUE) return false;
+        break;
+    case 2:
+        if (v == TV_MUST_BE_TRUE) {
+            ++heuristicCounters.mbt2Introduced;
+            ++heuristicCounters.mbt3Eliminated;
+        }
+        break;
+    case 3:
+        if (v == TV_MUST_BE_TRUE) ++heuristicCounters.mbt3Introduced;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::withdrawTrueHeadSupport(GRULE &r) {
+    uint32_t h = headOf(r)[r.trueHeadPos - 1].index;
+    assert(potentiallySupportingRules[h] > 0 && "support count below zero");
+    setSupport(h, potentiallySupportingRules[h] - 1);
+    if (potentiallySupportingRules[h] == 0) return false;
+    setCounter(r.trueHeadPos, 0);
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(GRULE &r, GINTERPRET &I) {
+    if (r.satisfied != 0) {
+        if (r.satisfied == 2) setCounter(r.satisfied, 3);
+        if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r);
+        return true;
+    }
+    if (r.undefHead == 0 || openBody(r) == 0) ++heuristicCounters.satisfiedRulesStrict;
+    ++heuristicCounters.satisfiedRules;
+    setCounter(r.satisfied, 1);
+    for (const GATOM &h : headOf(r))
+        if (!withdrawSupport(h.index, I)) return false;
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a, GINTERPRET &I) {
+    if (r.satisfied == 1) {
+        setCounter(r.satisfied, 3);
+        return true;
+    }
+    if (r.satisfied != 0) {
+        if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r);
+        return true;
+    }
+    if (r.undefHead == 0 || openBody(r) == 0) ++heuristicCounters.satisfiedRulesStrict;
+    ++heuristicCounters.satisfiedRules;
+    setCounter(r.satisfied, 2);
+    if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
+    std::span<const GATOM> head = headOf(r);
+    for (uint32_t k = 0; k < head.size(); ++k) {
+        if (head[k].index == a)
+            setCounter(r.trueHeadPos, k + 1);
+        else if (!withdrawSupport(head[k].index, I))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inferences
+
+bool MODEL_GENERATOR::Propagate_DeriveFromRule(const GRULE &r, GINTERPRET &I) {
+    if (r.undefHead == 1) {
+        for (const GATOM &h : headOf(r)) {
+            TruthValue v = I.values[h.index];
+            if (r.mbtPosBody == 0) {
+                if (v == TV_UNDEFINED) {
+                    Propagate_Derive_TrueFromUndefined(h.index, I);
+                    break;
+                }
+                if (v == TV_MUST_BE_TRUE) {
+                    Propagate_Derive_TrueFromMustBeTrue(h.index, I);
+                    break;
+                }
+            } else {
+                if (v == TV_UNDEFINED) {
+                    Propagate_Derive_MustBeTrue(h.index, I);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    if (r.undefPosBody - r.mbtPosBody == 1) {
+        if (wellFoundedMode) return true;
+        for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
+            if (I.values[l->atom.index] == TV_UNDEFINED) {
+                Propagate_Derive_False(l->atom.index, I);
+                break;
+            }
+        return true;
+    }
+    if (r.undefNegBody == 1) {
+        if (wellFoundedMode) return true;
+        for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l)
+            if (I.values[l->atom.index] == TV_UNDEFINED) {
+                Propagate_Derive_MustBeTrue(l->atom.index, I);
+                break;
+            }
+        return true;
+    }
+    return false;
+}
+
+bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I) {
+    if (wellFoundedMode) return true;
+    std::span<const GATOM> head = headOf(r);
+    size_t q = 0;
+    for (; q < head.size(); ++q) {
+        TruthValue v = I.values[head[q].index];
+        if (v > 3) return true;
+        if (v == TV_MUST_BE_TRUE) break;
+    }
+    if (q == head.size()) return true;
+    uint32_t atom = head[q].index;
+    if (potentiallySupportingRules[atom] == 1 && r.mbtHead >= 2) return false;
+    for (size_t k = q + 1; k < head.size(); ++k)
+        if (I.values[head[k].index] > 3) return true;
+    Propagate_Derive_TrueFromMustBeTrue(atom, I);
+    choose(atom);
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTERPRET &I) {
+    if (k.undefPosBody == 1) {
+        if (wellFoundedMode) return true;
+        for (auto l = k.pos_begin(); l != k.pos_end(); ++l)
+            if (I.values[l->atom.index] == TV_UNDEFINED) {
+                Propagate_Derive_False(l->atom.index, I);
+                break;
+            }
+        return true;
+    }
+    if (k.undefNegBody == 1) {
+        if (wellFoundedMode) return true;
+        for (auto l = k.neg_begin(); l != k.neg_end(); ++l)
+            if (I.values[l->atom.index] == TV_UNDEFINED) {
+                Propagate_Derive_MustBeTrue(l->atom.index, I);
+                break;
+            }
+        return true;
+    }
+    return false;
+}
+
+bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERPRET &I) {
+    const GRULE *support = nullptr;
+    for (uint32_t ri : headOccurrences[a]) {
+        const GRULE &r = (*rules)[ri];
+        if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0) {
+            support = &r;
+            break;
+        }
+    }
+    // Broken counters would leave no such rule; the branch is given up rather than trusted.
+    if (support == nullptr) return false;
+    const GRULE &r = *support;
+    if (r.mbtHead >= 2) return false;
+    if (r.body)
+        for (const GLITERAL &l : *r.body)
+            if (I.isFalse(l)) return false;
+    for (const GATOM &h : headOf(r)) {
+        if (h.index == a) continue;
+        TruthValue v = I.values[h.index];
+        if (v == TV_FALSE) continue;
+        if (v != TV_UNDEFINED) return false;
+        Propagate_Derive_False(h.index, I);
+    }
+    if (!r.body) return true;
+    for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l) {
+        TruthValue v = I.values[l->atom.index];
+        if (v == TV_UNDEFINED)
+            Propagate_Derive_MustBeTrue(l->atom.index, I);
+        else if (v == TV_FALSE)
+            return false;
+    }
+    for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l) {
+        TruthValue v = I.values[l->atom.index];
+        if (v == TV_UNDEFINED)
+            Propagate_Derive_False(l->atom.index, I);
+        else if (v != TV_FALSE)
+            return false;
+    }
+    return true;
+}
+
+} // namespace kex

@@ -1,0 +1,106 @@
+// The object rewriting on programs read by the reader: the rules it writes before the driver
+// renames hidden predicates, and its failures.
+#include "driver_test_util.h"
+#include "parser_fixture.h"
+#include "rewrite/inheritance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace kex;
+using namespace kex::test;
+
+namespace {
+
+using TEXTS = std::vector<std::string>;
+using ATOMS = std::set<std::string>;
+
+class Inheritance : public ParserTest {
+protected:
+    // Reads the program (with the default object first, as the driver makes it) and runs the
+    // pass; returns its result, with its warnings and message kept.
+    INHERITANCE_RESULT rewrite(const std::string &text) {
+        ObjectIDs.push_back(OID{TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr});
+        EXPECT_EQ(parse(text), "") << text;
+        OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
+        std::ostringstream w;
+        INHERITANCE_RESULT r = InheritanceRewriting(ObjectIDs, program, w, message);
+        warnings = w.str();
+        return r;
+    }
+    std::string warnings, message;
+};
+
+} // namespace
+
+TEST_F(Inheritance, GuardedRuleAndOverride) {
+    const std::string k = std::to_string(RuleID);
+    ASSERT_EQ(rewrite("ia { ip(X) :- ir(X). }\nib : ia { -ip(X) :- iq(X). }\n"), INHERITANCE_DONE);
+    EXPECT_EQ(printed(IDB), (TEXTS{
+                                "__ovrip(ia,_0) :- -ip(_1,_0), __prec(_1,ia).",
+                                "__ovr" + k + "(ia,_0) :- __ovrip(ia,_0).",
+                                "ip(ia,_0) :- ir(_0), not __ovr" + k + "(ia,_0).",
+                                "-ip(ib,_0) :- iq(_0).",
+                            }));
+    EXPECT_EQ(atoms(EDB), (ATOMS{"__prec(ib,ia)"}));
+    EXPECT_EQ(warnings, "");
+}
+
+TEST_F(Inheritance, GuardOverEveryHeadAtom) {
+    // Both head atoms are defeasible: the guard holds only when both are overridden.
+    const std::string k = std::to_string(RuleID);
+    ASSERT_EQ(rewrite("ga { gp(X) v gs(X,Y) :- gr(X,Y). }\n"
+                      "gb : ga { -gp(X) :- gq(X). -gs(X,Y) :- gr(X,Y). }\n"),
+              INHERITANCE_DONE);
+    const std::string guard = "__ovr" + k + "(ga,_0,_0,_1)";
+    bool found = false;
+    for (const std::string &r : printed(IDB)) {
+        if (r == "gp(ga,_0) v gs(ga,_0,_1) :- gr(_0,_1), not " + guard + ".") found = true;
+        if (r.rfind(guard, 0) == 0) {
+            EXPECT_EQ(r, guard + " :- __ovrgp(ga,_0), __ovrgs(ga,_0,_1).");
+        }
+    }
+    EXPECT_TRUE(found) << testing::PrintToString(printed(IDB));
+}
+
+TEST_F(Inheritance, ObjectVariableAboveEveryVariable) {
+    struct ROW {
+        const char *program;
+        const char *expected; // the rewritten statement
+    };
+    const ROW rows[] = {
+        {"-vp(z). vq(X,Y) :- vp(X), vr(f(Y)). vo { vt. }", "vq(_0,_1) :- vp(_2,_0), vr(f(_1))."},
+        {"-wp(z). :- wp(X), ws(g(Y)), X != Y. wo { wt. }", ":- wp(_2,_0), ws(g(_1)), !=(_0,_1)."},
+        {"-xp(z). :~ xp(X), xs(W). [W:1] xo { xt. }", ":~ xp(_2,_0), xs(_1). [_1:1]"},
+    };
+    for (const ROW &row : rows) {
+        clearProgram();
+        ASSERT_EQ(rewrite(row.program), INHERITANCE_DONE) << row.program;
+        std::vector<std::string> all = printed(IDB);
+        for (const std::string &c : printed(Constraints))
+            all.push_back(c);
+        for (const std::string &c : printed(WConstraints))
+            all.push_back(c);
+        EXPECT_NE(std::find(all.begin(), all.end(), row.expected), all.end())
+            << row.program << "\n"
+            << testing::PrintToString(all) << message;
+    }
+}
+
+TEST(InheritanceFailure, GeneratedAtomWithAnotherArity) {
+    // A predicate that the pass makes, known already with another arity, ends the pass.
+    PROCESS_RESULT r = runInChild([] {
+        std::vector<TERM> five(5, TERM::integer(1));
+        ATOM clash("__ovrzp", five, PREDICATE_NAMES::TYPE_IDB);
+        ObjectIDs.push_back(OID{TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr});
+        parseStringStream("za { zp(X) :- zr(X). }\nzb : za { -zp(X) :- zq(X). }\n");
+        OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
+        std::string message;
+        if (InheritanceRewriting(ObjectIDs, program, std::cerr, message) == INHERITANCE_FAILED)
+            std::cout << message << std::endl;
+    });
+    EXPECT_EQ(r.out, "__ovrzp, first used with arity 5, now seen with arity 2.\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
