@@ -177,6 +177,11 @@ void modelSearchStage(const SEARCH_SETUP &setup) {
     // The SQL front-end prints tuples of decided programs only; it has no model callback.
     if (OptionFrontend == FRONTEND_SQL) notAvailable("The model search");
     unsigned models = setup.modelLimit;
+    // The planning front-end's security checks search like the main search, silently.
+    PlanSettings.heuristics = HeuristicSequence;
+    PlanSettings.heuristicCombination = HeuristicCombinationSequence;
+    PlanSettings.checkSearch = searchOptions();
+    PlanSettings.checkSearch.statsLevel = 0;
     bool groundWeak = !GroundWConstraints.empty() || !ViolatedWConstraints.empty();
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB,
                               &I, models, &setup.costBound, setup.flags, callback, callbackCheck,

@@ -7,7 +7,7 @@
 //     compare: sets                   optional: exact (default) or sets
 //     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
 //     requires: search                optional: skipped while the model search is not built
-//     requires: secure plan checks    optional: skipped, the named stage is not built yet
+//     requires: STAGE                 optional: skipped, the named stage is not built yet
 //     readback: no                    optional: the residual program is not read back (why:
 //                                     in a comment; see residualReadBack)
 //     === file prog.kex               a file written into the run's working folder

@@ -20,6 +20,7 @@
 #include "model/frontend.h"
 #include "model/gatom.h"
 #include "model/rule.h"
+#include "search/generate.h"
 
 #include <cstdio>
 #include <map>
@@ -30,8 +31,6 @@
 #include <vector>
 
 namespace kex {
-
-class MODEL_GENERATOR;
 
 // ---------------------------------------------------------------------------------------------
 // Settings
@@ -47,18 +46,20 @@ enum PLAN_LANGUAGE : int {
 };
 
 struct PLAN_SETTINGS {
-    int language = PLAN_LANGUAGE_K;   // a PLAN_LANGUAGE
-    int mode = 0;                     // PLAN_MODE_BITS
-    int checkMethod = 0;              // "-FPcheck=": 0 or 1
-    int soundCheck = -1;              // "-FPsoundcheck=": 0, 1, or -1 when not given
-    int completeCheck = -1;           // "-FPcompletecheck=": likewise
-    int maxPlanLength = -1;           // "-planlength=", -1 when not given; the length L later
-    unsigned minActions = 0;          // "-planminactions="
-    unsigned maxActions = 0;          // "-planmaxactions=", 0 = no limit
-    unsigned planCacheSize = 10000;   // "-plancache="
-    bool silent = false;              // "-silent": no empty line between plans
-    std::vector<unsigned> heuristics; // the check's generator gets copies of these two
+    int language = PLAN_LANGUAGE_K; // a PLAN_LANGUAGE
+    int mode = 0;                   // PLAN_MODE_BITS
+    int checkMethod = 0;            // "-FPcheck=": 0 or 1
+    int soundCheck = -1;            // "-FPsoundcheck=": 0, 1, or -1 when not given
+    int completeCheck = -1;         // "-FPcompletecheck=": likewise
+    int maxPlanLength = -1;         // "-planlength=", -1 when not given; the length L later
+    unsigned minActions = 0;        // "-planminactions="
+    unsigned maxActions = 0;        // "-planmaxactions=", 0 = no limit
+    unsigned planCacheSize = 10000; // "-plancache="
+    bool silent = false;            // "-silent": no empty line between plans
+    // The search settings of the security checks' generator, taken from the main search's.
+    std::vector<unsigned> heuristics;
     std::vector<unsigned> heuristicCombination;
+    SEARCH_OPTIONS checkSearch;
     void (*exit)(int status) = nullptr; // the driver's orderly end; std::exit when null
 
     bool languageC() const { return language == PLAN_LANGUAGE_C; }

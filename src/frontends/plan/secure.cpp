@@ -7,8 +7,8 @@
 // it ("$abs" for a plan that cannot be executed, or the goal missed), and asks a second model
 // generator for one answer set: none means secure.
 #include "frontends/plan/planning.h"
+#include "model/aggregate.h"
 #include "model/depgraph.h"
-#include "model/failure.h"
 #include "model/program.h"
 #include "search/generate.h"
 
@@ -127,10 +127,25 @@ GLITERAL positive(GATOM a) {
     return GLITERAL(a, false);
 }
 
-// Whether the check program has an answer set; the search stops at the first one. The second
-// generator this needs is not built yet: the run ends with a clear message instead.
-bool checkProgramHasAnswerSet(GRULES &, GCONSTRAINTS &) {
-    endWithMessage(EXIT_STATUS_ERROR, "Secure plan checks are not available yet.");
+// The check's own model callback: the first answer set settles the question.
+bool stopAtFirstAnswer(MODEL_GENERATOR *, const INTERPRET *, const GINTERPRET *) {
+    return false;
+}
+
+// Whether the check program has an answer set, found by a generator of its own that stops at
+// the first one. The main search's generator and its counters stay as they are: the check
+// rules are copies, and a generator initialises the counters of its rules when it starts.
+bool checkProgramHasAnswerSet(GRULES &rules, GCONSTRAINTS &constraints) {
+    const PLAN_SETTINGS &settings = PlanSettings;
+    GWEAKCONSTRAINTS noWeakConstraints;
+    const unsigned oneAnswer = 1;
+    MODEL_GENERATOR check(
+        rules, constraints, noWeakConstraints, nullptr, nullptr, nullptr, oneAnswer, nullptr,
+        MODEL_GENERATOR::FLAG_MODEL_CHECKS | MODEL_GENERATOR::FLAG_GUS, stopAtFirstAnswer, nullptr,
+        false, nullptr, false, false, false, false, 0, AGGREGATEATOM::aggregateFunctionsCount,
+        settings.heuristics, settings.heuristicCombination, settings.checkSearch);
+    check.run();
+    return check.answerSetsComputed != 0;
 }
 
 } // namespace
