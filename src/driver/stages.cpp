@@ -190,12 +190,9 @@ void modelSearchStage(const SEARCH_SETUP &setup) {
                               AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence,
                               HeuristicCombinationSequence, searchOptions());
     // The well-founded mode leaves aggregates undefined; everything else needs their
-    // propagation, and a model check over a head cycle needs the inner check.
+    // propagation.
     if (!optionWellFounded && generator.hasGroundAggregates())
         notAvailable("The model search over undecided aggregates");
-    if (!setup.consequencesOnly && (setup.flags & MODEL_GENERATOR::FLAG_MODEL_CHECKS) &&
-        generator.hasHeadCycles())
-        notAvailable("The model check of programs with head cycles");
     if (setup.consequencesOnly) {
         generator.detcons(optionWellFounded);
     } else {

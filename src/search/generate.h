@@ -161,9 +161,7 @@ public:
     MODEL_GENERATOR &operator=(const MODEL_GENERATOR &) = delete;
     ~MODEL_GENERATOR();
 
-    // What this build cannot search yet: a ground graph with a head cycle (its model check
-    // needs the satisfiability procedure) and ground aggregate atoms.
-    bool hasHeadCycles() const;
+    // What this build cannot search yet: ground aggregate atoms.
     bool hasGroundAggregates() const;
 
     // ----- public operations -----
@@ -283,7 +281,6 @@ private:
 
     // check.cpp
     bool checkModel(GINTERPRET &I, GATOMSET *unfounded, bool *found);
-    bool supportStep(const GINTERPRET &I);
 
     // wellfounded.cpp
     bool ComputeWellFounded(GINTERPRET &I);
@@ -341,11 +338,6 @@ private:
     unsigned lastCandidateLevel = 0;
     std::vector<FRAME> frames; // the open levels of the search, innermost last
     COST scratchCost;          // a cost plus one weight, without allocating
-
-    // Scratch of the support step, sized once.
-    std::vector<unsigned char> supportSet;
-    std::vector<uint32_t> supportBodyCount;
-    std::vector<uint32_t> supportWork;
 };
 
 } // namespace kex

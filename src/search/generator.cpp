@@ -89,10 +89,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(
 
 MODEL_GENERATOR::~MODEL_GENERATOR() = default;
 
-bool MODEL_GENERATOR::hasHeadCycles() const {
-    return groundGraph && !groundGraph->isHCF();
-}
-
 bool MODEL_GENERATOR::hasGroundAggregates() const {
     auto isAggregate = [&](const GLITERAL &l) { return aggregateAtom[l.atom.index] != 0; };
     auto anyIn = [&](const auto &body) {
@@ -165,10 +161,6 @@ void MODEL_GENERATOR::buildOccurrences() {
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     buildOccurrences();
     potentiallySupportingRules.assign(GINTERPRET::SIZE, 0);
-    supportSet.assign(GINTERPRET::SIZE, 0);
-    supportBodyCount.assign(rules->size(), 0);
-    supportWork.clear();
-    supportWork.reserve(GINTERPRET::SIZE);
     bool ok = initialiseRules(I);
     ok = initialiseConstraints(I) && ok;
     initialiseWeakConstraints(I);

@@ -2,8 +2,8 @@
 // ground and weak-constraint program gives exactly the answer sets the independent solver
 // found, each once, and with weak constraints each model comes as "Best model: " with the
 // optimum cost, and with "-n=1" exactly one of those. Programs whose residual ground program has
-// a head cycle or an aggregate need stages that are not built yet (see NOT_YET below): for
-// those a refusal (status 1, nothing printed) is accepted instead, never a wrong answer.
+// an aggregate need a stage that is not built yet (see NOT_YET below): for those a refusal
+// (status 1, nothing printed) is accepted instead, never a wrong answer.
 #include "search_util.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,6 @@ struct NOT_YET_ROW {
     const char *stage;
 };
 const NOT_YET_ROW NOT_YET[] = {
-    {[](const RESIDUAL &r) { return r.headCycle(); }, true,
-     "the unfounded-set check of programs with head cycles"},
     {[](const RESIDUAL &r) { return r.aggregate; }, true, "aggregate propagation"},
 };
 

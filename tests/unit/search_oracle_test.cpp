@@ -422,8 +422,15 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
         if (!got.models.empty() && !got.best) wrong << "models without \"Best model: \"\n";
         if (got.costs.size() != got.models.size())
             wrong << got.costs.size() << " cost lines for " << got.models.size() << " models\n";
+        // A weak constraint without a ground instance counts for the levels only on the
+        // propositional path, so zero levels at the top may be missing.
+        std::set<std::string> accepted{cost};
+        for (std::vector<uint64_t> shorter = o.cost; !shorter.empty() && shorter.back() == 0;) {
+            shorter.pop_back();
+            accepted.insert(costText(shorter));
+        }
         for (const std::string &c : got.costs)
-            if (c != cost && !(zero && c == "<0>"))
+            if (!accepted.count(c) && !(zero && c == "<0>"))
                 wrong << "cost " << c << ", the optimum is " << cost << "\n";
     } else if (got.best || !got.costs.empty()) {
         wrong << "\"Best model: \" or a cost without weak constraints\n";
@@ -567,10 +574,9 @@ TEST(SearchOracle, WeakConstraintsWithLevels) {
     runOracle("weak", 1304, 50, shape, {MODE::ALL, MODE::FIRST, MODE::DET, MODE::WF});
 }
 
-// Programs whose disjunctive heads depend on each other need the unfounded-set check of
-// programs with head cycles; until it exists such programs may be refused, so this runs only
-// when asked for.
-constexpr bool HEAD_CYCLES_CHECKED = false;
+// Programs whose disjunctive heads depend on each other: their candidates need the inner check
+// of the model checker, and a non-minimal one must be rejected.
+constexpr bool HEAD_CYCLES_CHECKED = true;
 
 TEST(SearchOracle, ProgramsWithHeadCycles) {
     SKIP_UNLESS_SEARCH_BUILT();
