@@ -5,6 +5,7 @@
 #include "model/program.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 namespace kex {
@@ -205,6 +206,8 @@ void OrderedBody::invert(unsigned a, unsigned b) {
 }
 
 void OrderedBody::Reorder() {
+    // Only a variant that can still have instances is asked for, after the first iteration.
+    assert(!atEnd() && deltaLiteral >= 0 && hasRecursive);
     noInstance = false;
     unsigned old = static_cast<unsigned>(deltaLiteral);
     consider[old] = CONSIDER_I;
@@ -231,8 +234,10 @@ void OrderedBody::Reorder() {
         }
     }
     unsigned next = old + 1;
-    while (!recursive[next])
+    while (!recursive[next]) {
         ++next;
+        assert(next <= lastRecursive);
+    }
     deltaLiteral = static_cast<int>(next);
     consider[next] = CONSIDER_DELTA;
     unsigned s2 = getSize((*writtenBody)[next]);

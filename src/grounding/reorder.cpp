@@ -10,6 +10,7 @@
 #include "model/builtin.h"
 #include "model/program.h"
 
+#include <cassert>
 #include <iostream>
 
 namespace kex {
@@ -143,6 +144,7 @@ bool OrderedBody::isEvaluableAssignment(const LITERAL &l, unsigned written,
 }
 
 void OrderedBody::AdvancedReordering() {
+    assert(isolatedCount <= positiveCount && positiveCount <= size && order.size() == size);
     unsigned L = size - isolatedCount;
     if (builtinState == PART_NONE && aggregateState == PART_NONE && L <= 1) return;
     bool bound[MAX_VARIABLES] = {};

@@ -37,6 +37,7 @@
 #include "parser/scanner.h"
 #include "parser/state.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -155,7 +156,10 @@ private:
         reportError("memory exhausted");
         return false;
     }
-    void leave(unsigned n) { depth -= n; }
+    void leave(unsigned n) {
+        assert(depth >= n);
+        depth -= n;
+    }
     bool recover();
     void resetStatement();
 
@@ -230,6 +234,8 @@ int PARSER::parse() {
     LocalVariables.clear();
     CurrentOID = 0;
     for (;;) {
+        // Each statement starts with no open nesting and numbers its variables from 0.
+        assert(depth == 0 && LocalVariables.next == 0 && args.empty() && head.atoms.empty());
         int t = peek();
         if (t == END) return 0;
         bool ok = startsStatement(t) && parseStatement();
