@@ -58,4 +58,57 @@ unsigned OptionGroundingReorder = 2;
 bool OptionGroundingSemiNaive = true;
 bool OptionGroundingBackjumping = true;
 
+void resetDriverGlobals() {
+    onlyRelevants = false;
+    relevantPreds.clear();
+    QueryI.reset();
+    QueryAnswered = false;
+    OptionFrontend = FRONTEND_PLAIN;
+    FDiag = 0;
+    FPlan = 0;
+    FPcheck = 0;
+    FPsoundcheck = -1;
+    FPcompletecheck = -1;
+    maxPlanLength = -1;
+    minActions = 0;
+    maxActions = 0;
+    planCacheSize = 10000;
+    OptionSilent = false;
+    OptionPrintFacts = true;
+    OptionPrintWitness = false;
+    OptionPrintModelExplicit = false;
+    OptionTraceComputationWC = false;
+    OptionCostBound = false;
+    OptionFiniteCheck = false;
+    optionWellFounded = false;
+    OptionKernelLevel = -1;
+    OptionStatsLevel = 0;
+    OptionStatsGrounding = false;
+    OptionWait = false;
+    OptionUseOldPTs = true;
+    OptionPTCacheSize = 5;
+    OptionHeuristicsConsiderComplementaryPT = true;
+    OptionHeuristicsCombineComplementaryPT = 0;
+    OptionHeuristicsCanChooseComplementaryPT = true;
+    OptionComputeGUS = true;
+    OptionModelCheckMode = 0;
+    OptionUseHeuristics = true;
+    OptionPartialChecksForwards = false;
+    HeuristicSequence.clear();
+    HeuristicSequenceChecker.clear();
+    HeuristicCombinationSequence.clear();
+    OptionBasicRewrite = true;
+    OptionProjectionRewrite = true;
+    OptionRewriteDeleteRules = true;
+    OptionSubsumptionChecking = false;
+    OptionDisjunctiveMagicSets = true;
+    OptionSubsumptionCheckingAfterDMS = false;
+    OptionOptimizedDisjunctiveMagicSets = false;
+    OptionMagicSetsExplicit = false;
+    OptionGroundingProp = true;
+    OptionGroundingReorder = 2;
+    OptionGroundingSemiNaive = true;
+    OptionGroundingBackjumping = true;
+}
+
 } // namespace kex

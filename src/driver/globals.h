@@ -102,4 +102,7 @@ extern bool OptionGroundingSemiNaive;            // "-OGs"
 // tests and benchmarks can compare the two walks.
 extern bool OptionGroundingBackjumping;
 
+// Every variable above back at the value its definition gives it.
+void resetDriverGlobals();
+
 } // namespace kex

@@ -62,9 +62,11 @@ TEST_F(Exit, QueryWithVariables) {
 }
 
 TEST_F(Exit, QueryAnsweringTime) {
-    OptionStatsLevel = 2;
-    PROCESS_RESULT r = runInChild([] { SafeExit(0); });
-    OptionStatsLevel = 0;
+    PROCESS_RESULT r;
+    {
+        SCOPED_SETTING stats(OptionStatsLevel, 2);
+        r = runInChild([] { SafeExit(0); });
+    }
     EXPECT_EQ(r.err.rfind("\nQuery Answering Time: ", 0), 0u) << r.err;
     EXPECT_TRUE(r.err.ends_with(" sec\n"));
     EXPECT_EQ(r.err.find("TIMING ERROR"), std::string::npos);
