@@ -189,10 +189,6 @@ void modelSearchStage(const SEARCH_SETUP &setup) {
                               OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
                               AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence,
                               HeuristicCombinationSequence, searchOptions());
-    // The well-founded mode leaves aggregates undefined; everything else needs their
-    // propagation.
-    if (!optionWellFounded && generator.hasGroundAggregates())
-        notAvailable("The model search over undecided aggregates");
     if (setup.consequencesOnly) {
         generator.detcons(optionWellFounded);
     } else {

@@ -106,6 +106,16 @@ bool GROUNDING::MatchAggregate(const LITERAL &literal) {
     return true;
 }
 
+// Whether the literal holds whatever its undefined elements do. "#min" and "#max" have no value
+// until some element holds, so while none does the bounds of the undefined ones decide nothing:
+// the search fails the literal if they all turn out false.
+static bool surelySatisfied(const AGGREGATEATOM &agg, const TERM *substitution) {
+    const AGGREGATEFUNCTION &f = agg.getFunction();
+    if (f.kind == AGGREGATE_MIN && f.getMinTrue() == AGGR_INT_MAX) return false;
+    if (f.kind == AGGREGATE_MAX && f.getMaxTrue() == AGGR_INT_MIN) return false;
+    return agg.isSatisfied(substitution);
+}
+
 bool GROUNDING::checkViolatedAggregate(const LITERAL &literal) {
     AGGREGATEATOM &agg = workingAggregate(literal);
     AGGREGATEFUNCTION &f = agg.getFunction();
@@ -128,14 +138,14 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &literal) {
         return false;
     }
     if (agg.isViolated(substitution)) return !literal.negative;
-    if (agg.isSatisfied(substitution)) return literal.negative;
+    if (surelySatisfied(agg, substitution)) return literal.negative;
     return false;
 }
 
 void GROUNDING::addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal) {
     const AGGREGATEATOM &agg = literal.atom.getAggregate();
     if (allTrue[rangePredicate(literal.atom)] || agg.assignment) return;
-    if (agg.isSatisfied(substitution)) return;
+    if (surelySatisfied(agg, substitution)) return;
     if (literal.negative && agg.isViolated(substitution)) return;
     GATOM g(ATOM(literal.atom, substitution, level));
     AGGREGATEATOM &stored = GATOM::table().mutableAt(g.index).getAggregate();

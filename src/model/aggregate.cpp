@@ -405,6 +405,24 @@ static uint64_t functionKey(unsigned kind, unsigned setIndex) {
     return mixHash((static_cast<uint64_t>(kind) << 32) | setIndex);
 }
 
+// Two aggregates over the same undefined elements may differ in the elements that were true
+// already; their bounds tell them apart, and sharing one function would give one of them the
+// other's value.
+static bool sameBounds(const AGGREGATEFUNCTION &a, const AGGREGATEFUNCTION &b) {
+    if (a.lowerBound != b.lowerBound || a.upperBound != b.upperBound) return false;
+    switch (a.kind) {
+    case AGGREGATE_MAX:
+        return a.getMaxTrue() == b.getMaxTrue() && a.getMaxUndef() == b.getMaxUndef();
+    case AGGREGATE_MIN:
+        return a.getMinTrue() == b.getMinTrue() && a.getMinUndef() == b.getMinUndef();
+    case AGGREGATE_TIMES:
+        return static_cast<const TIMESFUNCTION &>(a).product ==
+               static_cast<const TIMESFUNCTION &>(b).product;
+    default:
+        return true;
+    }
+}
+
 void AGGREGATEATOM::moveAggregateFunctionToHash() {
     if (!function) return;
     auto &functions = i2hAggregateFunctionTable();
@@ -412,7 +430,8 @@ void AGGREGATEATOM::moveAggregateFunctionToHash() {
     uint64_t h = functionKey(function->kind, function->aggregateSetIndex);
     uint32_t id = index.find(h, [&](uint32_t i) {
         return functions[i]->kind == function->kind &&
-               functions[i]->aggregateSetIndex == function->aggregateSetIndex;
+               functions[i]->aggregateSetIndex == function->aggregateSetIndex &&
+               sameBounds(*functions[i], *function);
     });
     if (id == ID_TABLE::NONE) {
         id = static_cast<uint32_t>(functions.size());

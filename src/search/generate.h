@@ -23,6 +23,7 @@
 #include "model/depgraph.h"
 #include "model/gatom.h"
 #include "model/rule.h"
+#include "search/aggregate.h"
 #include "search/callbacks.h"
 
 #include <cassert>
@@ -161,9 +162,6 @@ public:
     MODEL_GENERATOR &operator=(const MODEL_GENERATOR &) = delete;
     ~MODEL_GENERATOR();
 
-    // What this build cannot search yet: ground aggregate atoms.
-    bool hasGroundAggregates() const;
-
     // ----- public operations -----
     void run();
     void detcons(bool wellFounded);
@@ -198,6 +196,8 @@ public:
     HeuristicCounters heuristicCounters;
 
 private:
+    friend class AGGREGATE_PROPAGATION;
+
     // The possibly-true literal walk over the rules.
     struct PT {
         uint32_t rule = 0;     // current rule
@@ -320,6 +320,8 @@ private:
     OCCURRENCES posConstraintOccurrences, negConstraintOccurrences;
     OCCURRENCES posWeakOccurrences, negWeakOccurrences;
     std::vector<uint32_t> potentiallySupportingRules;
+
+    AGGREGATE_PROPAGATION aggregates; // aggregate.cpp
 
     // Undo logs and queues.
     STACK<uint32_t> counterStack;

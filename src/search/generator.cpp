@@ -90,21 +90,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(
 
 MODEL_GENERATOR::~MODEL_GENERATOR() = default;
 
-bool MODEL_GENERATOR::hasGroundAggregates() const {
-    auto isAggregate = [&](const GLITERAL &l) { return aggregateAtom[l.atom.index] != 0; };
-    auto anyIn = [&](const auto &body) {
-        return std::any_of(body.begin(), body.end(), isAggregate);
-    };
-    if (rules == nullptr) return false;
-    for (const GRULE &r : *rules)
-        if (r.body && anyIn(*r.body)) return true;
-    for (const GCONSTRAINT &c : *constraints)
-        if (anyIn(c)) return true;
-    for (const GWEAKCONSTRAINT &w : *weakConstraints)
-        if (anyIn(w)) return true;
-    return false;
-}
-
 // An atom listed twice in one head would be counted as two supports of which only one is ever
 // withdrawn; the head keeps each atom's first place.
 void MODEL_GENERATOR::dedupeHeads() {
@@ -165,6 +150,7 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     bool ok = initialiseRules(I);
     ok = initialiseConstraints(I) && ok;
     initialiseWeakConstraints(I);
+    aggregates.initialise(*this, I);
     return ok;
 }
 
@@ -295,6 +281,7 @@ void MODEL_GENERATOR::done() {
     chosenAtomList.clear();
     counterStack.reset();
     supportStack.reset();
+    aggregates.clear();
     propagationQueue.clear();
     queueHead = 0;
     frames.clear();
@@ -324,6 +311,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
     }
     counterStack.undoTo(level);
     supportStack.undoTo(level);
+    aggregates.undoTo(level);
     while (chosenAtomList.size() > chosenMark) {
         chosenAtoms->remove(GATOM(chosenAtomList.back()));
         chosenAtomList.pop_back();

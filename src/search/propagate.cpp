@@ -153,7 +153,7 @@ bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT 
 // The procedures per new value
 
 bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
-    // (Aggregate sets that hold the atom are refused before the search.)
+    if (aggregates.active() && !aggregates.becameFalse(a, I)) return false;
     GRULES &rs = *rules;
     for (uint32_t r : posBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
@@ -193,6 +193,7 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
 }
 
 bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
+    if (aggregates.active() && !aggregates.becameMustBeTrue(a, I)) return false;
     GRULES &rs = *rules;
     for (uint32_t r : negBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
@@ -250,6 +251,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I)
 }
 
 bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) {
+    if (aggregates.active() && !aggregates.becameTrueFromUndefined(a, I)) return false;
     GRULES &rs = *rules;
     for (uint32_t r : negBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;

@@ -262,21 +262,25 @@ bool MODEL_GENERATOR::nextPTLiteral(PT &pt, const GINTERPRET &I) const {
 // Candidates and models
 
 bool MODEL_GENERATOR::Totalise(GINTERPRET &I) {
+    // A must-be-true aggregate atom may still become true once its undefined elements are
+    // false, and an atom it supports with it: with aggregates the must-be-true atoms are
+    // judged when everything else is false.
+    bool waitForAggregates = aggregates.active();
     size_t atoms = I.values.size();
     for (size_t i = 0; i < atoms; ++i) {
         TruthValue v = I.values[i];
-        if (v == TV_MUST_BE_TRUE) return false;
+        if (v == TV_MUST_BE_TRUE && !waitForAggregates) return false;
         if (v != TV_UNDEFINED) continue;
         Propagate_Derive_False(static_cast<uint32_t>(i), I);
         if (!Propagate(I)) return false;
     }
-    return true;
+    return I.mbtCount == 0;
 }
 
 void MODEL_GENERATOR::foundModelCandidate(GINTERPRET &I) {
     ++answerSetCandidates;
     lastCandidateLevel = static_cast<unsigned>(level);
-    if (I.mbtCount != 0 || !Totalise(I)) {
+    if ((I.mbtCount != 0 && !aggregates.active()) || !Totalise(I)) {
         unfoundedSetFound = false;
         return;
     }

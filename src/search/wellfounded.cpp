@@ -39,7 +39,8 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET &I) {
         if (I.values[a] != TV_UNDEFINED) continue;
         bool nowhere = posBodyOccurrences.empty(a) && negBodyOccurrences.empty(a) &&
                        posConstraintOccurrences.empty(a) && negConstraintOccurrences.empty(a) &&
-                       posWeakOccurrences.empty(a) && negWeakOccurrences.empty(a);
+                       posWeakOccurrences.empty(a) && negWeakOccurrences.empty(a) &&
+                       !aggregates.isElement(a);
         if (nowhere)
             I.assign(a, TV_FALSE);
         else

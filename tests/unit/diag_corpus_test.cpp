@@ -89,10 +89,6 @@ TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
     size_t decidedChecked = 0;
     for (const fs::path &program : corpusPrograms(corpusDir())) {
         if (program.filename().string().rfind("weak-", 0) == 0) continue; // optima move
-        // Observations can decide an aggregate program's aggregates during instantiation,
-        // which the plain runs of these programs do not yet check; they wait for the search
-        // over aggregates.
-        if (program.filename().string().rfind("agg-", 0) == 0) continue;
         const bool decided = program.parent_path().filename() == "decided";
         SCOPED_TRACE(program.string());
         std::vector<std::string> models = splitLines(expectedAnswer(program));

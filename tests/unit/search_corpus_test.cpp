@@ -1,6 +1,6 @@
 // The search part of the answer-set corpus through the kex executable: every propositional,
-// ground and weak-constraint program gives exactly the answer sets the independent solver
-// found, each once, and with weak constraints each model comes as "Best model: " with the
+// ground, weak-constraint and aggregate program gives exactly the answer sets the independent
+// solver found, each once, and with weak constraints each model comes as "Best model: " with the
 // optimum cost, and with "-n=1" exactly one of those. Programs whose residual ground program has
 // an aggregate need a stage that is not built yet (see NOT_YET below): for those a refusal
 // (status 1, nothing printed) is accepted instead, never a wrong answer.
@@ -28,7 +28,7 @@ struct NOT_YET_ROW {
     const char *stage;
 };
 const NOT_YET_ROW NOT_YET[] = {
-    {[](const RESIDUAL &r) { return r.aggregate; }, true, "aggregate propagation"},
+    {[](const RESIDUAL &r) { return r.aggregate; }, false, "aggregate propagation"},
 };
 
 const char *missingStage(const fs::path &program) {
@@ -99,7 +99,7 @@ bool refused(const PROCESS_RESULT &r) {
 TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
     SKIP_UNLESS_SEARCH_BUILT();
     std::vector<fs::path> programs;
-    for (const char *prefix : {"prop-", "ground-", "weak-"})
+    for (const char *prefix : {"prop-", "ground-", "weak-", "agg-"})
         for (const fs::path &p : corpusPrograms(corpusDir() / "search", prefix))
             programs.push_back(p);
     ASSERT_GT(programs.size(), 100u);

@@ -227,6 +227,9 @@ struct PLAN_ATOMS {
 };
 extern PLAN_ATOMS PlanAtoms;
 
+// The caches and the ground atoms by kind back at their start values (for tests); the
+// counters keep counting.
+void resetPlanChecks();
 // Classifies the ground atoms into PlanAtoms (also done by the hook).
 void classifyPlanAtoms();
 // The after-grounding hook: classification, the ground constraint forbidding "$abs", and the

@@ -46,6 +46,7 @@ void planRefuse(std::string_view message) {
 void resetPlanning() {
     PlanProblem = PLAN_PROBLEM();
     PlanSettings = PLAN_SETTINGS();
+    resetPlanChecks();
 }
 
 bool PLAN_NAMES::add(const std::string &name, unsigned arity) {

@@ -32,10 +32,8 @@ struct PLAN_CACHE {
 };
 PLAN_CACHE collectedPlans[2];
 
-// Per step, the ground rules that cause a fluent of the next state, and for each of them the
-// positions of the rules of the same step that cannot fire together with it.
+// Per step, the ground rules that cause a fluent of the next state.
 std::vector<std::vector<GRULE>> causationRules;
-std::vector<std::vector<std::vector<size_t>>> mutexLists;
 
 bool isStratified(const GRULES &rules) {
     DEPGRAPH<GATOM> graph(rules, GCONSTRAINTS(), DG_STRATIFICATION);
@@ -46,41 +44,6 @@ bool isStratified(const GRULES &rules) {
     return true;
 }
 
-// Whether every set of causation rules of the step that can fire together is stratified. The
-// chosen rules and the exclusions are one vector and one flag array, undone on the way back.
-class MUX_STRAT {
-public:
-    MUX_STRAT(unsigned step) : rules(causationRules[step]), mutex(mutexLists[step]) {
-        excluded.assign(rules.size(), 0);
-    }
-    bool test(size_t d) {
-        if (d == rules.size()) return isStratified(chosen);
-        if (excluded[d]) return test(d + 1);
-        const std::vector<size_t> &partners = mutex[d];
-        std::vector<size_t> newlyExcluded;
-        if (!partners.empty()) {
-            if (!test(d + 1)) return false;
-            for (size_t j : partners)
-                if (!excluded[j]) {
-                    excluded[j] = 1;
-                    newlyExcluded.push_back(j);
-                }
-        }
-        chosen.push_back(rules[d]);
-        bool ok = test(d + 1);
-        chosen.pop_back();
-        for (size_t j : newlyExcluded)
-            excluded[j] = 0;
-        return ok;
-    }
-
-private:
-    const std::vector<GRULE> &rules;
-    const std::vector<std::vector<size_t>> &mutex;
-    GRULES chosen;
-    std::vector<char> excluded;
-};
-
 // The strong complement's name: one leading "-" added or removed.
 std::string complementName(std::string_view name) {
     if (!name.empty() && name[0] == '-') return std::string(name.substr(1));
@@ -89,29 +52,126 @@ std::string complementName(std::string_view name) {
     return negated;
 }
 
-void findMutualExclusions(unsigned step) {
-    const std::vector<GRULE> &rules = causationRules[step];
-    std::vector<std::vector<size_t>> &mutex = mutexLists[step];
-    const PLAN_ATOMS &atoms = PlanAtoms;
-    for (size_t i = 0; i < rules.size(); ++i)
-        for (size_t j = i + 1; j < rules.size(); ++j)
-            for (const GLITERAL &x : *rules[i].body) {
+// Whether every set of the given causation rules of one step that can fire together is
+// stratified. Two rules cannot fire together when a literal over the state before the step
+// in the first contradicts the second's body. A rule without such partners is always
+// chosen; a rule with partners is tried left out, and chosen with its partners excluded.
+// The enumeration keeps its open choices on a stack, so a long run of rules costs no
+// recursion; the chosen rules and the exclusions are undone to each choice's marks.
+class MUX_STRAT {
+public:
+    MUX_STRAT(std::vector<const GRULE *> rules, unsigned step) : rules(std::move(rules)) {
+        findMutualExclusions(step);
+    }
+
+    bool test() {
+        const size_t n = rules.size();
+        std::vector<char> excluded(n, 0);
+        std::vector<size_t> chosen, undo;
+        struct CHOICE {
+            size_t rule, chosenMark, undoMark;
+            bool withTried;
+        };
+        std::vector<CHOICE> choices;
+        size_t d = 0;
+        for (;;) {
+            for (; d < n; ++d) {
+                if (excluded[d]) continue;
+                if (partners[d].empty())
+                    chosen.push_back(d);
+                else
+                    choices.push_back({d, chosen.size(), undo.size(), false});
+            }
+            if (!stratified(chosen)) return false;
+            while (!choices.empty() && choices.back().withTried)
+                choices.pop_back();
+            if (choices.empty()) return true;
+            CHOICE &c = choices.back();
+            c.withTried = true;
+            chosen.resize(c.chosenMark);
+            for (size_t k = c.undoMark; k < undo.size(); ++k)
+                excluded[undo[k]] = 0;
+            undo.resize(c.undoMark);
+            for (size_t j : partners[c.rule])
+                if (!excluded[j]) {
+                    excluded[j] = 1;
+                    undo.push_back(j);
+                }
+            chosen.push_back(c.rule);
+            d = c.rule + 1;
+        }
+    }
+
+private:
+    bool stratified(const std::vector<size_t> &chosen) const {
+        GRULES copies;
+        copies.reserve(chosen.size());
+        for (size_t k : chosen)
+            copies.push_back(*rules[k]);
+        return isStratified(copies);
+    }
+
+    // For each pair i < j: a literal x of rule i over a fluent of the step's state, and in
+    // rule j's body (up to its first negative literal when x is negative) x's atom with the
+    // other sign, or, for a positive x, x's strong complement.
+    void findMutualExclusions(unsigned step) {
+        const PLAN_ATOMS &atoms = PlanAtoms;
+        partners.assign(rules.size(), {});
+        for (size_t i = 0; i < rules.size(); ++i)
+            for (const GLITERAL &x : *rules[i]->body) {
                 uint32_t xi = x.atom.index;
                 if (!atoms.fluents.flags[xi] || atoms.time[xi] != static_cast<int>(step)) continue;
-                for (const GLITERAL &y : *rules[j].body) {
-                    if (x.negative) {
-                        if (y.negative) break;
-                        if (y.atom == x.atom) mutex[i].push_back(j);
-                    } else if (y.negative) {
-                        if (y.atom == x.atom) mutex[i].push_back(j);
-                    } else {
-                        const ATOM &xa = x.atom.getAtom(), &ya = y.atom.getAtom();
-                        if (ya.getName() == complementName(xa.getName()) &&
-                            ya.getTuple() == xa.getTuple())
-                            mutex[i].push_back(j);
+                const ATOM &xa = x.atom.getAtom();
+                const std::string complement =
+                    x.negative ? std::string() : complementName(xa.getName());
+                for (size_t j = i + 1; j < rules.size(); ++j)
+                    for (const GLITERAL &y : *rules[j]->body) {
+                        if (x.negative) {
+                            if (y.negative) break;
+                            if (y.atom == x.atom) partners[i].push_back(j);
+                        } else if (y.negative) {
+                            if (y.atom == x.atom) partners[i].push_back(j);
+                        } else {
+                            const ATOM &ya = y.atom.getAtom();
+                            if (ya.getName() == complement && ya.getTuple() == xa.getTuple())
+                                partners[i].push_back(j);
+                        }
                     }
-                }
             }
+    }
+
+    std::vector<const GRULE *> rules;
+    std::vector<std::vector<size_t>> partners; // by rule: the later rules it excludes
+};
+
+// Whether the step is mux-stratified. A negative cycle among some of its causation rules lies
+// inside one component of the graph of all of them, and only rules with a dependency inside
+// that component take part in it: each unstratified component is enumerated on its own, over
+// those rules. (A set that fails there extends to a failing set of the whole step, and back.)
+bool stepIsMuxStratified(unsigned step) {
+    const std::vector<GRULE> &rules = causationRules[step];
+    DEPGRAPH<GATOM> graph(rules, GCONSTRAINTS(), DG_STRATIFICATION);
+    if (graph.getComponentCount() == 0) return true;
+    graph.computeSpecialEdges();
+    for (unsigned m = 0; m < graph.getComponentCount(); ++m) {
+        if (!graph.unstratified[m]) continue;
+        std::vector<const GRULE *> members;
+        for (const GRULE &r : rules) {
+            unsigned heads = 0;
+            for (const GATOM &h : r.head->atoms)
+                if (graph.getAtomComponent(h) == m) ++heads;
+            bool inside = heads >= 2;
+            if (heads == 1)
+                for (const GLITERAL &l : *r.body)
+                    if (graph.getAtomComponent(l.atom) == m) {
+                        inside = true;
+                        break;
+                    }
+            if (inside) members.push_back(&r);
+        }
+        if (!MUX_STRAT(std::move(members), step).test()) return false;
+    }
+    return true;
 }
 
 // A literal of an action that the plan contradicts: a positive literal of an action false in
@@ -149,6 +209,13 @@ bool checkProgramHasAnswerSet(GRULES &rules, GCONSTRAINTS &constraints) {
 }
 
 } // namespace
+
+void resetPlanChecks() {
+    for (PLAN_CACHE &cache : collectedPlans)
+        cache = PLAN_CACHE();
+    causationRules.clear();
+    PlanAtoms = PLAN_ATOMS();
+}
 
 void classifyPlanAtoms() {
     PLAN_ATOMS &atoms = PlanAtoms;
@@ -197,30 +264,26 @@ void PlanCallbackAfterGrounding() {
     GroundConstraints.emplace_back(std::move(noAbs));
 
     if (isStratified(GroundIDB)) return;
+    // Only the mux-stratification test reads the causation rules, and only the secure and
+    // the interactive modes test.
+    if (settings.optimistic() || !(settings.secure() || settings.interactive())) return;
     const unsigned length = static_cast<unsigned>(std::max(settings.maxPlanLength, 0));
     causationRules.assign(length, {});
-    mutexLists.assign(length, {});
-    if (settings.optimistic()) return;
     for (const GRULE &r : GroundIDB) {
         if (!r.head || r.head->empty() || !r.body) continue;
         uint32_t h = (*r.head)[0].index;
         int t = PlanAtoms.time[h];
         if (!PlanAtoms.fluents.flags[h] || t <= 0 || t > static_cast<int>(length)) continue;
         causationRules[t - 1].push_back(r);
-        mutexLists[t - 1].emplace_back();
     }
-    for (unsigned s = length; s-- > 0;) {
-        findMutualExclusions(s);
-        if (settings.secure() || settings.interactive()) {
-            if (!MUX_STRAT(s).test(0)) {
-                std::cout.flush();
-                std::cerr << "Warning: The domain is probably not mux-stratified, secure check "
-                             "might not work correctly."
-                          << std::endl;
-                return;
-            }
+    for (unsigned s = length; s-- > 0;)
+        if (!stepIsMuxStratified(s)) {
+            std::cout.flush();
+            std::cerr << "Warning: The domain is probably not mux-stratified, secure check "
+                         "might not work correctly."
+                      << std::endl;
+            return;
         }
-    }
 }
 
 bool checkPlan(const GINTERPRET &model, const GRULES &rules, const GCONSTRAINTS &constraints,

@@ -1,0 +1,170 @@
+// Aggregate atoms under the search.
+//
+// A ground aggregate atom g holds when the value of its function over the elements of its set
+// that hold lies between its guards. Instantiation leaves in the set only the elements that
+// were undefined then; the ones already true moved the function's bounds. During the search
+// every function keeps the bounds [lower, upper] of every value its set can still take:
+//
+//   element x of value v decided  ->  bounds of each function whose set holds x move
+//                                  ->  each aggregate atom over such a function is decided:
+//                                      surely true, surely false or open,
+//   g false or must-be-true, open  ->  the elements that only one value leaves are forced.
+//
+// Bounds always enclose every value a completion of the interpretation gives, and meet in
+// the value itself once every element is decided, so a total interpretation decides every
+// aggregate atom. "#min" and "#max" have no value over an empty set: their atoms are never
+// surely true while no element holds, and are surely false once no element can hold.
+//
+// Each change of a function's bounds is logged (the whole bounds record, before the change)
+// on the aggregate stack under the current level and restored when the level closes. An
+// element change reaches only the functions whose sets hold the element (element
+// occurrences) and only the aggregate atoms built on those functions. The walks of the
+// inferences start at the largest or smallest element that may still be undefined; these
+// positions are part of the logged record.
+//
+// The state is the generator's own: the interned functions of instantiation are read, never
+// written, so a second generator over another program may run inside a callback.
+#pragma once
+
+#include "model/aggregate.h"
+#include "model/gatom.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kex {
+
+class MODEL_GENERATOR;
+
+// The running bounds of one aggregate function over its ground set.
+//
+// "#times" keeps its product in factors so that a bound can come back down exactly after a
+// saturated product: the zeros and the factors of at least 2 among the undefined elements
+// are counted, and their product is saturating; the lower bound is 0 while an undefined
+// zero may still hold, the upper bound the product of every factor that may still hold.
+struct AGGREGATE_BOUNDS {
+    static constexpr int64_t NONE_LOW = INT64_MIN;  // no value: "#max" extremes
+    static constexpr int64_t NONE_HIGH = INT64_MAX; // no value: "#min" extremes
+    static constexpr int64_t SATURATED = INT64_MAX; // a product past the 64-bit range
+
+    int64_t lower = 0;         // smallest value the set can still give
+    int64_t upper = 0;         // largest value the set can still give
+    int64_t undefExtreme = 0;  // "#max": largest undefined value; "#min": smallest
+    int64_t trueExtreme = 0;   // "#max": largest holding value; "#min": smallest
+    int64_t trueProduct = 1;   // "#times": product of the holding non-zero values
+    int64_t undefProduct = 1;  // "#times": product of the undefined values of at least 2
+    uint32_t trueZeros = 0;    // "#times": holding elements of value 0
+    uint32_t undefZeros = 0;   // "#times": undefined elements of value 0
+    uint32_t undefFactors = 0; // "#times": undefined elements of value at least 2
+    int32_t top = -1;          // position of the largest element that may be undefined
+    int32_t bottom = 0;        // position of the smallest element that may be undefined
+    unsigned kind = AGGREGATE_COUNT;
+
+    // The bounds at the start of a search: the function as instantiation left it, every
+    // element of the set undefined.
+    void start(const AGGREGATEFUNCTION &f, std::span<const AGGREGATE_ELEMENT> set);
+    // An element of the value has just become must-be-true or true from undefined
+    // (becameTrue) or false; values holds the element's new value already.
+    void update(std::span<const AGGREGATE_ELEMENT> set, const TruthValue *values, int64_t v,
+                bool becameTrue);
+    // "#min" and "#max": some element holds.
+    bool someHolds() const {
+        return kind == AGGREGATE_MAX ? trueExtreme != NONE_LOW : trueExtreme != NONE_HIGH;
+    }
+    // "#min" and "#max": some element is still undefined.
+    bool someUndefined() const {
+        return kind == AGGREGATE_MAX ? undefExtreme != NONE_LOW : undefExtreme != NONE_HIGH;
+    }
+
+private:
+    void moveCursors(std::span<const AGGREGATE_ELEMENT> set, const TruthValue *values);
+    void deriveBounds();
+};
+
+// The guard interval of an aggregate atom, both ends inclusive.
+struct AGGREGATE_GUARDS {
+    int64_t lo = 0;         // smallest value that satisfies the lower guard
+    int64_t hi = INT64_MAX; // largest value that satisfies the upper guard; INT64_MAX: none
+
+    static AGGREGATE_GUARDS of(const AGGREGATEATOM &a);
+};
+
+enum AGGREGATE_VERDICT { AGGREGATE_OPEN, AGGREGATE_TRUE, AGGREGATE_FALSE };
+
+// What the bounds say about an aggregate atom with the guards.
+AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g);
+
+// Aggregate propagation of one generator: occurrence lists, bounds, their undo log and the
+// inferences. Its propagation steps return false on an inconsistency.
+class AGGREGATE_PROPAGATION {
+public:
+    // Builds the occurrence lists of the generator's ground program and the bounds at the start
+    // of a search; queues the aggregate atoms the bounds decide already. Inactive when the
+    // program has no aggregate atom.
+    void initialise(MODEL_GENERATOR &generator, GINTERPRET &I);
+    void clear();
+    bool active() const { return !atoms.empty(); }
+
+    // The steps of the propagation procedures, by the atom's new value.
+    bool becameFalse(uint32_t a, GINTERPRET &I);
+    bool becameMustBeTrue(uint32_t a, GINTERPRET &I);
+    bool becameTrueFromUndefined(uint32_t a, GINTERPRET &I);
+
+    // The atom is an element of some aggregate set.
+    bool isElement(uint32_t a) const {
+        return a + 1 < elementStart.size() && elementStart[a] != elementStart[a + 1];
+    }
+    // Restores the bounds logged above the level; undoAll restores everything.
+    void undoTo(int level);
+    void undoAll();
+
+    const AGGREGATE_BOUNDS &boundsOf(uint32_t function) const { return bounds[function]; }
+
+private:
+    struct ATOM_INFO {
+        uint32_t atom;     // the aggregate atom
+        uint32_t function; // its interned function
+        AGGREGATE_GUARDS guards;
+    };
+    struct OCCURRENCE {
+        uint32_t function; // a function whose set holds the element
+        int64_t value;     // the value the element gives there
+    };
+    struct LOG_ENTRY {
+        uint32_t function; // NONE for a level marker
+        int level;         // the level a marker opens
+        AGGREGATE_BOUNDS old;
+    };
+    static constexpr uint32_t NONE = UINT32_MAX;
+
+    bool elementChanged(uint32_t a, GINTERPRET &I, bool becameTrue);
+    bool decide(const ATOM_INFO &g, GINTERPRET &I);
+    void falseInferences(const ATOM_INFO &g, GINTERPRET &I);
+    void mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET &I);
+    void falseCount(const ATOM_INFO &g, GINTERPRET &I);
+    void falseSum(const ATOM_INFO &g, GINTERPRET &I);
+    void falseTimes(const ATOM_INFO &g, GINTERPRET &I);
+    void falseMax(const ATOM_INFO &g, GINTERPRET &I);
+    void falseMin(const ATOM_INFO &g, GINTERPRET &I);
+    void mustBeTrueSum(const ATOM_INFO &g, GINTERPRET &I);
+    void mustBeTrueTimes(const ATOM_INFO &g, GINTERPRET &I);
+    void mustBeTrueMax(const ATOM_INFO &g, GINTERPRET &I);
+    // Every undefined element of the function's set becomes false, or must-be-true.
+    void deriveAllFalse(uint32_t function, GINTERPRET &I);
+    void deriveAllMustBeTrue(uint32_t function, GINTERPRET &I);
+    void log(uint32_t function);
+
+    MODEL_GENERATOR *generator = nullptr;
+    std::vector<ATOM_INFO> atoms;                     // the aggregate atoms of the program
+    std::vector<uint32_t> infoOfAtom;                 // by ground atom: index into atoms, or NONE
+    std::vector<uint32_t> atomStart, atomsOfFunction; // by function: indices into atoms
+    std::vector<uint32_t> elementStart;               // by ground atom: range of elementItems
+    std::vector<OCCURRENCE> elementItems;
+    std::vector<std::span<const AGGREGATE_ELEMENT>> sets; // by function
+    std::vector<AGGREGATE_BOUNDS> bounds;                 // by function
+    std::vector<LOG_ENTRY> aggregateStack;                // undo log with lazy level markers
+    int loggedLevel = -1;                                 // last level a marker was written for
+};
+
+} // namespace kex
