@@ -3,6 +3,7 @@
 #include "search/generate.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace kex {
 
@@ -281,6 +282,8 @@ void MODEL_GENERATOR::done() {
 }
 
 void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
+    // Only a level that was opened closes, and its choices lie above the mark.
+    assert(level > 0 && chosenMark <= chosenAtomList.size());
     --level;
     while (!I.valueTrail.empty()) {
         auto [atom, old] = I.valueTrail.back();
