@@ -127,11 +127,14 @@ protected:
         // (A cost assigned to keeps its own levels: these are made anew.)
         bound = std::make_unique<COST>(levels, COST::NO_BOUND);
         violated = std::make_unique<COST>(levels, 0);
+        // These tests are about the level stack and the rule walk, not the look-ahead.
+        SEARCH_OPTIONS options;
+        options.useHeuristics = false;
         return std::make_unique<MODEL_GENERATOR>(
             rules, constraints, weak, nullptr, nullptr, nullptr, models, bound.get(),
             MODEL_GENERATOR::FLAG_MODEL_CHECKS, capturingCallback, nullptr, false, violated.get(),
             !weak.empty(), !weak.empty(), false, false, levels, 0, std::vector<unsigned>{},
-            std::vector<unsigned>{}, SEARCH_OPTIONS());
+            std::vector<unsigned>{}, options);
     }
 
     // Runs the search, with the counter check on unless the program is too large for a check
