@@ -3,7 +3,7 @@
 // an atom, rules and constraints of more than 65,535 literals, a branch 100,000 levels deep,
 // the counter check finding a counter that is wrong, and the first-answer timer over a second
 // run.
-#include "program_builder.h"
+#include "support/builder.h"
 #include "search/generate.h"
 
 #include <gtest/gtest.h>
