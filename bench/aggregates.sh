@@ -37,8 +37,8 @@ run() {
 
 printf '%-34s%10s %10s %10s %8s %10s %8s\n' "instance" "wall" "cpu" "memory" "models" \
     "choices" "depth"
-for spec in "10 100" "50 200" "100 500"; do
-    read -r n k <<< "$spec"
+for size in "10 100" "50 200" "100 500"; do
+    read -r n k <<< "$size"
     subsets "$n" "$k" 20 40 $((k * 10)) > "$WORK/s$n.dl"
     run "$n nodes x $k items, first" "$WORK/s$n.dl" -n=1
 done
