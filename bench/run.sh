@@ -117,6 +117,7 @@ chain 1001 > "$WORK/chain.kex"
 closure 2000 4000 11 > "$WORK/closure.kex"
 triangles 20000 200000 12 > "$WORK/triangles.kex"
 colouring 100000 200000 13 > "$WORK/colouring.kex"
+colouring 120000 240000 13 > "$WORK/colouring120.kex"
 degrees 100000 1000000 14 > "$WORK/degrees.kex"
 hubs 100000 1000000 14 > "$WORK/hubs.kex"
 
@@ -127,5 +128,6 @@ run "closure, chain of 1000 edges" "1.0 s, 80 MB" "$WORK/chain.kex"
 run "closure, random 2000/4000" "6 s, 300 MB" "$WORK/closure.kex"
 run "triangles, random 20000/200000" "1.0 s" "$WORK/triangles.kex"
 run "3-colouring 100000/200000" "3 s, 150 MB" "$WORK/colouring.kex" -instantiate
+run "3-colouring 120000/240000" "75 MiB" "$WORK/colouring120.kex" -instantiate
 run "degrees 100000/1000000" "5 s, 300 MB" "$WORK/degrees.kex"
 run "degrees > 14, 100000/1000000" "5 s, 300 MB" "$WORK/hubs.kex"

@@ -6,6 +6,9 @@
 #
 #   bench/search.sh [path/to/kex] [family ...]        (default: build/kex, every family)
 #
+# Each run stops after LIMIT seconds (environment variable, default 120); such a run shows
+# status 124.
+#
 # Families:
 #   queens     N-queens on an N x N board
 #   colour     3-colouring of random graphs with 2.3 edges per node (near the hard ratio)
@@ -19,6 +22,7 @@ KEX=${1:-build/kex}
 shift || true
 FAMILIES=("$@")
 if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(queens colour guess latin); fi
+LIMIT=${LIMIT:-120}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 bench_setup "$KEX"
 
@@ -91,9 +95,9 @@ run() {
     local label=$1 file=$2
     shift 2
     printf '%-30s' "$label"
-    measure "$WORK/log" "$KEX" -silent -stats "$@" "$file"
+    measure "$WORK/log" timeout "$LIMIT" "$KEX" -silent -stats "$@" "$file"
     local models choices depth
-    models=$("$KEX" -silent "$@" "$file" 2> /dev/null | grep -c '^{\|^Best model' || true)
+    models=$(timeout "$LIMIT" "$KEX" -silent "$@" "$file" 2> /dev/null | grep -c '^{\|^Best model' || true)
     choices=$(awk -F': ' '/^Choice Points  / { print $2 }' "$WORK/log")
     depth=$(awk -F': ' '/^Maximum recursion level/ { print $2 }' "$WORK/log")
     printf ' %8s %10s %8s' "$models" "${choices:--}" "${depth:--}"

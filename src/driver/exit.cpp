@@ -41,12 +41,14 @@ void SafeExit(int status) {
     // Instantiation may have left the query timer running when it ended the run itself.
     if (!timer[TIMER_QUERY].running) timer[TIMER_QUERY].start();
     // Under "-instantiate" no search ran: the residual program is the whole answer.
-    if (status == EXIT_STATUS_OK && (OptionFrontend == 1 || OptionFrontend == 2) &&
+    if (status == EXIT_STATUS_OK &&
+        (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) &&
         !QueryAnswered && !OptionInstantiate) {
         if (IsQueryBoolean) {
             if (Query) {
                 printQuery(std::cout);
-                std::cout << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.")
+                std::cout << (OptionFrontend == FRONTEND_BRAVE ? " is bravely false."
+                                                               : " is cautiously true.")
                           << '\n';
             }
         } else if (QueryI) {

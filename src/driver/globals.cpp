@@ -8,7 +8,7 @@ std::vector<unsigned long> relevantPreds;
 std::unique_ptr<GINTERPRET> QueryI;
 bool QueryAnswered = false;
 
-int OptionFrontend = 0;
+FRONTEND OptionFrontend = FRONTEND_PLAIN;
 int FDiag = 0;
 int FPlan = 0;
 int FPcheck = 0;
@@ -57,5 +57,58 @@ bool OptionGroundingProp = true;
 unsigned OptionGroundingReorder = 2;
 bool OptionGroundingSemiNaive = true;
 bool OptionGroundingBackjumping = true;
+
+void resetDriverGlobals() {
+    onlyRelevants = false;
+    relevantPreds.clear();
+    QueryI.reset();
+    QueryAnswered = false;
+    OptionFrontend = FRONTEND_PLAIN;
+    FDiag = 0;
+    FPlan = 0;
+    FPcheck = 0;
+    FPsoundcheck = -1;
+    FPcompletecheck = -1;
+    maxPlanLength = -1;
+    minActions = 0;
+    maxActions = 0;
+    planCacheSize = 10000;
+    OptionSilent = false;
+    OptionPrintFacts = true;
+    OptionPrintWitness = false;
+    OptionPrintModelExplicit = false;
+    OptionTraceComputationWC = false;
+    OptionCostBound = false;
+    OptionFiniteCheck = false;
+    optionWellFounded = false;
+    OptionKernelLevel = -1;
+    OptionStatsLevel = 0;
+    OptionStatsGrounding = false;
+    OptionWait = false;
+    OptionUseOldPTs = true;
+    OptionPTCacheSize = 5;
+    OptionHeuristicsConsiderComplementaryPT = true;
+    OptionHeuristicsCombineComplementaryPT = 0;
+    OptionHeuristicsCanChooseComplementaryPT = true;
+    OptionComputeGUS = true;
+    OptionModelCheckMode = 0;
+    OptionUseHeuristics = true;
+    OptionPartialChecksForwards = false;
+    HeuristicSequence.clear();
+    HeuristicSequenceChecker.clear();
+    HeuristicCombinationSequence.clear();
+    OptionBasicRewrite = true;
+    OptionProjectionRewrite = true;
+    OptionRewriteDeleteRules = true;
+    OptionSubsumptionChecking = false;
+    OptionDisjunctiveMagicSets = true;
+    OptionSubsumptionCheckingAfterDMS = false;
+    OptionOptimizedDisjunctiveMagicSets = false;
+    OptionMagicSetsExplicit = false;
+    OptionGroundingProp = true;
+    OptionGroundingReorder = 2;
+    OptionGroundingSemiNaive = true;
+    OptionGroundingBackjumping = true;
+}
 
 } // namespace kex

@@ -11,6 +11,7 @@
 // loop is their only writer apart from the few stages named at each group.
 #pragma once
 
+#include "model/frontend.h"
 #include "model/output.h"
 #include "model/program.h"
 #include "parser/odbc.h"
@@ -39,8 +40,7 @@ extern bool QueryAnswered;                 // a callback printed the verdict of 
 // ---------------------------------------------------------------------------------------------
 // Reasoning mode and front-ends
 
-extern int OptionFrontend;     // 0 plain, 1 brave, 2 cautious, 3 abductive and 4 Reiter's
-                               // diagnosis, 5 SQL, 6 planning in "C", 7 planning in "K"
+extern FRONTEND OptionFrontend; // the reasoning mode or front-end
 extern int FDiag;              // diagnosis variant: 0 plain, 1 subset-minimal, 2 single, 3 min cost
 extern int FPlan;              // planning bits: 1 secure, 2 optimistic, 4 interactive
 extern int FPcheck;            // secure-check method, 0 or 1
@@ -101,5 +101,8 @@ extern bool OptionGroundingSemiNaive;            // "-OGs"
 // backjumping. Only the test build's second executable (kex-chronological) clears it, so that
 // tests and benchmarks can compare the two walks.
 extern bool OptionGroundingBackjumping;
+
+// Every variable above back at the value its definition gives it.
+void resetDriverGlobals();
 
 } // namespace kex

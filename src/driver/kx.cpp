@@ -36,9 +36,9 @@ bool invalidCombinationType() {
 // Options that cannot go together; the first conflict found ends the run.
 void checkOptionConflicts(const MAIN_SETTINGS &settings) {
     const char *conflict = nullptr;
-    if (settings.det && OptionFrontend != 0)
+    if (settings.det && OptionFrontend != FRONTEND_PLAIN)
         conflict = "Option -det is not applicable for front-ends.";
-    else if (optionWellFounded && OptionFrontend != 0)
+    else if (optionWellFounded && OptionFrontend != FRONTEND_PLAIN)
         conflict = "Option -wf (--well-founded) is not applicable for front-ends.";
     else if (OptionTraceComputationWC && OptionCostBound)
         conflict = "Options -costbound and -wctrace are not applicable together.";
@@ -77,10 +77,10 @@ void readByReader(std::string_view name, FILE *file) {
     } else if (isSuffix(name, ".obs")) {
         readDiagnosisFile(file, true);
     } else if (isSuffix(name, ".sql")) {
-        if (OptionFrontend != 5) frontendNotSelected("SQL frontend not selected.");
+        if (OptionFrontend != FRONTEND_SQL) frontendNotSelected("SQL frontend not selected.");
         readSqlFile(file);
     } else if (isSuffix(name, ".plan")) {
-        if (OptionFrontend != 6 && OptionFrontend != 7)
+        if (OptionFrontend != FRONTEND_PLANNING_C && OptionFrontend != FRONTEND_PLANNING_K)
             frontendNotSelected("No planning frontend selected.");
         readPlanFile(file);
     } else if (isSuffix(name, ".rul") && onlyRelevants) {
@@ -126,18 +126,18 @@ void readStandardInput() {
 } // namespace
 
 void installCallbacks() {
-    if (OptionFrontend > 2 || ObjectsExist) {
+    if (OptionFrontend > FRONTEND_CAUTIOUS || ObjectsExist) {
         // Their translations add rules with variables.
         IsIDBGround = IsConstraintsGround = IsWConstraintsGround = false;
     }
     switch (OptionFrontend) {
-    case 0:
+    case FRONTEND_PLAIN:
         callback = DatalogCallback;
         break;
-    case 1:
+    case FRONTEND_BRAVE:
         callback = BraveCallback;
         break;
-    case 2:
+    case FRONTEND_CAUTIOUS:
         callback = CautiousCallback;
         break;
     default:

@@ -122,20 +122,20 @@ void readCheckMethod(const char *rest, int &setting, const char *warning) {
         setting = static_cast<int>(value) - 1;
     else
         std::cerr << warning << std::endl;
-    OptionFrontend = 7;
+    OptionFrontend = FRONTEND_PLANNING_K;
     FPlan = 1;
 }
 
-void setFrontend(int frontend) {
+void setFrontend(FRONTEND frontend) {
     OptionFrontend = frontend;
 }
 
-void setDiagnosis(int frontend, int variant) {
+void setDiagnosis(FRONTEND frontend, int variant) {
     OptionFrontend = frontend;
     FDiag = variant;
 }
 
-void setPlanning(int frontend, int plan) {
+void setPlanning(FRONTEND frontend, int plan) {
     OptionFrontend = frontend;
     FPlan = plan;
 }
@@ -250,21 +250,21 @@ const OPTION_ROW OPTION_TABLE[] = {
     KEX_OPTION("-OMm=", true, OptionModelCheckMode = readUnchecked(rest)),
     KEX_OPTION("-OPf-", false, OptionPartialChecksForwards = false),
     KEX_OPTION("-OPf", false, OptionPartialChecksForwards = true),
-    KEX_OPTION("-brave", false, setFrontend(1)),
-    KEX_OPTION("-FB", false, setFrontend(1)),
-    KEX_OPTION("-cautious", false, setFrontend(2)),
-    KEX_OPTION("-FC", false, setFrontend(2)),
-    KEX_OPTION("-FD", false, setDiagnosis(3, 0)),
-    KEX_OPTION("-FDmincost", false, setDiagnosis(3, 3)),
-    KEX_OPTION("-FDmin", false, setDiagnosis(3, 1)),
-    KEX_OPTION("-FDsingle", false, setDiagnosis(3, 2)),
-    KEX_OPTION("-FR", false, setDiagnosis(4, 0)),
-    KEX_OPTION("-FRmin", false, setDiagnosis(4, 1)),
-    KEX_OPTION("-FRsingle", false, setDiagnosis(4, 2)),
-    KEX_OPTION("-FPc", false, setPlanning(6, 0)),
-    KEX_OPTION("-FP", false, setPlanning(7, 4)),
-    KEX_OPTION("-FPopt", false, setPlanning(7, 2)),
-    KEX_OPTION("-FPsec", false, setPlanning(7, 1)),
+    KEX_OPTION("-brave", false, setFrontend(FRONTEND_BRAVE)),
+    KEX_OPTION("-FB", false, setFrontend(FRONTEND_BRAVE)),
+    KEX_OPTION("-cautious", false, setFrontend(FRONTEND_CAUTIOUS)),
+    KEX_OPTION("-FC", false, setFrontend(FRONTEND_CAUTIOUS)),
+    KEX_OPTION("-FD", false, setDiagnosis(FRONTEND_ABDUCTIVE_DIAGNOSIS, 0)),
+    KEX_OPTION("-FDmincost", false, setDiagnosis(FRONTEND_ABDUCTIVE_DIAGNOSIS, 3)),
+    KEX_OPTION("-FDmin", false, setDiagnosis(FRONTEND_ABDUCTIVE_DIAGNOSIS, 1)),
+    KEX_OPTION("-FDsingle", false, setDiagnosis(FRONTEND_ABDUCTIVE_DIAGNOSIS, 2)),
+    KEX_OPTION("-FR", false, setDiagnosis(FRONTEND_REITER_DIAGNOSIS, 0)),
+    KEX_OPTION("-FRmin", false, setDiagnosis(FRONTEND_REITER_DIAGNOSIS, 1)),
+    KEX_OPTION("-FRsingle", false, setDiagnosis(FRONTEND_REITER_DIAGNOSIS, 2)),
+    KEX_OPTION("-FPc", false, setPlanning(FRONTEND_PLANNING_C, 0)),
+    KEX_OPTION("-FP", false, setPlanning(FRONTEND_PLANNING_K, 4)),
+    KEX_OPTION("-FPopt", false, setPlanning(FRONTEND_PLANNING_K, 2)),
+    KEX_OPTION("-FPsec", false, setPlanning(FRONTEND_PLANNING_K, 1)),
     KEX_OPTION("-FPcheck=", true,
                readCheckMethod(rest, FPcheck,
                                "-FPcheck Ignored - Implemented checks are 1 and 2. Check "
@@ -279,7 +279,7 @@ const OPTION_ROW OPTION_TABLE[] = {
     KEX_OPTION("-planminactions=", true, readNumber("-planminactions=", argument, minActions)),
     KEX_OPTION("-planmaxactions=", true, readNumber("-planmaxactions=", argument, maxActions)),
     KEX_OPTION("-plancache=", true, readNumber("-plancache=", argument, planCacheSize)),
-    KEX_OPTION("-FS", false, setFrontend(5)),
+    KEX_OPTION("-FS", false, setFrontend(FRONTEND_SQL)),
     KEX_OPTION("-wait", false, OptionWait = true),
     KEX_OPTION("--", false, s.readStdin = true),
 };

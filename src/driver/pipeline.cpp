@@ -125,7 +125,7 @@ namespace {
 // whether the program has an answer set at all.
 bool removedQueryRuleDecides() {
     bool allExistential = Query && IsQueryBoolean && !IsQueryGround;
-    return !(allExistential && OptionFrontend == 2);
+    return !(allExistential && OptionFrontend == FRONTEND_CAUTIOUS);
 }
 
 void finalStatistics() {
@@ -137,7 +137,7 @@ void finalStatistics() {
     for (const GCONSTRAINT &c : GroundConstraints)
         if (c.positiveSize() == 0) SafeExit(EXIT_STATUS_OK); // violated: no answer set
     timer[TIMER_TOTAL].stop();
-    if (OptionFrontend == 0) {
+    if (OptionFrontend == FRONTEND_PLAIN) {
         bool weak = !WConstraints.empty();
         if (weak) std::cout << "Best model: ";
         printModel(std::cout, &I, nullptr);
@@ -151,7 +151,7 @@ void finalStatistics() {
             std::cout << '\n';
         }
         std::cout.flush();
-    } else if (OptionFrontend == 5) {
+    } else if (OptionFrontend == FRONTEND_SQL) {
         sqlOutputStage(&I);
     } else if (callback != nullptr) {
         callback(nullptr, &I, nullptr);
@@ -204,7 +204,7 @@ void Magic(bool aggregates, unsigned /*queryConstraints*/) {
         reason = "The program contains aggregates.";
     else if (hasFunctionTerms(IDB, Constraints, Query.get()))
         reason = "The program contains function terms.";
-    else if (OptionFrontend == 1 || OptionFrontend == 2) {
+    else if (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) {
         if (IDB.empty()) reason = "IDB is empty or has become empty due to optimizations.";
     } else if (!OptionMagicSetsExplicit) {
         reason = "Neither brave nor cautious reasoning was specified.";

@@ -91,7 +91,7 @@ bool createConstraint(unsigned long n) {
 
 bool HandleQuery(unsigned &counter) {
     if (!Query) {
-        if (OptionFrontend == 1 || OptionFrontend == 2) {
+        if (OptionFrontend == FRONTEND_BRAVE || OptionFrontend == FRONTEND_CAUTIOUS) {
             std::cout.flush();
             std::cerr << "No query supplied. Cannot continue." << std::endl;
             return false;
@@ -114,13 +114,13 @@ bool HandleQuery(unsigned &counter) {
     }
 
     switch (OptionFrontend) {
-    case 2: // cautious: an answer set violating the query is a counter-example
+    case FRONTEND_CAUTIOUS: // an answer set violating the query is a counter-example
         if (IsQueryGround) {
             addInternalConstraint(CONJUNCTION(*Query), counter);
             return true;
         }
         break;
-    case 1: // brave: only answer sets satisfying the ground part remain
+    case FRONTEND_BRAVE: // only answer sets satisfying the ground part remain
         for (const LITERAL &literal : *Query)
             if (isGroundLiteral(literal)) addInvertedLiteralConstraint(literal, counter);
         if (IsQueryGround) return true;
@@ -152,7 +152,7 @@ bool HandleQuery(unsigned &counter) {
         // propositional "#query" does, so constrain it as a ground query would be.
         CONJUNCTION body;
         body.add(LITERAL(ATOM("#query", std::span<const TERM>(), PREDICATE_NAMES::TYPE_IDB),
-                         OptionFrontend == 1));
+                         OptionFrontend == FRONTEND_BRAVE));
         addInternalConstraint(std::move(body), counter);
     }
     return true;

@@ -47,7 +47,7 @@ private:
 } // namespace
 
 bool computeRelevants(int argc, char **argv) {
-    if (OptionFrontend != 1 && OptionFrontend != 2) return true;
+    if (OptionFrontend != FRONTEND_BRAVE && OptionFrontend != FRONTEND_CAUTIOUS) return true;
     if (!parseOnlyRulesFile(argc, argv)) return true;
     if (!Query) {
         std::cout.flush();

@@ -179,7 +179,7 @@ SEARCH_OPTIONS searchOptions() {
 
 void modelSearchStage(const SEARCH_SETUP &setup) {
     // The SQL front-end prints tuples of decided programs only; it has no model callback.
-    if (OptionFrontend == 5) notAvailable("The model search");
+    if (OptionFrontend == FRONTEND_SQL) notAvailable("The model search");
     unsigned models = setup.modelLimit;
     // The planning front-end's security checks search like the main search, silently.
     PlanSettings.heuristics = HeuristicSequence;
@@ -222,23 +222,23 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-const char *frontendUnavailable(int) {
+const char *frontendUnavailable(FRONTEND) {
     return nullptr;
 }
 
-void installFrontend(int frontend) {
-    if (frontend == DIAG_ABDUCTIVE || frontend == DIAG_REITER) {
+void installFrontend(FRONTEND frontend) {
+    if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) {
         CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
                         diagnosisSettings());
         callback = DiagCallback;
         return;
     }
-    if (frontend == 5) {
+    if (frontend == FRONTEND_SQL) {
         // No model callback: only a program that instantiation decides prints its tuples.
         CallbackAfterGrounding = SQLAfterGrounding;
         return;
     }
-    if (frontend == PLAN_LANGUAGE_C || frontend == PLAN_LANGUAGE_K) {
+    if (frontend == FRONTEND_PLANNING_C || frontend == FRONTEND_PLANNING_K) {
         // The translation runs at once: the driver calls CallbackAfterParsing next.
         takePlanSettings();
         callback = PlanCallback;

@@ -83,9 +83,9 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out);
 // Front-ends
 
 // The message for a front-end that is not built yet, or null when it can run.
-const char *frontendUnavailable(int frontend);
+const char *frontendUnavailable(FRONTEND frontend);
 // Installs the front-end's callbacks and hooks (and runs the diagnosis translation).
-void installFrontend(int frontend);
+void installFrontend(FRONTEND frontend);
 // The readers of hypotheses and observations, planning problems and SQL queries.
 void readDiagnosisFile(FILE *file, bool observations);
 void readPlanFile(FILE *file);

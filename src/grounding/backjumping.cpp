@@ -6,6 +6,7 @@
 #include "model/program.h"
 
 #include <bit>
+#include <cassert>
 
 namespace kex {
 
@@ -61,7 +62,7 @@ void BACKJUMPING::computeStructures(const OrderedBody &body, const bool *allTrue
         const LITERAL &l = body.literalAt(position);
         variablesAt[i] = literalVariables(body, position);
         passOver[i] =
-            l.atom.isAggregate() || (l.atom.isBuiltin() && l.atom.getBuiltinID() != INT_BUILTIN_ID);
+            l.atom.isAggregate() || (l.atom.isBuiltin() && l.atom.getBuiltinID() != BUILTIN_INT);
         if (!l.negative) computeBinders(body, i, bound);
         computeClosestBinderVars(i);
         if (kind == CLAUSE_WEAKCONSTRAINT)
@@ -75,6 +76,7 @@ void BACKJUMPING::computeStructures(const OrderedBody &body, const bool *allTrue
 }
 
 void BACKJUMPING::computeBinders(const OrderedBody &body, int position, VARIABLE_SET &bound) {
+    assert(position >= 0 && position < literalCount);
     const ATOM &a = body.literalAt(static_cast<unsigned>(position)).atom;
     VARIABLE_SET marks = 0;
     if (a.isAggregate()) {
@@ -159,6 +161,7 @@ VARIABLE_SET GROUNDING::computeHeadVars(const RULE &rule) {
 }
 
 void GROUNDING::backToLit(const OrderedBody &body, unsigned &current, int target) {
+    assert(current < body.getSize() && current < walkCells.size() && target >= -1);
     if (static_cast<int>(current) < target) return;
     for (int i = static_cast<int>(current); i >= target && i >= 0; --i) {
         unsigned position = static_cast<unsigned>(i);
@@ -187,10 +190,12 @@ int GROUNDING::failureTarget(BACKJUMPING &bj, int p, bool arrivedForward, int &o
         t = std::max(outputBinderLimit, bj.computeClosestBinderCS(t));
     }
     if (t != -1 && t == outputBinderLimit) outputBinderLimit = bj.closestBinderOV[t];
+    assert(t >= -1 && t < p);
     return t;
 }
 
 int GROUNDING::closestBinderTarget(BACKJUMPING &bj, int p) {
+    assert(p >= 0 && p < bj.literalCount);
     bj.addToConflictSet(p);
     int t = bj.closestBinder[p];
     while (bj.passedOver(t)) {
@@ -213,6 +218,7 @@ bool GROUNDING::backFromSolutionFound(const OrderedBody &body, unsigned &current
         backToLit(body, current, -1);
         return true;
     }
+    assert(t >= 0 && t <= static_cast<int>(current));
     outputBinderLimit = bj.closestBinderOV[t];
     backToLit(body, current, t);
     return false;

@@ -3,6 +3,7 @@
 #include "model/failure.h"
 #include "model/program.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -39,7 +40,12 @@ void GROUNDING::AddToGroundCONSTRAINTS(const CONSTRAINT &constraint, bool &, uns
     GCONJUNCTION body;
     fillGConjunction(body, constraint.getBody(), nullptr);
     if (!body.empty()) {
-        GroundConstraints.emplace_back(std::move(body));
+        if (newConstraints.empty() ||
+            newConstraints.back().size() == newConstraints.back().capacity()) {
+            size_t n = newConstraints.empty() ? 1024 : newConstraints.back().capacity();
+            newConstraints.emplace_back().reserve(std::min<size_t>(2 * n, 1 << 15));
+        }
+        newConstraints.back().emplace_back(std::move(body));
         return;
     }
     status = GROUNDING_STOP;
@@ -50,6 +56,21 @@ void GROUNDING::AddToGroundCONSTRAINTS(const CONSTRAINT &constraint, bool &, uns
               << ":- not a_Constant_Never_Occurring_In_Regular_Programs." << std::endl;
     GroundIDB.clear();
     GroundConstraints.clear();
+    newConstraints.clear();
+}
+
+// Moves the constraints into one exactly sized array, freeing each block once it is moved.
+void GROUNDING::storeGroundConstraints() {
+    size_t n = GroundConstraints.size();
+    for (const CONSTRAINT_BLOCK &block : newConstraints)
+        n += block.size();
+    GroundConstraints.reserve(n);
+    for (CONSTRAINT_BLOCK &block : newConstraints) {
+        for (GCONSTRAINT &c : block)
+            GroundConstraints.push_back(std::move(c));
+        CONSTRAINT_BLOCK().swap(block);
+    }
+    newConstraints.clear();
 }
 
 void GROUNDING::AddToGroundWEAKCONSTRAINTS(const WEAKCONSTRAINT &constraint, bool &, unsigned) {

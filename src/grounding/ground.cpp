@@ -233,10 +233,12 @@ bool GROUNDING::Ground(bool &errorOccurred) {
             timer[TIMER_ONE_RULE] = TIMER{};
         }
         if (failedInstantiation(c, errorOccurred)) {
+            storeGroundConstraints();
             timer[TIMER_GROUND_CONSTRAINTS].stop();
             return false;
         }
     }
+    storeGroundConstraints();
     timer[TIMER_GROUND_CONSTRAINTS].stop();
 
     for (const WEAKCONSTRAINT &w : WConstraints) {

@@ -26,6 +26,7 @@
 #include "model/aggregate.h"
 #include "model/atomset.h"
 #include "model/depgraph.h"
+#include "model/page_allocator.h"
 #include "model/rule.h"
 
 #include <cstdint>
@@ -63,6 +64,7 @@ public:
     bool isAlreadyInstantiated(const RULE &rule, unsigned component) const;
     void printTimer() const;
     void cleanMemory();
+    void storeGroundConstraints();
     // The component of a predicate, DG_NO_COMPONENT when it is no node of the graph.
     unsigned componentOf(uint32_t predicate) const {
         return depgraph->isNode(predicate) ? depgraph->getNodeComponent(predicate)
@@ -218,7 +220,12 @@ public:
     std::vector<uint32_t> headTuples;      // tuples of the head atoms of an instance
     std::vector<char> headFresh;           // by head atom: its tuple was new
     std::vector<GATOM> headScratch;        // ground head atoms of an instance
-    std::vector<TERM> functionScratch;     // variables a function-term match bound
+    // Ground constraints in blocks until all are known: a growing array would hold its old and
+    // new copies at once, which sets the peak memory of a program with many constraints. The
+    // blocks come straight from the system, so each one moved and freed is given back at once.
+    using CONSTRAINT_BLOCK = std::vector<GCONSTRAINT, PAGE_ALLOCATOR<GCONSTRAINT>>;
+    std::vector<CONSTRAINT_BLOCK> newConstraints;
+    std::vector<TERM> functionScratch; // variables a function-term match bound
 };
 
 template <class BOUND>

@@ -11,6 +11,8 @@
 #include "model/builtin.h"
 #include "model/program.h"
 
+#include <cassert>
+
 namespace kex {
 
 void GROUNDING::InstantiateRule(const RULE &rule, bool exitRule, bool &newAtoms, unsigned iteration,
@@ -57,6 +59,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
     if (walkCells.size() < n) walkCells.resize(n);
 
     auto open = [&](unsigned p) {
+        assert(p < n && p < walkCells.size());
         const LITERAL &l = body.literalAt(p);
         cell &c = walkCells[p];
         c.tested = false;
@@ -108,6 +111,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
     unsigned p = 0;
     open(0);
     for (;;) {
+        assert(p < n);
         OUTCOME outcome = tryAt(p);
         if (status != GROUNDING_OK) break;
         if (outcome == HOLDS) {
@@ -137,7 +141,10 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         } else {
             target = failureTarget(bj, static_cast<int>(p), arrivedForward, outputBinderLimit);
         }
+        // Every jump goes back, to a literal or past the first one.
+        assert(target >= -1 && target < static_cast<int>(p));
         backToLit(body, p, target);
+        assert(target < 0 || p == static_cast<unsigned>(target));
         arrivedForward = false;
         if (target >= 0) continue;
 

@@ -4,6 +4,8 @@
 #include "model/builtin.h"
 #include "model/program.h"
 
+#include <cassert>
+
 namespace kex {
 
 // ---------------------------------------------------------------------------------------------
@@ -11,6 +13,7 @@ namespace kex {
 
 TERM GROUNDING::valueOf(const TERM &t) {
     if (t.isVar()) {
+        assert(t.value < MAX_VARIABLES);
         const TERM &v = substitution[t.value];
         return v.isNull() ? t : v;
     }
@@ -139,8 +142,10 @@ void GROUNDING::openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATIO
     c.pattern.resize(args.size());
     c.unbound.resize(args.size());
     auto fresh = [&](unsigned v) {
+        assert(v < MAX_VARIABLES);
         for (unsigned k = 0; k < c.freshCount; ++k)
             if (c.freshVars[k] == v) return;
+        assert(c.freshCount < sizeof c.freshVars);
         c.freshVars[c.freshCount++] = static_cast<uint8_t>(v);
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -167,12 +172,15 @@ void GROUNDING::openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATIO
 }
 
 void GROUNDING::goToNextSubstAtom(cell &c) {
+    assert(!c.atEnd() && c.current < c.last);
     ++c.current;
     if (!c.atEnd() || c.predicateType != PREDICATE_NAMES::TYPE_IDB) return;
     std::span<const PART_OF_INTERPRET> phases = phasesOf(c.predicateType, c.consider);
     size_t phase = 0;
-    while (phases[phase] != c.part)
+    while (phases[phase] != c.part) {
         ++phase;
+        assert(phase < phases.size());
+    }
     if (phase + 1 < phases.size()) loadFromPhase(c, Delta, phase + 1);
 }
 
@@ -211,6 +219,7 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
             } else if (!c.unbound[i]) {
                 ok = c.pattern[i] == t;
             } else if (c.pattern[i].isVar()) {
+                assert(c.pattern[i].value < MAX_VARIABLES);
                 TERM &slot = substitution[c.pattern[i].value];
                 if (slot.isNull())
                     slot = t;
@@ -245,6 +254,7 @@ bool GROUNDING::MatchFunctionTerm(const TERM &pattern, const TERM &candidate) {
         if (x.isFunction() && !x.getFunction().ground) {
             ok = ta[j].isFunction() && MatchFunctionTerm(x, ta[j]);
         } else if (x.isVar()) {
+            assert(x.value < MAX_VARIABLES);
             TERM &slot = substitution[x.value];
             if (slot.isNull()) {
                 slot = ta[j];

@@ -5,6 +5,7 @@
 #include "model/program.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 namespace kex {
@@ -38,7 +39,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
 
     for (unsigned w = 0; w < size; ++w) {
         const LITERAL &l = body[w];
-        if (l.atom.isBuiltin()) builtinState = 1;
+        if (l.atom.isBuiltin()) builtinState = PART_PRESENT;
         if (!exitRule && isPositivelyRecPred(l)) {
             if (!hasRecursive && settings->semiNaive) {
                 deltaLiteral = static_cast<int>(w);
@@ -51,7 +52,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &body, const unsigned *extensionSize,
             recursive[w] = 1;
         }
         if (l.atom.isAggregate()) {
-            aggregateState = 1;
+            aggregateState = PART_PRESENT;
             const AGGREGATEATOM &agg = l.atom.getAggregate();
             for (const TERM &t : innerAtom(l.atom).getParams())
                 forEachVariable(t, occurs);
@@ -205,6 +206,8 @@ void OrderedBody::invert(unsigned a, unsigned b) {
 }
 
 void OrderedBody::Reorder() {
+    // Only a variant that can still have instances is asked for, after the first iteration.
+    assert(!atEnd() && deltaLiteral >= 0 && hasRecursive);
     noInstance = false;
     unsigned old = static_cast<unsigned>(deltaLiteral);
     consider[old] = CONSIDER_I;
@@ -231,8 +234,10 @@ void OrderedBody::Reorder() {
         }
     }
     unsigned next = old + 1;
-    while (!recursive[next])
+    while (!recursive[next]) {
         ++next;
+        assert(next <= lastRecursive);
+    }
     deltaLiteral = static_cast<int>(next);
     consider[next] = CONSIDER_DELTA;
     unsigned s2 = getSize((*writtenBody)[next]);

@@ -45,8 +45,13 @@ enum PRIORITY : unsigned {
     PRIORITY_AGGREGATE_NOT_PLACEABLE = 8,
 };
 
-// The builtin id of "#int" (ATOM::getBuiltinID).
-inline constexpr int INT_BUILTIN_ID = 6;
+// What a body holds of one kind of literal (aggregates, builtins) that the greedy ordering
+// must place with care.
+enum PART_STATE : int {
+    PART_NONE = 0,    // no literal of the kind
+    PART_PRESENT = 1, // some, all placeable so far
+    PART_INVALID = 2, // no order can place them: the rule has no valid ordering
+};
 
 // The inner atom of an aggregate literal: the atom of its function's first literal.
 const ATOM &innerAtom(const ATOM &aggregateLiteral);
@@ -75,8 +80,8 @@ public:
     // No further variant can have an instance.
     bool atEnd() const;
     bool noGround() const { return noInstance; }
-    bool invalidAggregate() const { return aggregateState == 2; }
-    bool invalidBuiltin() const { return builtinState == 2; }
+    bool invalidAggregate() const { return aggregateState == PART_INVALID; }
+    bool invalidBuiltin() const { return builtinState == PART_INVALID; }
     const int *getBinders() const { return binders.data(); }
 
     // Walking the order.
@@ -133,25 +138,25 @@ private:
     std::vector<char> recursive;    // by written index: positively recursive
     std::vector<CONSIDER_INTERPRETATION> consider; // by written index: where candidates come from
     std::vector<unsigned> newIndex;                // by written index: the literal's position
-    int deltaLiteral = -1;         // written index of the delta literal, -1 for none
-    bool hasRecursive = false;     // some literal is positively recursive
-    unsigned lastRecursive = 0;    // written index of the last recursive literal
-    unsigned positiveCount;        // positive literals
-    unsigned size;                 // literals
-    unsigned maxVariable = 0;      // largest variable number of the body
-    unsigned deltaSize = 0;        // size of the delta literal when it became one
-    unsigned isolatedCount = 0;    // isolated positive literals
-    unsigned iteration;            // semi-naive iteration, 0 the first
-    const unsigned *extensionSize; // by predicate: atoms in EDB and I (borrowed)
-    const unsigned *deltaCount;    // by predicate: atoms in Delta; null for constraints
-    const bool *solved;            // by predicate (borrowed)
-    const bool *allTrue;           // by predicate (borrowed)
-    std::vector<int> binders;      // by variable: position of its first literal, or -1
-    bool noInstance = false;       // the current variant has no instance
-    bool exhausted = false;        // no further variant has one either
-    int aggregateState = 0;        // 0 none, 1 aggregates present, 2 invalid
-    int builtinState = 0;          // 0 none, 1 builtins present, 2 invalid
-    DBDICTIONARY *dictionary;      // selectivities (borrowed)
+    int deltaLiteral = -1;                 // written index of the delta literal, -1 for none
+    bool hasRecursive = false;             // some literal is positively recursive
+    unsigned lastRecursive = 0;            // written index of the last recursive literal
+    unsigned positiveCount;                // positive literals
+    unsigned size;                         // literals
+    unsigned maxVariable = 0;              // largest variable number of the body
+    unsigned deltaSize = 0;                // size of the delta literal when it became one
+    unsigned isolatedCount = 0;            // isolated positive literals
+    unsigned iteration;                    // semi-naive iteration, 0 the first
+    const unsigned *extensionSize;         // by predicate: atoms in EDB and I (borrowed)
+    const unsigned *deltaCount;            // by predicate: atoms in Delta; null for constraints
+    const bool *solved;                    // by predicate (borrowed)
+    const bool *allTrue;                   // by predicate (borrowed)
+    std::vector<int> binders;              // by variable: position of its first literal, or -1
+    bool noInstance = false;               // the current variant has no instance
+    bool exhausted = false;                // no further variant has one either
+    PART_STATE aggregateState = PART_NONE; // the body's aggregates
+    PART_STATE builtinState = PART_NONE;   // the body's builtins
+    DBDICTIONARY *dictionary;              // selectivities (borrowed)
     std::vector<std::vector<unsigned>> globalVarsInAggregates; // by written index
     const GROUNDING_SETTINGS *settings;                        // the grounder's (borrowed)
 };

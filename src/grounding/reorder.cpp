@@ -10,6 +10,7 @@
 #include "model/builtin.h"
 #include "model/program.h"
 
+#include <cassert>
 #include <iostream>
 
 namespace kex {
@@ -53,7 +54,7 @@ PRIORITY OrderedBody::assignPriority(const LITERAL &l, const bool *bound) const 
     if (l.negative) return b == n ? PRIORITY_NEGATIVE_BOUND : PRIORITY_NEGATIVE_UNBOUND;
     if (!a.isBuiltin()) return b == n ? PRIORITY_POSITIVE_BOUND : PRIORITY_POSITIVE_UNBOUND;
     if (b == n) return PRIORITY_BUILTIN_EVALUABLE;
-    if (a.getBuiltinID() == INT_BUILTIN_ID) return PRIORITY_INT_UNBOUND;
+    if (a.getBuiltinID() == BUILTIN_INT) return PRIORITY_INT_UNBOUND;
     int m = BUILTIN_TYPE::lookup(a.getIndex())->getNeedToBeBound();
     if (m != 0 && !isEnoughBound(l, bound, m)) return PRIORITY_BUILTIN_NOT_ENOUGH_BOUND;
     return PRIORITY_BUILTIN_EVALUABLE;
@@ -143,8 +144,9 @@ bool OrderedBody::isEvaluableAssignment(const LITERAL &l, unsigned written,
 }
 
 void OrderedBody::AdvancedReordering() {
+    assert(isolatedCount <= positiveCount && positiveCount <= size && order.size() == size);
     unsigned L = size - isolatedCount;
-    if (builtinState == 0 && aggregateState == 0 && L <= 1) return;
+    if (builtinState == PART_NONE && aggregateState == PART_NONE && L <= 1) return;
     bool bound[MAX_VARIABLES] = {};
     double domain[MAX_VARIABLES] = {};
     unsigned occurrences[MAX_VARIABLES] = {};
@@ -175,13 +177,13 @@ void OrderedBody::AdvancedReordering() {
                 std::cerr << "Cyclic assignment dependency for _"
                           << l.atom.getAggregate().lowerGuard.value << " in "
                           << (l.negative ? "not " : "") << l.atom << std::endl;
-                aggregateState = 2;
+                aggregateState = PART_INVALID;
             }
             return;
         }
         if (bestClass == PRIORITY_BUILTIN_NOT_ENOUGH_BOUND) {
             std::cerr << "Cyclic dependency among aggregates and builtins " << std::endl;
-            builtinState = 2;
+            builtinState = PART_INVALID;
             return;
         }
         invert(a, best);

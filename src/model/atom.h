@@ -8,6 +8,7 @@
 // deeply.
 #pragma once
 
+#include "model/builtin_id.h"
 #include "model/term.h"
 
 #include <cstdint>
@@ -123,7 +124,7 @@ public:
 
     // Builtin atoms only: whether t occurs first at an output position; the builtin's id.
     bool isBuiltinOutputVar(const TERM &t) const;
-    int getBuiltinID() const;
+    BUILTIN_ID getBuiltinID() const;
 
     std::ostream &printWithoutObjectID(std::ostream &out) const;
 

@@ -30,35 +30,35 @@ void BUILTIN_TYPE::clearIndexBuiltinMap() {
 
 BUILTIN_TYPE *BUILTIN_TYPE::create(int id) {
     switch (id) {
-    case 0:
+    case BUILTIN_EQUALITY:
         return new EQUALITY_BUILTIN();
-    case 1:
+    case BUILTIN_INEQUALITY:
         return new INEQUALITY_BUILTIN();
-    case 2:
+    case BUILTIN_LESS:
         return new LESS_BUILTIN();
-    case 3:
+    case BUILTIN_GREATER:
         return new GREATER_BUILTIN();
-    case 4:
+    case BUILTIN_LESS_OR_EQ:
         return new LESS_OR_EQ_BUILTIN();
-    case 5:
+    case BUILTIN_GREATER_OR_EQ:
         return new GREATER_OR_EQ_BUILTIN();
-    case 6:
+    case BUILTIN_INT:
         return new INT_BUILTIN();
-    case 7:
+    case BUILTIN_PREC:
         return new PREC_BUILTIN();
-    case 8:
+    case BUILTIN_SUCC:
         return new SUCC_BUILTIN();
-    case 9:
+    case BUILTIN_MOD:
         return new MOD_BUILTIN();
-    case 10:
+    case BUILTIN_ABSDIFF:
         return new ABSDIFF_BUILTIN();
-    case 11:
+    case BUILTIN_ADD:
         return new ADD_BUILTIN();
-    case 12:
+    case BUILTIN_MULT:
         return new MULT_BUILTIN();
-    case 13:
+    case BUILTIN_SUBT:
         return new SUBT_BUILTIN();
-    case 14:
+    case BUILTIN_DIV:
         return new DIV_BUILTIN();
     default:
         return nullptr;
@@ -294,7 +294,7 @@ bool INT_BUILTIN::evaluate(const LITERAL &literal, TERM *substitution, INT_COUNT
     return bindOutput(literal, substitution, v);
 }
 
-int ATOM::getBuiltinID() const {
+BUILTIN_ID ATOM::getBuiltinID() const {
     const BUILTIN_TYPE *b = BUILTIN_TYPE::lookup(getIndex());
     assert(b && "builtin looked up after the registry was cleared");
     return b->getId();

@@ -12,6 +12,7 @@
 // it) is simply no result and never a wrapped one.
 #pragma once
 
+#include "model/builtin_id.h"
 #include "model/rule.h"
 #include "model/term.h"
 
@@ -31,7 +32,7 @@ struct INT_COUNTER {
 class BUILTIN_TYPE {
 public:
     virtual ~BUILTIN_TYPE() = default;
-    virtual int getId() const = 0;
+    virtual BUILTIN_ID getId() const = 0;
     virtual const char *getName() const = 0;
     // How many leading arguments must be bound before the literal can be evaluated.
     virtual int getNeedToBeBound() const = 0;
@@ -45,7 +46,7 @@ public:
     // The registered builtin of a predicate, or null.
     static const BUILTIN_TYPE *lookup(unsigned long predicate);
     static void clearIndexBuiltinMap();
-    // A new object of the builtin with the given id (0..14), or null.
+    // A new object of the builtin with the given id, or null.
     static BUILTIN_TYPE *create(int id);
 };
 
@@ -70,7 +71,7 @@ public:
 #define KEX_BUILTIN(CLASS, BASE, ID, NAME, BOUND, OUTPUT, GROWS, EVAL_ARG)                         \
     class CLASS : public BASE {                                                                    \
     public:                                                                                        \
-        int getId() const override { return ID; }                                                  \
+        BUILTIN_ID getId() const override { return ID; }                                           \
         const char *getName() const override { return NAME; }                                      \
         int getNeedToBeBound() const override { return BOUND; }                                    \
         bool canProduceOutput() const override { return OUTPUT; }                                  \
@@ -78,20 +79,26 @@ public:
         bool evaluate(const LITERAL &literal, TERM *substitution, EVAL_ARG) const override;        \
     };
 
-KEX_BUILTIN(EQUALITY_BUILTIN, FUNCTIONAL_BUILTIN, 0, "==", 2, false, false, unsigned level)
-KEX_BUILTIN(INEQUALITY_BUILTIN, FUNCTIONAL_BUILTIN, 1, "!=", 2, false, false, unsigned level)
-KEX_BUILTIN(LESS_BUILTIN, FUNCTIONAL_BUILTIN, 2, "<", 2, false, false, unsigned level)
-KEX_BUILTIN(GREATER_BUILTIN, FUNCTIONAL_BUILTIN, 3, ">", 2, false, false, unsigned level)
-KEX_BUILTIN(LESS_OR_EQ_BUILTIN, FUNCTIONAL_BUILTIN, 4, "<=", 2, false, false, unsigned level)
-KEX_BUILTIN(GREATER_OR_EQ_BUILTIN, FUNCTIONAL_BUILTIN, 5, ">=", 2, false, false, unsigned level)
-KEX_BUILTIN(PREC_BUILTIN, FUNCTIONAL_BUILTIN, 7, "#prec", 1, true, false, unsigned level)
-KEX_BUILTIN(SUCC_BUILTIN, FUNCTIONAL_BUILTIN, 8, "#succ", 1, true, true, unsigned level)
-KEX_BUILTIN(MOD_BUILTIN, FUNCTIONAL_BUILTIN, 9, "#mod", 2, true, false, unsigned level)
-KEX_BUILTIN(ABSDIFF_BUILTIN, FUNCTIONAL_BUILTIN, 10, "#absdiff", 2, true, false, unsigned level)
-KEX_BUILTIN(ADD_BUILTIN, FUNCTIONAL_BUILTIN, 11, "+", 2, true, true, unsigned level)
-KEX_BUILTIN(MULT_BUILTIN, FUNCTIONAL_BUILTIN, 12, "*", 2, true, true, unsigned level)
-KEX_BUILTIN(SUBT_BUILTIN, FUNCTIONAL_BUILTIN, 13, "-", 2, true, false, unsigned level)
-KEX_BUILTIN(DIV_BUILTIN, FUNCTIONAL_BUILTIN, 14, "/", 2, true, false, unsigned level)
+KEX_BUILTIN(EQUALITY_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_EQUALITY, "==", 2, false, false,
+            unsigned level)
+KEX_BUILTIN(INEQUALITY_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_INEQUALITY, "!=", 2, false, false,
+            unsigned level)
+KEX_BUILTIN(LESS_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_LESS, "<", 2, false, false, unsigned level)
+KEX_BUILTIN(GREATER_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_GREATER, ">", 2, false, false,
+            unsigned level)
+KEX_BUILTIN(LESS_OR_EQ_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_LESS_OR_EQ, "<=", 2, false, false,
+            unsigned level)
+KEX_BUILTIN(GREATER_OR_EQ_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_GREATER_OR_EQ, ">=", 2, false, false,
+            unsigned level)
+KEX_BUILTIN(PREC_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_PREC, "#prec", 1, true, false, unsigned level)
+KEX_BUILTIN(SUCC_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_SUCC, "#succ", 1, true, true, unsigned level)
+KEX_BUILTIN(MOD_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_MOD, "#mod", 2, true, false, unsigned level)
+KEX_BUILTIN(ABSDIFF_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_ABSDIFF, "#absdiff", 2, true, false,
+            unsigned level)
+KEX_BUILTIN(ADD_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_ADD, "+", 2, true, true, unsigned level)
+KEX_BUILTIN(MULT_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_MULT, "*", 2, true, true, unsigned level)
+KEX_BUILTIN(SUBT_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_SUBT, "-", 2, true, false, unsigned level)
+KEX_BUILTIN(DIV_BUILTIN, FUNCTIONAL_BUILTIN, BUILTIN_DIV, "/", 2, true, false, unsigned level)
 #undef KEX_BUILTIN
 
 // Resolves the two arguments of a comparison: a variable becomes its slot in the substitution, a
@@ -102,7 +109,7 @@ void setParForComparisonBuiltIns(const LITERAL &literal, TERM &first, TERM &seco
 // "#int": X unbound takes 0 .. MaxInteger in turn; X bound holds once per counter.
 class INT_BUILTIN : public NON_FUNCTIONAL_BUILTIN {
 public:
-    int getId() const override { return 6; }
+    BUILTIN_ID getId() const override { return BUILTIN_INT; }
     const char *getName() const override { return "#int"; }
     bool canProduceOutput() const override { return true; }
     bool evaluate(const LITERAL &literal, TERM *substitution, INT_COUNTER &counter) const override;

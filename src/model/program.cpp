@@ -1,5 +1,7 @@
 #include "model/program.h"
 
+#include "model/output.h"
+
 namespace kex {
 
 RULES IDB;
@@ -56,6 +58,11 @@ void resetProgram() {
     queryRuleRemoved = false;
     resumptionLevel = 0;
     MaxWeakConstraintLevel = 0;
+}
+
+void resetModelGlobals() {
+    resetProgram();
+    resetOutputSettings();
 }
 
 } // namespace kex

@@ -73,4 +73,8 @@ extern unsigned MaxWeakConstraintLevel; // highest weak-constraint level, set by
 // The interning tables keep what they hold.
 void resetProgram();
 
+// The model layer's process-wide state at its start: the program above and the output
+// settings (model/output.h).
+void resetModelGlobals();
+
 } // namespace kex

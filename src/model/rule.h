@@ -8,6 +8,7 @@
 
 #include "model/atom.h"
 #include "model/gatom.h"
+#include "model/small_vector.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,12 +59,18 @@ struct TDISJUNCTION {
     auto end() const { return atoms.end(); }
 };
 
+// Ground literals are small and plain: a body keeps up to two of them inline, so that the
+// many short bodies of a large ground program need no heap block each.
+template <class L>
+using LITERAL_STORAGE = std::conditional_t<std::is_trivially_copyable_v<L> && sizeof(L) <= 8,
+                                           SMALL_VECTOR<L, 16 / sizeof(L)>, std::vector<L>>;
+
 template <class L>
 class TCONJUNCTION {
 public:
     using LITERAL = L;
-    using iterator = typename std::vector<L>::iterator;
-    using const_iterator = typename std::vector<L>::const_iterator;
+    using iterator = typename LITERAL_STORAGE<L>::iterator;
+    using const_iterator = typename LITERAL_STORAGE<L>::const_iterator;
 
     TCONJUNCTION() = default;
     TCONJUNCTION(const TCONJUNCTION &o) : literals(o.literals) { findFirstNegative(); }
@@ -151,8 +158,8 @@ private:
             ++firstNeg;
     }
 
-    std::vector<L> literals; // positive literals first
-    uint32_t firstNeg = 0;   // position of the first negative literal (size() when none)
+    LITERAL_STORAGE<L> literals; // positive literals first
+    uint32_t firstNeg = 0;       // position of the first negative literal (size() when none)
 };
 
 // The counters that the model search keeps in each ground rule; the non-ground form has none.

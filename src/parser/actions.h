@@ -40,7 +40,7 @@ TERM newTERM(std::string_view name);
 ATOM newNegativeATOM(std::string_view name, std::span<const TERM> args);
 // The atom of builtin `id` (the numbering of BUILTIN_TYPE::create), registering the builtin
 // object of its predicate on first use.
-ATOM newBuiltinATOM(int id, std::span<const TERM> args);
+ATOM newBuiltinATOM(BUILTIN_ID id, std::span<const TERM> args);
 // The facts name(i) (or -name(i)) for every integer i of the range.
 std::vector<ATOM> handleRangeFact(bool negative, std::string_view name, TERM from, TERM to);
 // Appends the index of the object named `name` to parents, or reports it undefined.

@@ -37,6 +37,7 @@
 #include "parser/scanner.h"
 #include "parser/state.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -80,40 +81,39 @@ bool isHeadSeparator(int t) {
     return t == VEE || t == BAR || t == SEMICOLON;
 }
 
-// Builtin ids, as BUILTIN_TYPE::create numbers them.
-int comparisonId(int t) {
+// The builtin of a comparison or arithmetic token.
+BUILTIN_ID comparisonId(int t) {
     switch (t) {
     case EQUALEQUAL:
-        return 0;
+        return BUILTIN_EQUALITY;
     case NOTEQUAL:
-        return 1;
+        return BUILTIN_INEQUALITY;
     case LESS:
-        return 2;
+        return BUILTIN_LESS;
     case GREATER:
-        return 3;
+        return BUILTIN_GREATER;
     case LESS_OR_EQ:
-        return 4;
+        return BUILTIN_LESS_OR_EQ;
     default:
-        return 5;
+        return BUILTIN_GREATER_OR_EQ;
     }
 }
-int arithmeticId(int t) {
+BUILTIN_ID arithmeticId(int t) {
     switch (t) {
     case KW_MOD:
-        return 9;
+        return BUILTIN_MOD;
     case KW_ABSDIFF:
-        return 10;
+        return BUILTIN_ABSDIFF;
     case PLUS:
-        return 11;
+        return BUILTIN_ADD;
     case ASTERISK:
-        return 12;
+        return BUILTIN_MULT;
     case MINUS:
-        return 13;
+        return BUILTIN_SUBT;
     default:
-        return 14;
+        return BUILTIN_DIV;
     }
 }
-constexpr int EQUALITY = 0, INT = 6, PREC = 7, SUCC = 8, SUBTRACTION = 13;
 
 unsigned toNumber(std::string_view digits) {
     unsigned v = 0;
@@ -156,7 +156,10 @@ private:
         reportError("memory exhausted");
         return false;
     }
-    void leave(unsigned n) { depth -= n; }
+    void leave(unsigned n) {
+        assert(depth >= n);
+        depth -= n;
+    }
     bool recover();
     void resetStatement();
 
@@ -180,7 +183,7 @@ private:
     bool parseLiteralAtom(ATOM &atom, bool inAggregate);
     bool parseTermLed(TERM left, bool simple, ATOM &atom, bool inAggregate);
     bool parseSignedTermLed(int sign, ATOM &atom, bool inAggregate);
-    bool parsePrefixBuiltin(int id, unsigned arity, ATOM &atom);
+    bool parsePrefixBuiltin(BUILTIN_ID id, unsigned arity, ATOM &atom);
     bool parseMaxintBuiltin(TERM x, ATOM &atom);
     bool parseAggregate(AGGREGATEPRED &aggregate, bool inAggregate);
     bool parseAggregateLed(ATOM &atom, bool inAggregate);
@@ -231,6 +234,8 @@ int PARSER::parse() {
     LocalVariables.clear();
     CurrentOID = 0;
     for (;;) {
+        // Each statement starts with no open nesting and numbers its variables from 0.
+        assert(depth == 0 && LocalVariables.next == 0 && args.empty() && head.atoms.empty());
         int t = peek();
         if (t == END) return 0;
         bool ok = startsStatement(t) && parseStatement();
@@ -509,20 +514,20 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
         return parseTermLed(maxintTerm(), false, atom, inAggregate);
     case EQUAL:
         shift();
-        return parsePrefixBuiltin(EQUALITY, 2, atom);
+        return parsePrefixBuiltin(BUILTIN_EQUALITY, 2, atom);
     case KW_INT: {
         shift();
-        if (!parsePrefixBuiltin(INT, 1, atom)) return false;
+        if (!parsePrefixBuiltin(BUILTIN_INT, 1, atom)) return false;
         if (atom.getParam(0).isVar() && MaxInteger == -1)
             reportError("arithmetics is only supported if #maxint has been set");
         return true;
     }
     case KW_PREC:
         shift();
-        return parsePrefixBuiltin(PREC, 2, atom);
+        return parsePrefixBuiltin(BUILTIN_PREC, 2, atom);
     case KW_SUCC:
         shift();
-        return parsePrefixBuiltin(SUCC, 2, atom);
+        return parsePrefixBuiltin(BUILTIN_SUCC, 2, atom);
     default:
         break;
     }
@@ -541,7 +546,7 @@ bool PARSER::parseLiteralAtom(ATOM &atom, bool inAggregate) {
 // After a "-" or "~" that no identifier follows: the subtraction "-(X, Y, Z)", or a negated term
 // that begins a builtin or aggregate.
 bool PARSER::parseSignedTermLed(int sign, ATOM &atom, bool inAggregate) {
-    if (sign == MINUS && peek() == PARAM_OPEN) return parsePrefixBuiltin(SUBTRACTION, 3, atom);
+    if (sign == MINUS && peek() == PARAM_OPEN) return parsePrefixBuiltin(BUILTIN_SUBT, 3, atom);
     TERM inner;
     if (!parseTerm(inner)) return false;
     negatedTerm();
@@ -549,7 +554,7 @@ bool PARSER::parseSignedTermLed(int sign, ATOM &atom, bool inAggregate) {
 }
 
 // A builtin written as its name applied to its arguments: <(X, Y), +(X, Y, Z), #int(X).
-bool PARSER::parsePrefixBuiltin(int id, unsigned arity, ATOM &atom) {
+bool PARSER::parsePrefixBuiltin(BUILTIN_ID id, unsigned arity, ATOM &atom) {
     if (!expect(PARAM_OPEN) || !enter(DEPTH_PAREN)) return false;
     size_t base = args.size();
     for (unsigned i = 0; i < arity; ++i) {
@@ -631,7 +636,7 @@ bool PARSER::parseTermLed(TERM left, bool simple, ATOM &atom, bool inAggregate) 
         return true;
     }
     TERM a[2] = {left, middle};
-    atom = newBuiltinATOM(EQUALITY, a);
+    atom = newBuiltinATOM(BUILTIN_EQUALITY, a);
     return true;
 }
 

@@ -41,11 +41,11 @@ ATOM newNegativeATOM(std::string_view name, std::span<const TERM> args) {
     return atom;
 }
 
-ATOM newBuiltinATOM(int id, std::span<const TERM> args) {
+ATOM newBuiltinATOM(BUILTIN_ID id, std::span<const TERM> args) {
     // The names of the builtins, taken once from their classes.
-    static const std::array<std::string, 15> names = [] {
-        std::array<std::string, 15> n;
-        for (int i = 0; i < 15; ++i) {
+    static const std::array<std::string, BUILTIN_COUNT> names = [] {
+        std::array<std::string, BUILTIN_COUNT> n;
+        for (int i = 0; i < BUILTIN_COUNT; ++i) {
             BUILTIN_TYPE *b = BUILTIN_TYPE::create(i);
             n[static_cast<size_t>(i)] = b->getName();
             delete b;
@@ -166,7 +166,7 @@ static void propagateEqualities(DISJUNCTION *head, CONJUNCTION &body, TERM *weig
     for (size_t i = 0; i < body.size(); ++i) {
         const LITERAL &l = body[i];
         if (l.negative || l.atom.isAggregate() || !l.atom.isBuiltin()) continue;
-        if (l.atom.getBuiltinID() != 0) continue;
+        if (l.atom.getBuiltinID() != BUILTIN_EQUALITY) continue;
         TERM left = l.atom.getParam(0), right = l.atom.getParam(1);
         auto isValue = [](const TERM &t) { return t.isConstant() || t.isInt(); };
         TERM variable, value;

@@ -47,7 +47,7 @@ bool savesLiteral(const LITERAL &l, const TERM &v) {
     }
     const BUILTIN_TYPE &b = builtinOf(a);
     std::span<const TERM> args = a.getParams();
-    if (b.getId() == 0) {
+    if (b.getId() == BUILTIN_EQUALITY) {
         auto value = [](const TERM &t) { return t.isConstant() || t.isInt(); };
         if (args[0] == v) return value(args[1]);
         if (args[1] == v) return value(args[0]);

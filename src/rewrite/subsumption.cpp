@@ -83,8 +83,9 @@ void extend(SUBSTITUTION &theta, const ELEMENT &e1, const ELEMENT &e2, bool swap
 
 bool commutative(const ELEMENT &e1, const ELEMENT &e2) {
     if (!e1.atom->isBuiltin() || !e2.atom->isBuiltin()) return false;
-    int id = e1.atom->getBuiltinID();
-    return id == e2.atom->getBuiltinID() && (id == 0 || id == 1 || id == 11 || id == 12);
+    BUILTIN_ID id = e1.atom->getBuiltinID();
+    return id == e2.atom->getBuiltinID() && (id == BUILTIN_EQUALITY || id == BUILTIN_INEQUALITY ||
+                                             id == BUILTIN_ADD || id == BUILTIN_MULT);
 }
 
 // The ways e1 maps onto e2; with extendBy, the substitution takes the first way found.

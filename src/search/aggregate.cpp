@@ -180,9 +180,16 @@ AGGREGATE_GUARDS AGGREGATE_GUARDS::of(const AGGREGATEATOM &a) {
     return g;
 }
 
-AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g) {
+AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g, bool emptyHolds) {
     bool extreme = b.kind == AGGREGATE_MAX || b.kind == AGGREGATE_MIN;
     bool some = !extreme || b.someHolds();
+    if (extreme && emptyHolds) {
+        // Holds over the empty set or within the guards; false only for a value outside.
+        if (!some && !b.someUndefined()) return AGGREGATE_TRUE;
+        if (some && (g.hi < g.lo || b.upper < g.lo || g.hi < b.lower)) return AGGREGATE_FALSE;
+        if (b.lower >= g.lo && b.upper <= g.hi) return AGGREGATE_TRUE;
+        return AGGREGATE_OPEN;
+    }
     if (extreme && !some && !b.someUndefined()) return AGGREGATE_FALSE;
     if (g.hi < g.lo || b.upper < g.lo || g.hi < b.lower) return AGGREGATE_FALSE;
     if (some && b.lower >= g.lo && b.upper <= g.hi) return AGGREGATE_TRUE;
@@ -221,7 +228,12 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         const AGGREGATEATOM &agg = table[a].getAggregate();
         assert(agg.function == nullptr && agg.functionIndex < functionCount);
         infoOfAtom[a] = static_cast<uint32_t>(atoms.size());
-        atoms.push_back({a, agg.functionIndex, AGGREGATE_GUARDS::of(agg)});
+        atoms.push_back({a, agg.functionIndex, AGGREGATE_GUARDS::of(agg), l.negative});
+    };
+    // An atom met with both signs keeps the reading of the positive literal.
+    auto positive = [&](const GLITERAL &l) {
+        if (!l.negative && infoOfAtom[l.atom.index] != NONE)
+            atoms[infoOfAtom[l.atom.index]].emptyHolds = false;
     };
     for (const GRULE &r : *gen.rules)
         if (r.body)
@@ -237,6 +249,16 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         infoOfAtom = {};
         return;
     }
+    for (const GRULE &r : *gen.rules)
+        if (r.body)
+            for (const GLITERAL &l : *r.body)
+                positive(l);
+    for (const GCONSTRAINT &c : *gen.constraints)
+        for (const GLITERAL &l : c)
+            positive(l);
+    for (const GWEAKCONSTRAINT &w : *gen.weakConstraints)
+        for (const GLITERAL &l : w)
+            positive(l);
 
     // The aggregate atoms of each function, in the order above.
     atomStart.assign(functionCount + 1, 0);
@@ -275,6 +297,9 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
     for (uint32_t k : used)
         for (const AGGREGATE_ELEMENT &e : sets[k])
             elementItems[fill[e.atom.index]++] = OCCURRENCE{k, valueOf(e)};
+
+    // One entry per element change along a branch, plus the level markers.
+    aggregateStack.reserve(elementItems.size() + 64);
 
     // Bounds that decide an atom from the start (a set that instantiation could not settle
     // only for want of a holding "#min" or "#max" element stays open).
@@ -350,7 +375,7 @@ bool AGGREGATE_PROPAGATION::elementChanged(uint32_t a, GINTERPRET &I, bool becam
 bool AGGREGATE_PROPAGATION::decide(const ATOM_INFO &g, GINTERPRET &I) {
     MODEL_GENERATOR &gen = *generator;
     TruthValue v = I.values[g.atom];
-    switch (verdict(bounds[g.function], g.guards)) {
+    switch (verdictOf(g)) {
     case AGGREGATE_TRUE:
         if (v == TV_FALSE) return false;
         if (v == TV_MUST_BE_TRUE) gen.Propagate_Derive_TrueFromMustBeTrue(g.atom, I);
@@ -389,7 +414,7 @@ void AGGREGATE_PROPAGATION::deriveAllMustBeTrue(uint32_t function, GINTERPRET &I
 
 void AGGREGATE_PROPAGATION::falseInferences(const ATOM_INFO &g, GINTERPRET &I) {
     // An atom the bounds make false whatever happens constrains nothing.
-    if (verdict(bounds[g.function], g.guards) == AGGREGATE_FALSE) return;
+    if (verdictOf(g) == AGGREGATE_FALSE) return;
     switch (bounds[g.function].kind) {
     case AGGREGATE_COUNT:
         falseCount(g, I);
@@ -413,7 +438,7 @@ void AGGREGATE_PROPAGATION::falseInferences(const ATOM_INFO &g, GINTERPRET &I) {
 
 void AGGREGATE_PROPAGATION::mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = bounds[g.function];
-    if (verdict(b, g.guards) == AGGREGATE_TRUE) return;
+    if (verdictOf(g) == AGGREGATE_TRUE) return;
     switch (b.kind) {
     case AGGREGATE_COUNT:
         if (g.guards.hi == b.lower)
@@ -520,7 +545,7 @@ void AGGREGATE_PROPAGATION::falseMax(const ATOM_INFO &g, GINTERPRET &I) {
 void AGGREGATE_PROPAGATION::falseMin(const ATOM_INFO &g, GINTERPRET &I) {
     const AGGREGATE_BOUNDS b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
-    if (verdict(b, G) != AGGREGATE_OPEN || !b.someHolds()) return;
+    if (verdictOf(g) != AGGREGATE_OPEN || !b.someHolds()) return;
     std::span<const AGGREGATE_ELEMENT> set = sets[g.function];
     int32_t n = static_cast<int32_t>(set.size());
     if (b.lower >= G.lo) {
@@ -602,7 +627,7 @@ void AGGREGATE_PROPAGATION::mustBeTrueMax(const ATOM_INFO &g, GINTERPRET &I) {
     // and a single element within the guards is not false, and it is undefined, it must hold.
     // (Elements past the walk's start within the guards are false: one that holds would
     // have raised the lower bound.)
-    if (b.lower >= G.lo) return;
+    if (b.lower >= G.lo || g.emptyHolds) return;
     int32_t only = -1;
     for (; i >= 0 && valueOf(set[static_cast<size_t>(i)]) >= G.lo; --i) {
         if (I.values[set[static_cast<size_t>(i)].atom.index] == TV_FALSE) continue;

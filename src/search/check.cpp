@@ -143,13 +143,14 @@ bool supportFixpoint(const RULES &rules, const GINTERPRET &I, GATOMSET &S, unsig
 // The inner check on S (count atoms) over the rules, with its statistics.
 template <class RULES>
 bool ExecuteInnerMCAlgorithm(const RULES &rules, const GINTERPRET &I, const GATOMSET &chosen,
-                             const GATOMSET &S, unsigned count, unsigned type) {
+                             const GATOMSET &S, unsigned count, unsigned type,
+                             const std::vector<uint32_t> *members = nullptr) {
     if (count > checkerStatistics.maxInnerAtoms) checkerStatistics.maxInnerAtoms = count;
     double start = wallClock();
     bool result = true;
     if (count != 0) {
         if (type != MCM_SAT) InternalError("model check");
-        result = satInnerCheck(rules, I, chosen, S, global_ufset, global_ufsetInitialized);
+        result = satInnerCheck(rules, I, chosen, S, global_ufset, global_ufsetInitialized, members);
     }
     double elapsed = wallClock() - start;
     if (elapsed > checkerStatistics.worstInnerTime) checkerStatistics.worstInnerTime = elapsed;
@@ -162,14 +163,20 @@ bool ExecuteInnerMCAlgorithm(const RULES &rules, const GINTERPRET &I, const GATO
 template <class FILL>
 bool componentsUnfoundedFree(const DEPGRAPH<GATOM> &graph, const GINTERPRET &I,
                              const GATOMSET &chosen, GATOMSET &S, FILL fill) {
+    std::vector<uint32_t> members;
     for (unsigned k = 0; k < graph.getComponentCount(); ++k) {
         const std::vector<unsigned> &nodes = graph.getComponent(k);
         unsigned count = fill(nodes, S);
         const GPROGRAM &program = graph.getSubprogram(k);
         R(program, I, S, count);
         bool ok = true;
-        if (count != 0) {
-            ok = !graph.isHCF(k) && ExecuteInnerMCAlgorithm(program, I, chosen, S, count, MCM_SAT);
+        if (count != 0 && !graph.isHCF(k)) {
+            members.clear();
+            for (unsigned node : nodes) // ascending
+                if (S.flags[node]) members.push_back(node);
+            ok = ExecuteInnerMCAlgorithm(program, I, chosen, S, count, MCM_SAT, &members);
+        } else if (count != 0) {
+            ok = false;
         }
         for (unsigned node : nodes)
             S.flags[node] = 0;

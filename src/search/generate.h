@@ -115,6 +115,10 @@ struct SEARCH_OPTIONS {
     bool canChooseComplementaryPT = true; // "--canchoosecomplpt": the complement may go first
 };
 
+// Test hook: every generator constructed while it is set checks its counters (checkCounters and
+// failOnMismatch below) and ends the run with an internal error at the first difference.
+extern bool SearchCounterChecks;
+
 class MODEL_GENERATOR {
 public:
     enum SEARCH_STATE { SEARCH_CONTINUE = 0, SEARCH_STOP = 1, SEARCH_BACKTRACK = 2 };
@@ -165,9 +169,18 @@ public:
     SEARCH_OPTIONS options; // the empty generator of the statistics takes the driver's too
 
     // ----- test hooks -----
-    // After every propagation and every level close, recompute every counter and support count
-    // from the interpretation and end the run with an internal error on any difference.
+    // The counter check mode: after every propagation and every level close (and wherever
+    // else counterCheckpoint is called, such as after a look-ahead is undone) every counter
+    // and support count is recomputed from the interpretation; each difference found counts
+    // in counterMismatches, and with failOnMismatch set ends the run with an internal error at
+    // once. SearchCounterChecks turns both on for every generator built while it is set.
     bool checkCounters = false;
+    bool failOnMismatch = false;
+    unsigned counterMismatches = 0;
+    void counterCheckpoint(const GINTERPRET &I) {
+        if (checkCounters) verifyCounters(I);
+    }
+    void verifyCounters(const GINTERPRET &I);
     // Recomputes the counters of every rule and constraint and the support counts from I and
     // compares them with the stored ones; true when something differs.
     bool countersDiffer(const GINTERPRET &I) const;
@@ -202,11 +215,12 @@ private:
     // One open level of the search: the state of its loop over possibly-true literals.
     struct FRAME {
         PT walk;
-        GLITERAL literal;      // the literal being tried
-        bool first = true;     // its first value is the literal itself
-        bool counted = false;  // a choice at this level has succeeded
-        size_t chosenMark = 0; // length of chosenAtomList when the literal was assumed
-        bool inChild = false;  // the literal's level is open
+        GLITERAL literal;       // the literal being tried
+        bool first = true;      // its first value is the literal itself
+        bool counted = false;   // a choice at this level has succeeded
+        size_t chosenMark = 0;  // length of chosenAtomList when the literal was assumed
+        uint32_t firstOpen = 0; // every rule before it is satisfied at this level
+        bool inChild = false;   // the literal's level is open
     };
     using PENDING = std::pair<TruthValue, uint32_t>;
 
@@ -263,15 +277,14 @@ private:
     bool levelLoop(GINTERPRET &I); // the rest of a level after its literal's level closed
     void assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I);
     bool assumeComplementaryPTLiteral(bool first, const GLITERAL &literal, GINTERPRET &I);
-    bool findNextPTRule(PT &pt, bool wrap, const GINTERPRET &I) const;
-    bool nextPTLiteral(PT &pt, const GINTERPRET &I) const;
+    bool findNextPTRule(PT &pt, bool wrap, uint32_t first, const GINTERPRET &I) const;
+    bool nextPTLiteral(PT &pt, uint32_t first, const GINTERPRET &I) const;
     bool qualifies(uint32_t r, PT &pt, const GINTERPRET &I) const;
     GLITERAL literalOf(const PT &pt) const;
     void foundModelCandidate(GINTERPRET &I);
     bool Totalise(GINTERPRET &I);
     void foundStableModel(const GINTERPRET &I);
     void choose(uint32_t a);
-    void verifyCounters(const GINTERPRET &I) const;
 
     // lookahead.cpp
     void initialiseLookahead();
@@ -293,6 +306,7 @@ private:
                             bool &candidate);
     bool nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first, bool &candidate);
     void heuristicLiteral(const HeuristicItem &item, GLITERAL &literal, bool &first) const;
+    void stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &out) const;
 
     // check.cpp
     bool checkModel(GINTERPRET &I, GATOMSET *unfounded, bool *found);
@@ -381,6 +395,7 @@ private:
     HeuristicCounters literalCounters, complementCounters;
     std::vector<HeuristicPT> ptCaches;    // the candidate cache of level k + 1 at k, kept
     std::vector<unsigned> costSlotLevels; // heuristic cost slot -> weak-constraint level
+    std::vector<uint64_t> stateBefore, stateAfter; // LookaheadStateChecks
 };
 
 } // namespace kex

@@ -3,8 +3,11 @@
 #include "search/generate.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace kex {
+
+bool SearchCounterChecks = false;
 
 namespace {
 
@@ -42,6 +45,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(
       heuristicSequence(std::move(heuristicSequence)),
       combinationSequence(std::move(combinationSequence)), scratchCost(costLevels, 0) {
     this->options = options;
+    checkCounters = failOnMismatch = SearchCounterChecks;
     heuristicCounters.hasCosts = costLevels > 0;
     this->costBound = costBound ? std::make_unique<COST>(*costBound) : std::make_unique<COST>();
     lowerBound = violatedCost ? std::make_unique<COST>(*violatedCost) : std::make_unique<COST>();
@@ -269,6 +273,8 @@ void MODEL_GENERATOR::done() {
 }
 
 void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
+    // Only a level that was opened closes, and its choices lie above the mark.
+    assert(level > 0 && chosenMark <= chosenAtomList.size());
     --level;
     while (!I.valueTrail.empty()) {
         auto [atom, old] = I.valueTrail.back();
@@ -294,7 +300,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
         chosenAtoms->remove(GATOM(chosenAtomList.back()));
         chosenAtomList.pop_back();
     }
-    if (checkCounters) verifyCounters(I);
+    counterCheckpoint(I);
 }
 
 } // namespace kex

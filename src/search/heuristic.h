@@ -24,6 +24,11 @@ namespace kex {
 class MODEL_GENERATOR;
 class GINTERPRET;
 
+// Test hook: while set, every look-ahead compares the search state (values, trails, cost,
+// every counter and support count) before and after itself, runs the counter check of the
+// search, and ends the run with an internal error at the first difference.
+extern bool LookaheadStateChecks;
+
 // A cost over the used weak-constraint levels, highest first. Levels beyond SLOTS (a program
 // whose weak constraints use more distinct levels) are left out of the heuristic comparison;
 // only the ranking of candidates sees them, never the optimisation.

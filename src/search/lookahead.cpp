@@ -11,9 +11,37 @@
 // (every candidate at the root level) and keeps the best candidates in the cache.
 #include "search/generate.h"
 
+#include "model/failure.h"
+
 #include <algorithm>
 
 namespace kex {
+
+bool LookaheadStateChecks = false;
+
+// Everything a look-ahead may touch, flattened; only the test hook takes it.
+void MODEL_GENERATOR::stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &out) const {
+    out.clear();
+    for (TruthValue v : I.values)
+        out.push_back(v);
+    out.push_back(static_cast<uint64_t>(I.mbtCount));
+    out.push_back(I.valueTrail.size());
+    out.push_back(I.costTrail.size());
+    for (unsigned l = 1; l <= costLevels && l <= I.cost.getLevels(); ++l)
+        out.push_back(I.cost.at(l));
+    for (const GRULE &r : *rules)
+        out.insert(out.end(),
+                   {r.satisfied, r.undefHead, r.undefPosBody, r.undefNegBody, r.mbtHead,
+                    r.mbtPosBody, r.trueHeadPos, r.gusBodyCount, uint64_t{r.gusPending}});
+    for (const GCONSTRAINT &c : *constraints)
+        out.insert(out.end(), {c.satisfied, c.undefPosBody, c.undefNegBody});
+    for (const GWEAKCONSTRAINT &w : *weakConstraints)
+        out.insert(out.end(), {w.satisfied, w.undefPosBody, w.undefNegBody});
+    for (uint32_t s : potentiallySupportingRules)
+        out.push_back(s);
+    out.push_back(chosenAtomList.size());
+    out.push_back(propagationQueue.size());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Per-run tables
@@ -130,6 +158,7 @@ void MODEL_GENERATOR::addNegativeBinaryClauseOccurrences(uint32_t a) {
 bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRET &I) {
     assert(I.values[a] == TV_UNDEFINED && I.trailing);
     assert(propagationQueue.empty());
+    if (LookaheadStateChecks) stateSnapshot(I, stateBefore);
     I.valueTrail.emplace_back(-1, TV_UNDEFINED);
     I.costTrail.emplace_back(-1, 0);
     size_t chosenMark = chosenAtomList.size();
@@ -147,6 +176,10 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
             heuristicCounters.heuristicCost.values[s] = I.cost.at(costSlotLevels[s]);
     // The ordinary undo of a level, with the counter check of the test mode behind it.
     closeLevel(I, chosenMark);
+    if (LookaheadStateChecks) {
+        stateSnapshot(I, stateAfter);
+        if (stateAfter != stateBefore || countersDiffer(I)) InternalError("look-ahead undo");
+    }
     if (ok) return false;
     lookaheadQueue.emplace_back(asFalse ? TV_MUST_BE_TRUE : TV_FALSE, a);
     return true;

@@ -94,7 +94,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
                     Propagate_DeriveFromConstraint(w, I);
         }
     } while (!propagationQueue.empty());
-    if (checkCounters) verifyCounters(I);
+    counterCheckpoint(I);
     return true;
 }
 

@@ -67,19 +67,45 @@ bool isRuleRelevantForTransformation(const GRULE &rule, const GINTERPRET &I, con
     return relevant(rule, I, S, scratch);
 }
 
-SAT_INSTANCE::SAT_INSTANCE(const GATOMSET &S) : table(S.flags.size(), 0) {
-    for (size_t i = 0; i < S.flags.size(); ++i)
-        if (S.flags[i]) {
-            atoms.push_back(static_cast<uint32_t>(i));
-            table[i] = static_cast<uint32_t>(atoms.size());
+namespace {
+std::vector<uint32_t> &sharedTable() {
+    static std::vector<uint32_t> table;
+    return table;
+}
+bool instanceAlive = false;
+} // namespace
+
+SAT_INSTANCE::SAT_INSTANCE(const GATOMSET &S, const std::vector<uint32_t> *members)
+    : table(sharedTable()), atomCount(S.flags.size()) {
+    assert(!instanceAlive && "one satisfiability instance at a time");
+    instanceAlive = true;
+    if (table.size() < atomCount) table.resize(atomCount, 0);
+    if (members) {
+        atoms = *members;
+        for (size_t v = 0; v < atoms.size(); ++v) {
+            assert(S.flags[atoms[v]] && (v == 0 || atoms[v - 1] < atoms[v]));
+            table[atoms[v]] = static_cast<uint32_t>(v + 1);
         }
+    } else {
+        for (size_t i = 0; i < S.flags.size(); ++i)
+            if (S.flags[i]) {
+                atoms.push_back(static_cast<uint32_t>(i));
+                table[i] = static_cast<uint32_t>(atoms.size());
+            }
+    }
     if (atoms.size() > static_cast<size_t>(INT32_MAX / 2))
         InternalError("satisfiability instance too large");
     ruleClauses.nbVar = constraintClauses.nbVar = variables();
 }
 
+SAT_INSTANCE::~SAT_INSTANCE() {
+    for (uint32_t a : atoms)
+        table[a] = 0;
+    instanceAlive = false;
+}
+
 int SAT_INSTANCE::variable(uint32_t atom) const {
-    if (atom >= table.size() || table[atom] == 0)
+    if (atom >= atomCount || table[atom] == 0)
         InternalError("satisfiability instance: atom outside the candidate set");
     return static_cast<int>(table[atom]) - 1;
 }
@@ -143,7 +169,7 @@ bool SAT_INSTANCE::solve(GATOMSET *model) {
     stats = solver.stats;
     if (!satisfiable || !model) return satisfiable;
     std::fill(model->flags.begin(), model->flags.end(), 0);
-    if (model->flags.size() < table.size()) model->flags.resize(table.size(), 0);
+    if (model->flags.size() < atomCount) model->flags.resize(atomCount, 0);
     for (size_t v = 0; v < atoms.size(); ++v)
         if (solver.value(static_cast<int>(v)) == 1) model->flags[atoms[v]] = 1;
     return true;

@@ -42,8 +42,13 @@ class SAT_INSTANCE {
 public:
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
 
-    // Numbers the members of S.
-    explicit SAT_INSTANCE(const GATOMSET &S);
+    // Numbers the members of S; with members (the atoms of S in increasing order) without a
+    // walk over every atom. One instance lives at a time: the table from atoms to variables
+    // is shared, so that building one costs only its members.
+    explicit SAT_INSTANCE(const GATOMSET &S, const std::vector<uint32_t> *members = nullptr);
+    ~SAT_INSTANCE();
+    SAT_INSTANCE(const SAT_INSTANCE &) = delete;
+    SAT_INSTANCE &operator=(const SAT_INSTANCE &) = delete;
 
     int variables() const { return static_cast<int>(atoms.size()); }
     // The variable of an atom of S.
@@ -70,7 +75,8 @@ public:
     SATZ_STATS stats; // of the last solve
 
 private:
-    std::vector<uint32_t> table;       // by atom: its variable + 1, 0 outside S
+    std::vector<uint32_t> &table;      // by atom: its variable + 1, 0 outside S (shared)
+    size_t atomCount;                  // entries of S.flags
     std::vector<uint32_t> atoms;       // by variable: its atom
     SAT_CNF ruleClauses;               // clauses numbered first
     SAT_CNF constraintClauses;         // clauses numbered after the rules' clauses
@@ -104,15 +110,25 @@ bool answerInnerCheck(SAT_INSTANCE &instance, unsigned relevant, uint32_t first,
 // a model of the clauses is the unfounded set. A set found is written into *unfoundedSet
 // (every flag rewritten) and *unfoundedSetFound becomes true, each only when its pointer is
 // set; an answer of true leaves both alone.
+//
+// members, when given, lists the atoms of S in increasing order, so that a small S costs only
+// its own size however many atoms there are.
 template <class RULES>
 bool satInnerCheck(const RULES &rules, const GINTERPRET &I, const GATOMSET &chosen,
-                   const GATOMSET &S, GATOMSET *unfoundedSet, bool *unfoundedSetFound) {
+                   const GATOMSET &S, GATOMSET *unfoundedSet, bool *unfoundedSetFound,
+                   const std::vector<uint32_t> *members = nullptr) {
+    auto matters = [&](size_t i) {
+        return chosen.flags[i] || I.getValue(static_cast<uint32_t>(i)) == TV_MUST_BE_TRUE;
+    };
     bool any = false;
-    for (size_t i = 0; i < S.flags.size() && !any; ++i)
-        any = S.flags[i] &&
-              (chosen.flags[i] || I.getValue(static_cast<uint32_t>(i)) == TV_MUST_BE_TRUE);
+    if (members)
+        for (size_t k = 0; k < members->size() && !any; ++k)
+            any = matters((*members)[k]);
+    else
+        for (size_t i = 0; i < S.flags.size() && !any; ++i)
+            any = S.flags[i] && matters(i);
     if (!any) return true;
-    SAT_INSTANCE instance(S);
+    SAT_INSTANCE instance(S, members);
     uint32_t first = instance.addChosenClause(I, chosen);
     unsigned relevant = 0;
     for (const auto &r : rules)

@@ -124,15 +124,14 @@ TEST_F(Answers, GroundQueryVerdicts) {
     EXPECT_TRUE(QueryAnswered);
     EXPECT_EQ(g.answerSetsPrinted, 1u);
 
-    OptionSilent = true;
-    OptionPrintWitness = true;
-    EXPECT_EQ(call(BraveCallback, nullptr, &m),
-              "gv_a, not gv_b is bravely true, evidenced by {gv_a}\n");
-    EXPECT_EQ(call(CautiousCallback, &g, &m, &result),
-              "gv_a, not gv_b is cautiously false, evidenced by {gv_a}\n");
-    EXPECT_FALSE(result);
-    OptionSilent = false;
-    OptionPrintWitness = false;
+    {
+        SCOPED_SETTING silent(OptionSilent, true), witness(OptionPrintWitness, true);
+        EXPECT_EQ(call(BraveCallback, nullptr, &m),
+                  "gv_a, not gv_b is bravely true, evidenced by {gv_a}\n");
+        EXPECT_EQ(call(CautiousCallback, &g, &m, &result),
+                  "gv_a, not gv_b is cautiously false, evidenced by {gv_a}\n");
+        EXPECT_FALSE(result);
+    }
     EXPECT_EQ(call(CautiousCallback, nullptr, nullptr), "gv_a, not gv_b is cautiously false.\n");
 }
 

@@ -20,11 +20,11 @@ protected:
 
 TEST_F(Exit, PendingVerdictsOfGroundQueries) {
     groundQuery();
-    OptionFrontend = 1;
+    OptionFrontend = FRONTEND_BRAVE;
     PROCESS_RESULT r = runInChild([] { SafeExit(0); });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "se_a, not se_b is bravely false.\n");
-    OptionFrontend = 2;
+    OptionFrontend = FRONTEND_CAUTIOUS;
     r = runInChild([] { SafeExit(0); });
     EXPECT_EQ(r.out, "se_a, not se_b is cautiously true.\n");
     // Printed by a callback already: nothing more.
@@ -35,11 +35,11 @@ TEST_F(Exit, PendingVerdictsOfGroundQueries) {
 
 TEST_F(Exit, FailedRunsOweNothing) {
     groundQuery();
-    OptionFrontend = 1;
+    OptionFrontend = FRONTEND_BRAVE;
     PROCESS_RESULT r = runInChild([] { SafeExit(1); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    OptionFrontend = 0; // plain reasoning has no verdict to print
+    OptionFrontend = FRONTEND_PLAIN; // plain reasoning has no verdict to print
     r = runInChild([] { SafeExit(0); });
     EXPECT_EQ(r.out, "");
 }
@@ -47,7 +47,7 @@ TEST_F(Exit, FailedRunsOweNothing) {
 TEST_F(Exit, QueryWithVariables) {
     Query = std::make_unique<CONJUNCTION>(body({pos(atom("se_p", {v(0)}))}));
     IsQueryBoolean = false;
-    OptionFrontend = 2;
+    OptionFrontend = FRONTEND_CAUTIOUS;
     // No answer set and no callback ran.
     PROCESS_RESULT r = runInChild([] { SafeExit(0); });
     EXPECT_EQ(r.out, "No stable model found.\n");
@@ -62,9 +62,11 @@ TEST_F(Exit, QueryWithVariables) {
 }
 
 TEST_F(Exit, QueryAnsweringTime) {
-    OptionStatsLevel = 2;
-    PROCESS_RESULT r = runInChild([] { SafeExit(0); });
-    OptionStatsLevel = 0;
+    PROCESS_RESULT r;
+    {
+        SCOPED_SETTING stats(OptionStatsLevel, 2);
+        r = runInChild([] { SafeExit(0); });
+    }
     EXPECT_EQ(r.err.rfind("\nQuery Answering Time: ", 0), 0u) << r.err;
     EXPECT_TRUE(r.err.ends_with(" sec\n"));
     EXPECT_EQ(r.err.find("TIMING ERROR"), std::string::npos);

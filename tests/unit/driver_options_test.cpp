@@ -147,23 +147,23 @@ TEST(Filters, CommaListsOfNames) {
 TEST(OptionPass, LaterOptionsOverrideEarlierOnes) {
     MAIN_SETTINGS settings;
     EXPECT_EQ(readArgs({"-FP", "-brave", "f.dl", "-n=3", "g.dl"}, settings), "");
-    EXPECT_EQ(OptionFrontend, 1);
+    EXPECT_EQ(OptionFrontend, FRONTEND_BRAVE);
     EXPECT_EQ(FPlan, 4); // left over from -FP
     EXPECT_EQ(settings.inputFiles, 2u);
     EXPECT_EQ(settings.modelLimit, 3u);
 
     readArgs({"-brave", "-FDsingle", "-FR"}, settings);
-    EXPECT_EQ(OptionFrontend, 4);
+    EXPECT_EQ(OptionFrontend, FRONTEND_REITER_DIAGNOSIS);
     EXPECT_EQ(FDiag, 0);
 
     readArgs({"-FPcheck=2"}, settings);
-    EXPECT_EQ(OptionFrontend, 7);
+    EXPECT_EQ(OptionFrontend, FRONTEND_PLANNING_K);
     EXPECT_EQ(FPlan, 1);
     EXPECT_EQ(FPcheck, 1);
     readArgs({"-FPcheck=3"}, settings);
     EXPECT_EQ(FPcheck, 1); // kept
     readArgs({"-cautious"}, settings);
-    EXPECT_EQ(OptionFrontend, 2);
+    EXPECT_EQ(OptionFrontend, FRONTEND_CAUTIOUS);
 }
 
 TEST(OptionPass, ModelLimitAndSwitches) {

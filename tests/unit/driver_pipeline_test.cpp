@@ -83,18 +83,20 @@ TEST_F(Pipeline, ViolatedCostsAreExactPast32Bits) {
 
 TEST_F(Pipeline, MagicSetsReasonsUnderAnExplicitOption) {
     struct ROW {
-        int mode;
+        FRONTEND mode;
         bool query, ownConstraint, weak, aggregates, rules;
         const char *reason; // null: magic sets apply
     } rows[] = {
-        {1, false, false, false, false, true, "No query supplied."},
-        {1, true, true, false, false, true, "The program contains integrity constraints."},
-        {1, true, false, true, false, true, "The program contains weak constraints."},
-        {1, true, false, false, true, true, "The program contains aggregates."},
-        {2, true, false, false, false, false,
+        {FRONTEND_BRAVE, false, false, false, false, true, "No query supplied."},
+        {FRONTEND_BRAVE, true, true, false, false, true,
+         "The program contains integrity constraints."},
+        {FRONTEND_BRAVE, true, false, true, false, true, "The program contains weak constraints."},
+        {FRONTEND_BRAVE, true, false, false, true, true, "The program contains aggregates."},
+        {FRONTEND_CAUTIOUS, true, false, false, false, false,
          "IDB is empty or has become empty due to optimizations."},
-        {1, true, false, false, false, true, nullptr},
-        {0, true, false, false, false, true, nullptr}, // explicit: applies in plain mode too
+        {FRONTEND_BRAVE, true, false, false, false, true, nullptr},
+        {FRONTEND_PLAIN, true, false, false, false, true,
+         nullptr}, // explicit: applies in plain mode too
     };
     for (const ROW &row : rows) {
         resetDriverState();

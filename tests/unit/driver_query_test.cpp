@@ -30,13 +30,13 @@ protected:
 
 TEST_F(QueryHandling, GroundQueryBecomesConstraintsByMode) {
     struct ROW {
-        int mode;
+        FRONTEND mode;
         const char *constraints;
         unsigned count;
     } rows[] = {
-        {1, ":- not hq_a.\n:- hq_b.\n", 2},
-        {2, ":- hq_a, not hq_b.\n", 1},
-        {0, ":- not hq_a.\n:- hq_b.\n", 2},
+        {FRONTEND_BRAVE, ":- not hq_a.\n:- hq_b.\n", 2},
+        {FRONTEND_CAUTIOUS, ":- hq_a, not hq_b.\n", 1},
+        {FRONTEND_PLAIN, ":- not hq_a.\n:- hq_b.\n", 2},
     };
     for (const ROW &row : rows) {
         resetDriverState();
@@ -56,7 +56,7 @@ TEST_F(QueryHandling, GroundQueryBecomesConstraintsByMode) {
 }
 
 TEST_F(QueryHandling, BraveQueryWithVariables) {
-    OptionFrontend = 1;
+    OptionFrontend = FRONTEND_BRAVE;
     setQuery({pos(atom("hq_q", {v(0)})), pos(atom("hq_r", {c("hq_k")}))});
     unsigned counter = 0;
     std::string err;
@@ -71,7 +71,7 @@ TEST_F(QueryHandling, BraveQueryWithVariables) {
 // Every variable number up to the largest is an answer column, the anonymous ones included.
 TEST_F(QueryHandling, AnonymousVariablesAreAnswerColumns) {
     EXPECT_IN_CHILD([] {
-        OptionFrontend = 2;
+        OptionFrontend = FRONTEND_CAUTIOUS;
         Query = std::make_unique<CONJUNCTION>(body({pos(atom("hq_w", {c("hq_k"), v(2)}))}));
         unsigned counter = 0;
         bool ok = HandleQuery(counter);
@@ -81,7 +81,7 @@ TEST_F(QueryHandling, AnonymousVariablesAreAnswerColumns) {
 }
 
 TEST_F(QueryHandling, CautiousQueryWithVariablesAddsOnlyTheRule) {
-    OptionFrontend = 2;
+    OptionFrontend = FRONTEND_CAUTIOUS;
     // Variables inside function terms count too: p(f(X)) has variable 0.
     TERM f = FUNCTION_TERM::make("hq_f", std::vector<TERM>{v(0)});
     setQuery({pos(atom("hq_p", {f})), pos(atom("hq_s"))});
@@ -94,7 +94,7 @@ TEST_F(QueryHandling, CautiousQueryWithVariablesAddsOnlyTheRule) {
 }
 
 TEST_F(QueryHandling, ExistentialVariablesAreLeftOut) {
-    OptionFrontend = 1;
+    OptionFrontend = FRONTEND_BRAVE;
     setQuery({pos(atom("hq_e", {v(0), v(1), v(2)}))});
     ExistentQuantQueryVars = std::make_unique<std::vector<TERM>>(std::vector<TERM>{v(0), v(2)});
     unsigned counter = 0;
@@ -107,7 +107,7 @@ TEST_F(QueryHandling, ExistentialVariablesAreLeftOut) {
 // Every variable existential: the verdict depends on the "#query" atom, which a constraint
 // ties to the existence of an answer set. Run apart, since it gives "#query" no arguments.
 TEST_F(QueryHandling, AllExistentialQueryIsConstrained) {
-    auto check = [](int mode, const char *constraint) {
+    auto check = [](FRONTEND mode, const char *constraint) {
         OptionFrontend = mode;
         Query = std::make_unique<CONJUNCTION>(body({pos(atom("hq_x", {v(0)}))}));
         ExistentQuantQueryVars = std::make_unique<std::vector<TERM>>(std::vector<TERM>{v(0)});
@@ -118,17 +118,17 @@ TEST_F(QueryHandling, AllExistentialQueryIsConstrained) {
                lines(IDB) == "#query :- hq_x(_0).\n" && lines(Constraints) == constraint &&
                Constraints[0].internal;
     };
-    EXPECT_IN_CHILD(check(1, ":- not #query.\n"));
-    EXPECT_IN_CHILD(check(2, ":- #query.\n"));
+    EXPECT_IN_CHILD(check(FRONTEND_BRAVE, ":- not #query.\n"));
+    EXPECT_IN_CHILD(check(FRONTEND_CAUTIOUS, ":- #query.\n"));
 }
 
 TEST_F(QueryHandling, ModesThatCannotAnswer) {
     unsigned counter = 0;
     std::string err;
-    OptionFrontend = 1;
+    OptionFrontend = FRONTEND_BRAVE;
     EXPECT_FALSE(handle(counter, err));
     EXPECT_EQ(err, "No query supplied. Cannot continue.\n");
-    OptionFrontend = 0;
+    OptionFrontend = FRONTEND_PLAIN;
     EXPECT_TRUE(handle(counter, err)); // no query, plain reasoning: nothing to do
     EXPECT_EQ(err, "");
 

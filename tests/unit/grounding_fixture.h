@@ -6,7 +6,7 @@
 #include "driver/globals.h"
 #include "grounding/grounding.h"
 #include "parser_fixture.h"
-#include "program_builder.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 

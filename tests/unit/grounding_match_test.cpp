@@ -62,8 +62,7 @@ TEST_F(GroundingTest, TooDeepCandidateIsSkipped) {
 }
 
 TEST_F(GroundingTest, IntEnumeratesItsRange) {
-    int saved = MaxInteger;
-    MaxInteger = 2;
+    SCOPED_SETTING maxInteger(MaxInteger, 2);
     ATOM num("#int", std::vector<TERM>{v(1)}, PREDICATE_NAMES::TYPE_BUILTIN);
     auto &map = BUILTIN_TYPE::index_builtin_map();
     if (!map.count(num.getIndex())) map[num.getIndex()] = BUILTIN_TYPE::create(6);
@@ -71,7 +70,6 @@ TEST_F(GroundingTest, IntEnumeratesItsRange) {
     // int_q(X,Y) :- int_e(X), #int(Y).
     IDB.push_back(rule({atom("int_q", {v(0), v(1)})}, {pos(edb("int_e", {v(0)})), pos(num)}));
     EXPECT_TRUE(ground());
-    MaxInteger = saved;
     EXPECT_EQ(trueAtoms(), (LINES{"int_q(1,0)", "int_q(1,1)", "int_q(1,2)"}));
 }
 

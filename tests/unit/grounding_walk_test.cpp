@@ -5,6 +5,7 @@
 // which run forever unless the check refuses them).
 #include "corpus_util.h"
 #include "driver_test_util.h"
+#include "support/case_file.h"
 
 #include <gtest/gtest.h>
 
@@ -62,32 +63,17 @@ struct CASE_PROGRAMS {
             std::string whole = readFile(entry.path());
             // The programs of the termination check's cases would never end without it.
             if (whole.find("-finitecheck") != std::string::npos) continue;
-            std::istringstream in(whole);
-            std::string line, name, text;
-            bool inFile = false;
-            auto flush = [&] {
-                if (!inFile) return;
-                inFile = false;
+            std::vector<std::pair<std::string, CASE>> runs;
+            std::string error;
+            EXPECT_TRUE(parseCase(whole, runs, error)) << entry.path() << ": " << error;
+            for (const auto &[name, text] : caseFiles(runs)) {
                 std::string ext = fs::path(name).extension().string();
-                if (ext != ".dl" && ext != ".kex") return;
+                if (ext != ".dl" && ext != ".kex") continue;
                 fs::path p = folder / std::to_string(count++) / name;
                 fs::create_directories(p.parent_path());
                 std::ofstream(p) << text;
                 files.push_back(p);
-            };
-            while (std::getline(in, line)) {
-                if (line.rfind("=== ", 0) == 0) {
-                    flush();
-                    if (line.rfind("=== file ", 0) == 0) {
-                        inFile = true;
-                        name = line.substr(9);
-                        text.clear();
-                    }
-                    continue;
-                }
-                if (inFile) text += line + "\n";
             }
-            flush();
         }
     }
     ~CASE_PROGRAMS() { fs::remove_all(folder); }

@@ -3,7 +3,7 @@
 #include "model/builtin.h"
 #include "model/output.h"
 #include "model/program.h"
-#include "program_builder.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 

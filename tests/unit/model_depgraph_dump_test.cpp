@@ -6,7 +6,7 @@
 #include "model/depgraph.h"
 #include "model/output.h"
 #include "model/program.h"
-#include "program_builder.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ TEST(DepGraphDump, GroundGraphNamesNodesByAtomAndHonoursSatlike) {
                                     "   gd_a v gd_b :- not gd_c.\n"
                                     "   :- gd_a, gd_b.\n");
 
-    SATLIKE satlike;
+    SCOPED_SETTING satlike(OptionPrintSATlike, true);
     std::string A = std::to_string(a.index), B = std::to_string(b.index),
                 C = std::to_string(c.index);
     DEPGRAPH<GATOM> plain(program, constraints, 0);

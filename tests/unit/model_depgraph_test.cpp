@@ -6,7 +6,7 @@
 // no component number, so the component numbering does not depend on what other tests
 // interned before.
 #include "model/depgraph.h"
-#include "program_builder.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 #include "model/program.h"
 #include "model/rule.h"
 
+#include "support/print.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,15 +15,9 @@
 #include <sys/time.h>
 
 using namespace kex;
+using kex::test::text;
 
 namespace {
-
-template <class T>
-std::string text(const T &x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
 
 ATOM atom(const char *pred, std::vector<TERM> args = {}) {
     return ATOM(pred, &args, PREDICATE_NAMES::TYPE_UNKNOWN);

@@ -2,7 +2,7 @@
 // constraints, in term form and ground form.
 #include "model/output.h"
 #include "model/program.h"
-#include "program_builder.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ TEST(Printers, GroundAggregates) {
                                 i(1), i(3));
     EXPECT_EQ(text(same), "1 <= #count{<1:pt_e(pt_eb)>,<1:pt_e(pt_ea)>} <= 3");
     // Under "-satlike" the elements still print as atoms.
-    SATLIKE satlike;
+    SCOPED_SETTING satlike(OptionPrintSATlike, true);
     EXPECT_EQ(text(sum), "0 <= #sum{<1:pt_e(pt_ea)>,<2:pt_e(pt_eb)>} <= 2147483647");
 }
 
@@ -183,7 +183,7 @@ TEST(Printers, GroundProgram) {
     });
 
     // "-satlike": every atom but an aggregate one as its number.
-    SATLIKE satlike;
+    SCOPED_SETTING satlike(OptionPrintSATlike, true);
     std::string A = std::to_string(a.index), B = std::to_string(b.index),
                 Q = std::to_string(q.index);
     EXPECT_EQ(text(grule({a}, {gneg(b)})), A + " :- not " + B + ".");

@@ -6,20 +6,16 @@
 #include "model/program.h"
 #include "model/term.h"
 
+#include "support/print.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 using namespace kex;
+using kex::test::text;
 
 namespace {
-
-template <class T>
-std::string text(const T &x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
 
 ATOM atom(const char *pred, std::vector<TERM> args,
           PREDICATE_NAMES::TYPE kind = PREDICATE_NAMES::TYPE_UNKNOWN) {

@@ -9,6 +9,8 @@
 #include "driver/globals.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
+#include "support/print.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,32 +25,8 @@
 namespace kex::test {
 
 inline void clearProgram() {
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    Query.reset();
-    EDB.clear();
-    I.positive.clear();
-    I.undefined.clear();
-    ObjectIDs.clear(); // the reader keeps the parts of the objects it made
-    NegativeAtoms.clear();
-    NamedConstants.clear();
-    ExistentQuantQueryVars.reset();
-    ODBC_Imports.clear();
-    ODBC_Exports.clear();
-    MaxInteger = -1;
-    MaxIntegerSeen = -1;
-    parser_errors = 0;
-    parser_line = 1;
-    parser_file.clear();
-    ParserStateInternal = false;
-    OptionVerbosity = 0;
-    WCType = 0;
-    CurrentOID = 0;
-    StrictRulesExist = false;
-    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
-    OptionExistentQuant = false;
-    LocalVariables.clear();
+    resetParserLayer();
+    ParserStateInternal = false; // the reader's messages as for a user's file
     // Kinds follow the facts and rules, which are gone.
     for (auto &kind : ATOM::Predicates().type)
         if (kind == PREDICATE_NAMES::TYPE_EDB || kind == PREDICATE_NAMES::TYPE_IDB)
@@ -57,9 +35,7 @@ inline void clearProgram() {
 
 template <class T>
 std::string show(const T &x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
+    return text(x);
 }
 
 // The atoms of an atom set as text.

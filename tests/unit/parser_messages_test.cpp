@@ -42,8 +42,9 @@ TEST_F(Messages, LineFormat) {
     OptionVerbosity = 1;
     WhoAmI = "kx";
     EXPECT_EQ(parse("p(X)."), "kx (e.lp: line 1): Rule is not safe.\n");
-    clearProgram();
+    clearProgram(); // the reader's state, its name included, is back at the start
     OptionVerbosity = 1;
+    WhoAmI = "kx";
     EXPECT_EQ(parse("p(X)."), "kx (line 1): Rule is not safe.\n");
     clearProgram();
     ParserStateInternal = true;

@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         resetPlanning();
         PlanSettings.planCacheSize = 10;
+        GATOM::frozen = false; // the atoms below are new
         for (int k = 0; k < 12; ++k) {
             TERM t = TERM::integer(k);
             actions.push_back(

@@ -1,9 +1,9 @@
 // The model check on its own: each strategy of "-OMm=" on small programs whose verdict is
 // known, and on random programs and interpretations (total and partial) against the
 // definition of an unfounded set.
-#include "program_builder.h"
 #include "search/checker.h"
 #include "search/sat_instance.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The search part of the answer-set corpus through the kex executable: every propositional,
 // ground, weak-constraint and aggregate program gives exactly the answer sets the independent
 // solver found, each once, and with weak constraints each model comes as "Best model: " with the
-// optimum cost, and with "-n=1" exactly one of those. Programs whose residual ground program has
+// optimum cost, and with "-n=1" exactly one of those. Programs whose ground program has
 // an aggregate need a stage that is not built yet (see NOT_YET below): for those a refusal
 // (status 1, nothing printed) is accepted instead, never a wrong answer.
 #include "search_util.h"
@@ -32,10 +32,17 @@ const NOT_YET_ROW NOT_YET[] = {
 };
 
 const char *missingStage(const fs::path &program) {
-    RESIDUAL residual = residualProgram(program);
+    RESIDUAL residual = groundProgramOfRun(program);
     for (const NOT_YET_ROW &row : NOT_YET)
         if (row.skipped && row.needs(residual)) return row.stage;
     return nullptr;
+}
+
+// Whether every level of a cost "<[0:1],[0:2]>" is 0.
+bool isZeroCost(const std::string &cost) {
+    for (size_t open = cost.find('['); open != std::string::npos; open = cost.find('[', open + 1))
+        if (cost.substr(open + 1, cost.find(':', open) - open - 1) != "0") return false;
+    return true;
 }
 
 // The answer sets of a run in the corpus's form (sorted, then the cost line), or what went
@@ -63,10 +70,7 @@ RUN_ANSWER answerOf(const PROCESS_RESULT &r, bool weak, const std::string &expec
     a.answer = a.models;
     // Every model has the optimum cost; a program that instantiation decides prints "<0>" when
     // nothing is violated.
-    bool zero = true; // every weight (between "[" and ":") is 0
-    for (size_t at = expectedCost.find('['); at != std::string::npos;
-         at = expectedCost.find('[', at + 1))
-        zero = zero && expectedCost.compare(at, 3, "[0:") == 0;
+    bool zero = isZeroCost(expectedCost);
     for (const std::string &c : got.costs)
         if (c != expectedCost && !(zero && c == "<0>"))
             a.wrong += "cost " + c + ", expected " + expectedCost + "\n";
@@ -152,8 +156,8 @@ TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
         std::string list;
         for (const std::string &n : names)
             list += " " + n;
-        std::cout << "[ skipped  ] " << names.size() << " programs refused, waiting for " << stage
-                  << ":" << list << "\n";
+        std::cout << "[ skipped  ] " << names.size() << " programs wait for " << stage << ":"
+                  << list << "\n";
     }
 }
 

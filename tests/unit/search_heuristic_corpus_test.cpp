@@ -2,6 +2,9 @@
 // corpus, the default look-ahead, the rule walk and the look-ahead with each of its switches
 // print exactly the answer sets (and optimum costs) the independent solver found. One test per
 // setting, so that the settings run side by side.
+#include "driver/exit.h"
+#include "driver/kx.h"
+#include "search/heuristic.h"
 #include "search_util.h"
 
 #include <gtest/gtest.h>
@@ -104,5 +107,39 @@ INSTANTIATE_TEST_SUITE_P(Search, HeuristicSettings, testing::ValuesIn(SETTINGS),
                          [](const testing::TestParamInfo<SETTING> &info) {
                              return std::string(info.param.name);
                          });
+
+// Every look-ahead leaves the state exactly as it found it: values, trails, cost, every rule,
+// constraint and weak-constraint counter and every support count are compared before and after
+// each one (and the search's counter check recomputes them), over the whole corpus.
+bool lookaheadsLeaveTheStateAsFound() {
+    bool ok = true;
+    for (const fs::path &program : corpusPrograms(corpusDir() / "search", "")) {
+        for (std::vector<std::string> options :
+             {std::vector<std::string>{}, {"--pospts", "--nocomplpt"}}) {
+            std::vector<std::string> args = {"kex", "-silent"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(program.string());
+            PROCESS_RESULT r = runInChild([&] {
+                alarm(30);
+                std::vector<char *> argv;
+                for (std::string &a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                kex::LookaheadStateChecks = true;
+                kex::installProcessEnds();
+                kex::kxMain(static_cast<int>(args.size()), argv.data());
+            });
+            if (r.status == 0 || r.status == 1) continue;
+            std::cerr << program << ": status " << r.status << ", " << r.err << "\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+TEST(HeuristicLookahead, LeavesTheStateAsFound) {
+    SKIP_UNLESS_SEARCH_BUILT();
+    EXPECT_TRUE(lookaheadsLeaveTheStateAsFound());
+}
 
 } // namespace

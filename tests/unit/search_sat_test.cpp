@@ -1,8 +1,8 @@
 // The satisfiability procedure alone (small formulas, random formulas against enumeration, one
 // large instance) and the instances the model checker builds from ground rules.
-#include "program_builder.h"
 #include "search/sat_instance.h"
 #include "search/satz.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 

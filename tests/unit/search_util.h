@@ -173,7 +173,7 @@ inline bool hasHeadCycle(unsigned atomCount, const std::vector<GROUND_RULE_SHAPE
     return false;
 }
 
-// The residual ground program that "-instantiate" prints, read back with its atoms as text.
+// A ground program read back with its atoms as text.
 struct RESIDUAL {
     struct STATEMENT {
         std::vector<std::string> head, pos, neg;
@@ -204,7 +204,7 @@ struct RESIDUAL {
     // positive literals for violated and one with them for satisfied, and prints the cost of
     // the weak constraints violated for certain alone. That misreads constraints and weak
     // constraints over atoms of the derived facts, which the variable-free path keeps in the
-    // residual program: a known fault of the decided path, outside the search.
+    // ground program: a known fault of the decided path, outside the search.
     bool decidedOverDerivedFacts() const {
         if (!rules.empty()) return false;
         for (const auto *list : {&constraints, &weak})
@@ -216,11 +216,14 @@ struct RESIDUAL {
     }
 };
 
-inline RESIDUAL residualProgram(const std::filesystem::path &program) {
-    PROCESS_RESULT r = runKexLimited({"-silent", "-instantiate", program.string()});
+// The ground program a run searches, as the dump options print it before the search: ground
+// rules, constraints and weak constraints, and the atoms of the interpretation's true part.
+inline RESIDUAL groundProgramOfRun(const std::filesystem::path &program) {
+    PROCESS_RESULT r =
+        runKexLimited({"-silent", "--print-gidb", "--print-gconstraints", "--print-gwconstraints",
+                       "--print-interpret", "-n=1", program.string()});
     RESIDUAL residual;
     residual.status = r.status;
-    enum { NONE, DERIVED, STATEMENTS } section = NONE;
     auto body = [](const std::string &text, RESIDUAL::STATEMENT &s) {
         for (const std::string &literal : modelAtoms("{" + text + "}")) {
             if (literal.rfind("not ", 0) == 0)
@@ -231,15 +234,12 @@ inline RESIDUAL residualProgram(const std::filesystem::path &program) {
     };
     for (const std::string &line : splitLines(r.out)) {
         if (line.empty()) continue;
-        if (line[0] == '%') {
-            section = line.rfind("% Facts derived", 0) == 0                   ? DERIVED
-                      : line.rfind("% Residual ground instantiation", 0) == 0 ? STATEMENTS
-                                                                              : NONE;
-            continue;
+        if (line.rfind("< {", 0) == 0) { // the last dump: the models follow
+            for (const std::string &a : modelAtoms(line.substr(2, line.find("} , {") - 1)))
+                residual.derived.insert(a);
+            break;
         }
         if (line.find('#') != std::string::npos) residual.aggregate = true;
-        if (section == DERIVED) residual.derived.insert(line.substr(0, line.size() - 1));
-        if (section != STATEMENTS) continue;
         RESIDUAL::STATEMENT s;
         if (line.rfind(":~ ", 0) == 0) {
             body(line.substr(3, line.rfind(". [") - 3), s);

@@ -3,6 +3,8 @@
 // equalities between any two columns. The evaluator follows the front-end's meaning of a FROM
 // item that no column names (it does not restrict the answer). Answers are compared as sets
 // of printed lines, so the tab widths are checked too.
+#include "support/process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,11 +15,12 @@
 #include <random>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+using kex::test::PROCESS_RESULT;
+using kex::test::runKex;
 
 namespace {
 
@@ -80,18 +83,12 @@ std::set<std::string> evaluate(const std::vector<RELATION> &relations, const QUE
     }
 }
 
+// What kex printed, standard error after standard output: any message fails the comparison.
 std::string run(const fs::path &dir, int &status) {
-    std::string command = std::string(KEX_BINARY) + " -silent -FS " + (dir / "facts.dl").string() +
-                          " " + (dir / "q.sql").string() + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    PROCESS_RESULT r =
+        runKex({"-silent", "-FS", (dir / "facts.dl").string(), (dir / "q.sql").string()});
+    status = r.status;
+    return r.out + r.err;
 }
 
 TEST(SqlRandom, ConjunctiveQueriesAgreeWithNestedLoops) {

@@ -18,6 +18,7 @@
 
 #include "model/atom.h"
 #include "model/atomset.h"
+#include "model/frontend.h"
 #include "model/rule.h"
 
 #include <cstdint>
@@ -49,8 +50,8 @@ enum DIAG_VARIANT : int {
 };
 // The two kinds of diagnosis, numbered as the front-end modes.
 enum DIAG_KIND : int {
-    DIAG_ABDUCTIVE = 3,
-    DIAG_REITER = 4,
+    DIAG_ABDUCTIVE = FRONTEND_ABDUCTIVE_DIAGNOSIS,
+    DIAG_REITER = FRONTEND_REITER_DIAGNOSIS,
 };
 
 struct DIAG_SETTINGS {

@@ -17,6 +17,7 @@
 
 #include "model/atom.h"
 #include "model/atomset.h"
+#include "model/frontend.h"
 #include "model/gatom.h"
 #include "model/rule.h"
 #include "search/generate.h"
@@ -40,8 +41,8 @@ enum PLAN_MODE_BITS : int {
     PLAN_INTERACTIVE = 4, // ask after each plan
 };
 enum PLAN_LANGUAGE : int {
-    PLAN_LANGUAGE_C = 6,
-    PLAN_LANGUAGE_K = 7,
+    PLAN_LANGUAGE_C = FRONTEND_PLANNING_C,
+    PLAN_LANGUAGE_K = FRONTEND_PLANNING_K,
 };
 
 struct PLAN_SETTINGS {

@@ -8,6 +8,8 @@
 #include "model/output.h"
 #include "model/program.h"
 #include "model/rule.h"
+#include "support/print.h"
+#include "support/scoped.h"
 
 #include <initializer_list>
 #include <sstream>
@@ -111,23 +113,6 @@ inline ATOM groundAggregate(unsigned kind, const ATOM &inner,
     for (const AGGREGATE_ELEMENT &e : elements)
         a.getAggregate().getFunction().ownSet().insert(e);
     return a;
-}
-
-// Sets "-satlike" for one scope.
-class SATLIKE {
-public:
-    SATLIKE() : saved(OptionPrintSATlike) { OptionPrintSATlike = true; }
-    ~SATLIKE() { OptionPrintSATlike = saved; }
-
-private:
-    bool saved;
-};
-
-template <class T>
-std::string text(const T &x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
 }
 
 } // namespace kex::test

@@ -1,0 +1,61 @@
+// The counter check mode over the search corpus, through the whole run in a forked child: with
+// SearchCounterChecks set every generator recomputes its counters and support counts after
+// each propagation and each level close, and a difference ends the run with status 99.
+#include "corpus_util.h"
+#include "driver/kx.h"
+#include "driver_test_util.h"
+#include "search/generate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace kex;
+using namespace kex::test;
+
+namespace {
+
+PROCESS_RESULT runChecked(std::vector<std::string> args) {
+    return runCaptured([&] {
+        alarm(30); // a run that never ends fails instead of hanging the suite
+        SearchCounterChecks = true;
+        std::vector<char *> argv;
+        for (std::string &s : args)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::exit(kxMain(static_cast<int>(args.size()), argv.data()));
+    });
+}
+
+// Four shards, so that the suite runs them side by side.
+class SearchCounterCheck : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SearchCounterCheck, CorpusRunsWithConsistentCounters) {
+    const unsigned shards = 4;
+    std::vector<std::filesystem::path> programs = corpusPrograms(corpusDir() / "search");
+    ASSERT_GT(programs.size(), 150u);
+    for (size_t k = GetParam(); k < programs.size(); k += shards) {
+        const std::filesystem::path &program = programs[k];
+        // Every model (the whole search and its second run for the optimum), and on every
+        // other program the well-founded mode, whose propagation leaves out some inferences.
+        std::vector<const char *> modes{"-n=0"};
+        if (k / shards % 2 == 0) modes.push_back("-wf");
+        for (const char *mode : modes) {
+            PROCESS_RESULT r = runChecked({"kex", "-silent", mode, program.string()});
+            // Status 1 is a program this build refuses (head cycles, aggregates).
+            EXPECT_TRUE(r.status == 0 || r.status == 1)
+                << program << " " << mode << ": status " << r.status << "\n"
+                << r.err;
+            EXPECT_EQ(r.err.find("counter check"), std::string::npos)
+                << program << " " << mode << "\n"
+                << r.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, SearchCounterCheck, ::testing::Range(0u, 4u));
+
+} // namespace
