@@ -407,7 +407,8 @@ bool MODEL_GENERATOR::countersDiffer(const GINTERPRET &I) const {
         checkConstraint((*constraints)[c], c, "constraint");
     for (size_t w = 0; w < weakConstraints->size(); ++w)
         checkConstraint((*weakConstraints)[w], w, "weak constraint");
-    return differ;
+    // The sources are judged by the counters, so only once those agree.
+    return differ || sourcesDiffer(I);
 }
 
 } // namespace kex

@@ -182,7 +182,8 @@ public:
     }
     void verifyCounters(const GINTERPRET &I);
     // Recomputes the counters of every rule and constraint and the support counts from I and
-    // compares them with the stored ones; true when something differs.
+    // compares them with the stored ones, then checks the sources of unfounded-set
+    // propagation; true when something differs.
     bool countersDiffer(const GINTERPRET &I) const;
 
     // ----- statistics -----
@@ -251,8 +252,8 @@ private:
     bool Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I);
     bool Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTERPRET &I);
     bool Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERPRET &I);
-    bool withdrawSupport(uint32_t h, GINTERPRET &I);
-    bool withdrawTrueHeadSupport(GRULE &r);
+    bool withdrawSupport(uint32_t h, const GRULE &r, GINTERPRET &I);
+    bool withdrawTrueHeadSupport(GRULE &r, const GINTERPRET &I);
     bool weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I);
     bool possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT &w, const COST &current);
     void satisfyConstraint(GCONSTRAINT &c);
@@ -316,13 +317,22 @@ private:
 
     // unfounded.cpp
     void setupUnfoundedSets();
+    void startUnfoundedSets(const GINTERPRET &I);
     void splitOccurrences();
     void initNonHCFRules();
-    void pushComponent(uint32_t component);
+    void markLost(uint32_t a, const GINTERPRET &I);
+    // The rule stopped being able to support h: h loses its source if that was the rule.
+    void sourceWithdrawn(uint32_t h, const GRULE &r, const GINTERPRET &I) {
+        if (gusEnabled && gusSource[h] == static_cast<uint32_t>(&r - rules->data())) markLost(h, I);
+    }
+    void headBecameMustBeTrue(uint32_t ruleIndex, uint32_t a, const GINTERPRET &I);
+    void dropPendingComponents();
     bool propagateComponents(GINTERPRET &I);
     bool computeGUS(uint32_t component, GINTERPRET &I);
-    bool propagateGUS(uint32_t component, GINTERPRET &I);
+    bool canSupport(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
     bool trueByExternal(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
+    uint32_t headIn(const GRULE &r, uint32_t component) const;
+    bool sourcesDiffer(const GINTERPRET &I) const;
 
     bool holds(TruthValue v) const { return v == TV_MUST_BE_TRUE || v > 3; }
     uint32_t openBody(const GRULE &r) const {
@@ -381,20 +391,29 @@ private:
     COST scratchCost;          // a cost plus one weight, without allocating
 
     // Unfounded-set propagation (unfounded.cpp).
-    bool gusEnabled = false;                   // some recursive head-cycle-free component
-    NoDupComponentQueue componentQueue;        // components to examine
-    std::vector<uint32_t> gusComponent;        // per atom: its component if that one is examined
-    std::vector<TruthValue> gusInterpretation; // per atom of the component being examined
-    std::vector<uint32_t> gusQueue;            // atoms found supported, consequences pending
-    std::vector<uint32_t> posBodyFront;        // per atom: its recursive positive-body rules
+    enum : unsigned char { GUS_SOURCED, GUS_LOST, GUS_FOUND }; // gusMark
+    static constexpr uint32_t NO_SOURCE = UINT32_MAX;
+    bool gusEnabled = false;             // some recursive head-cycle-free component
+    std::vector<uint32_t> gusComponents; // those components
+    NoDupComponentQueue componentQueue;  // components with lost atoms
+    std::vector<uint32_t> gusComponent;  // per atom: its component if that one is examined
+    std::vector<uint32_t> gusSource;     // per atom: its source rule, logged on counterStack
+    std::vector<unsigned char> gusMark;  // per atom: lost, or lost and found again
+    std::vector<uint32_t> gusLostHead;   // per component: its first lost atom
+    std::vector<uint32_t> gusNextLost;   // per atom: the next lost atom of its component
+    std::vector<uint32_t> gusLost;       // the lost atoms of the component being examined
+    std::vector<std::pair<uint32_t, uint32_t>> gusSeeds; // (atom, rule) found supported at once
+    std::vector<uint32_t> gusFound;        // atoms found a source, consequences pending
+    std::vector<uint32_t> gusPendingRules; // rules whose gusBodyCount is in use
+    std::vector<uint32_t> posBodyFront;    // per atom: its recursive positive-body rules
 
     // Look-ahead (lookahead.cpp).
     std::vector<PENDING> lookaheadQueue; // values forced by failed look-aheads
     std::vector<unsigned char> lookedAheadPositive, lookedAheadNegative; // per atom, per fill
     std::vector<uint32_t> twoLiteralClausesPositive, twoLiteralClausesNegative;
     HeuristicCounters literalCounters, complementCounters;
-    std::vector<HeuristicPT> ptCaches;    // the candidate cache of level k + 1 at k, kept
-    std::vector<unsigned> costSlotLevels; // heuristic cost slot -> weak-constraint level
+    std::vector<HeuristicPT> ptCaches;             // the candidate cache of level k + 1 at k, kept
+    std::vector<unsigned> costSlotLevels;          // heuristic cost slot -> weak-constraint level
     std::vector<uint64_t> stateBefore, stateAfter; // LookaheadStateChecks
 };
 

@@ -135,7 +135,10 @@ void MODEL_GENERATOR::buildOccurrences() {
 
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
     buildOccurrences();
-    if (gusEnabled) splitOccurrences();
+    if (gusEnabled) {
+        splitOccurrences();
+        startUnfoundedSets(I);
+    }
     potentiallySupportingRules.assign(GINTERPRET::SIZE, 0);
     initialiseLookahead();
     bool ok = initialiseRules(I);
@@ -267,7 +270,7 @@ void MODEL_GENERATOR::done() {
     propagationQueue.clear();
     queueHead = 0;
     frames.clear();
-    componentQueue.clear();
+    if (gusEnabled) dropPendingComponents();
     freeLookahead();
     if (optimumKnown) costBound.reset();
 }

@@ -78,7 +78,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
             if (!ok) {
                 propagationQueue.clear();
                 queueHead = 0;
-                componentQueue.clear();
+                if (gusEnabled) dropPendingComponents();
                 return false;
             }
         }
@@ -208,6 +208,7 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
         GRULE &r = rs[ri];
         if (r.satisfied != 0) continue;
         setCounter(r.mbtHead, r.mbtHead + 1);
+        if (gusEnabled) headBecameMustBeTrue(ri, a, I);
         if (bodyFullyTrue(r) && !Propagate_DeriveMBTFromHead(r, I)) return false;
     }
     for (uint32_t ri : posBodyOccurrences[a]) {
@@ -291,11 +292,11 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) 
 // ---------------------------------------------------------------------------------------------
 // Supports and rule events
 
-bool MODEL_GENERATOR::withdrawSupport(uint32_t h, GINTERPRET &I) {
+bool MODEL_GENERATOR::withdrawSupport(uint32_t h, const GRULE &r, GINTERPRET &I) {
     assert(potentiallySupportingRules[h] > 0 && "support count below zero");
     setSupport(h, potentiallySupportingRules[h] - 1);
     TruthValue v = I.values[h];
-    if (gusEnabled && v != TV_FALSE) pushComponent(gusComponent[h]);
+    sourceWithdrawn(h, r, I);
     switch (potentiallySupportingRules[h]) {
     case 1:
         if (holds(v)) return Propagate_OnePotentiallySupportingRule(h, I);
@@ -319,11 +320,11 @@ bool MODEL_GENERATOR::withdrawSupport(uint32_t h, GINTERPRET &I) {
     return true;
 }
 
-bool MODEL_GENERATOR::withdrawTrueHeadSupport(GRULE &r) {
+bool MODEL_GENERATOR::withdrawTrueHeadSupport(GRULE &r, const GINTERPRET &I) {
     uint32_t h = headOf(r)[r.trueHeadPos - 1].index;
     assert(potentiallySupportingRules[h] > 0 && "support count below zero");
     setSupport(h, potentiallySupportingRules[h] - 1);
-    if (gusEnabled) pushComponent(gusComponent[h]);
+    sourceWithdrawn(h, r, I);
     if (potentiallySupportingRules[h] == 0) return false;
     setCounter(r.trueHeadPos, 0);
     return true;
@@ -332,14 +333,14 @@ bool MODEL_GENERATOR::withdrawTrueHeadSupport(GRULE &r) {
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(GRULE &r, GINTERPRET &I) {
     if (r.satisfied != 0) {
         if (r.satisfied == 2) setCounter(r.satisfied, 3);
-        if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r);
+        if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r, I);
         return true;
     }
     if (r.undefHead == 0 || openBody(r) == 0) ++heuristicCounters.satisfiedRulesStrict;
     ++heuristicCounters.satisfiedRules;
     setCounter(r.satisfied, 1);
     for (const GATOM &h : headOf(r))
-        if (!withdrawSupport(h.index, I)) return false;
+        if (!withdrawSupport(h.index, r, I)) return false;
     return true;
 }
 
@@ -349,7 +350,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a,
         return true;
     }
     if (r.satisfied != 0) {
-        if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r);
+        if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r, I);
         return true;
     }
     if (r.undefHead == 0 || openBody(r) == 0) ++heuristicCounters.satisfiedRulesStrict;
@@ -360,7 +361,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a,
     for (uint32_t k = 0; k < head.size(); ++k) {
         if (head[k].index == a)
             setCounter(r.trueHeadPos, k + 1);
-        else if (!withdrawSupport(head[k].index, I))
+        else if (!withdrawSupport(head[k].index, r, I))
             return false;
     }
     return true;

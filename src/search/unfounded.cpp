@@ -1,13 +1,17 @@
 // Unfounded-set propagation over the recursive head-cycle-free components of the ground graph.
 //
-// A computation for component k seeds the support from outside k: an atom of k is supported
-// by a rule that is not satisfied by its body, cannot be made true by a true head atom outside
-// k, and has no positive body atom in k. The support then spreads along the rules that recurse
-// through k, each rule counting down the in-component body atoms not yet supported; whatever is
-// left unsupported is unfounded and becomes false. Every step walks only the rules of k, so a
-// computation is linear in their size. Its working state (the per-atom marks, the queue and the
-// per-rule counts) is rebuilt by every computation and never undone.
+// Every atom of such a component that is not false keeps a source: a rule that can support it
+// (its body is not false and no head atom outside the component holds) whose positive body
+// atoms inside the component have sources themselves, the sources never running in a circle.
+// An atom whose source rule stops being able to support it is marked lost and its component
+// queued (markLost, from the support withdrawals of propagate.cpp); a computation then takes
+// the lost atoms and those sourced through them, finds new sources where it can, and makes the
+// rest false: they are exactly the component's unfounded atoms. Source changes are logged on
+// the counter stack and undone with the level, so that after a backtrack every source is valid
+// again; the marks, lists and per-rule counts are scratch state, clear between computations.
 #include "search/generate.h"
+
+#include <iostream>
 
 namespace kex {
 
@@ -17,9 +21,10 @@ constexpr uint32_t NONE = DG_NO_COMPONENT;
 
 } // namespace
 
-// Queues every recursive head-cycle-free component once, so that the first propagation of the
-// first run examines all of them.
+// Finds the recursive head-cycle-free components; the per-atom state is sized at each run's
+// start (startUnfoundedSets).
 void MODEL_GENERATOR::setupUnfoundedSets() {
+    gusComponents.clear();
     if (!(flags & FLAG_GUS) || !groundGraph->isCyclic()) return;
     const DEPGRAPH<GATOM> &g = *groundGraph;
     unsigned components = static_cast<unsigned>(g.getComponentCount());
@@ -27,16 +32,33 @@ void MODEL_GENERATOR::setupUnfoundedSets() {
         if (!g.isCyclic(c) || !g.isHCF(c)) continue;
         if (!gusEnabled) {
             gusEnabled = true;
-            componentQueue.resize(components);
             gusComponent.assign(GINTERPRET::SIZE, NONE);
         }
         for (unsigned a : g.getComponent(c)) {
             assert(a < GINTERPRET::SIZE);
             gusComponent[a] = c;
         }
-        componentQueue.push(c);
+        gusComponents.push_back(c);
     }
-    if (gusEnabled) gusInterpretation.assign(GINTERPRET::SIZE, TV_UNDEFINED);
+}
+
+// No atom has a source yet: every atom of every examined component counts as having lost its
+// source, so that the first propagation of the run examines them all.
+void MODEL_GENERATOR::startUnfoundedSets(const GINTERPRET &I) {
+    if (!gusEnabled) return;
+    size_t atoms = GINTERPRET::SIZE;
+    componentQueue.resize(groundGraph->getComponentCount());
+    gusLostHead.assign(groundGraph->getComponentCount(), NONE);
+    gusNextLost.assign(atoms, NONE);
+    gusMark.assign(atoms, GUS_SOURCED);
+    gusSource.assign(atoms, NO_SOURCE);
+    gusLost.clear();
+    gusSeeds.clear();
+    gusFound.clear();
+    gusPendingRules.clear();
+    for (uint32_t c : gusComponents)
+        for (unsigned a : groundGraph->getComponent(c))
+            if (!aggregateAtom[a]) markLost(a, I);
 }
 
 // Puts in front of each head list the rules with another head atom in the list atom's
@@ -125,8 +147,29 @@ void MODEL_GENERATOR::initNonHCFRules() {
     }
 }
 
-void MODEL_GENERATOR::pushComponent(uint32_t component) {
-    if (component != NONE) componentQueue.push(component);
+void MODEL_GENERATOR::markLost(uint32_t a, const GINTERPRET &I) {
+    if (gusMark[a] != GUS_SOURCED || I.values[a] == TV_FALSE) return;
+    uint32_t k = gusComponent[a];
+    assert(k != NONE && !aggregateAtom[a]);
+    gusMark[a] = GUS_LOST;
+    gusNextLost[a] = gusLostHead[k];
+    gusLostHead[k] = a;
+    componentQueue.push(k);
+}
+
+void MODEL_GENERATOR::headBecameMustBeTrue(uint32_t ruleIndex, uint32_t a, const GINTERPRET &I) {
+    for (const GATOM &h : headOf((*rules)[ruleIndex]))
+        if (h.index != a && gusSource[h.index] == ruleIndex) markLost(h.index, I);
+}
+
+void MODEL_GENERATOR::dropPendingComponents() {
+    while (!componentQueue.empty()) {
+        uint32_t k = componentQueue.front();
+        for (uint32_t a = gusLostHead[k]; a != NONE; a = gusNextLost[a])
+            gusMark[a] = GUS_SOURCED;
+        gusLostHead[k] = NONE;
+        componentQueue.pop();
+    }
 }
 
 // Examines the queued components, each once; false on an inconsistency.
@@ -136,7 +179,7 @@ bool MODEL_GENERATOR::propagateComponents(GINTERPRET &I) {
         bool ok = computeGUS(k, I);
         componentQueue.pop();
         if (!ok) {
-            componentQueue.clear();
+            dropPendingComponents();
             return false;
         }
     }
@@ -151,71 +194,153 @@ bool MODEL_GENERATOR::trueByExternal(const GRULE &r, uint32_t component,
     return false;
 }
 
-bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
-    const std::vector<unsigned> &atoms = groundGraph->getComponent(k);
-    if (atoms.empty()) return true;
-    assert(gusQueue.empty());
-    GRULES &rs = *rules;
-    bool allFalse = true;
-    for (unsigned a : atoms) {
-        bool settled = I.values[a] == TV_FALSE; // false, or found supported
-        gusInterpretation[a] = settled ? TV_FALSE : TV_UNDEFINED;
-        if (!settled) allFalse = false;
-        for (uint32_t ri : headOccurrences[a]) {
-            GRULE &r = rs[ri];
-            r.gusPending = false;
-            if (settled) continue;
-            if (r.body && (r.satisfied & 1)) continue;
-            // A true head atom outside k leaves the rule nothing to make true inside it.
-            if (trueByExternal(r, k, I)) continue;
-            uint32_t inside = 0;
-            if (r.body)
-                for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
-                    if (gusComponent[l->atom.index] == k && !aggregateAtom[l->atom.index]) ++inside;
-            r.gusBodyCount = inside;
-            if (inside != 0) {
-                r.gusPending = true;
-                continue;
-            }
-            gusInterpretation[a] = TV_TRUE_FROM_UNDEFINED;
-            gusQueue.push_back(a);
-            settled = true;
-        }
-    }
-    if (allFalse) return true;
-    return propagateGUS(k, I);
+bool MODEL_GENERATOR::canSupport(const GRULE &r, uint32_t component, const GINTERPRET &I) const {
+    if (r.body && (r.satisfied & 1)) return false;
+    // A true head atom outside the component leaves the rule nothing to make true inside it.
+    return !trueByExternal(r, component, I);
 }
 
-bool MODEL_GENERATOR::propagateGUS(uint32_t k, GINTERPRET &I) {
+uint32_t MODEL_GENERATOR::headIn(const GRULE &r, uint32_t component) const {
+    for (const GATOM &h : headOf(r))
+        if (gusComponent[h.index] == component) return h.index;
+    assert(false && "a recursive rule without a head atom in its component");
+    return NONE;
+}
+
+// The atoms of k whose source became invalid, and those whose source has one of them in its
+// positive body, lose their sources. Each of them looks for a new one among its rules that can
+// support it, the support spreading from the rules with no lost body atom in k along the rules
+// that recurse through k, each counting down its lost body atoms; the atoms left without one
+// are unfounded. The work is linear in the rules of the lost atoms, and the sources of the
+// others stay as they are.
+bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     GRULES &rs = *rules;
-    for (size_t q = 0; q < gusQueue.size(); ++q) {
-        uint32_t b = gusQueue[q];
-        std::span<const uint32_t> recursive = posBodyOccurrences[b].first(posBodyFront[b]);
-        for (uint32_t ri : recursive) {
+    assert(gusLost.empty() && gusSeeds.empty() && gusFound.empty() && gusPendingRules.empty());
+    for (uint32_t a = gusLostHead[k]; a != NONE; a = gusNextLost[a]) {
+        if (I.values[a] == TV_FALSE)
+            gusMark[a] = GUS_SOURCED; // a false atom needs no source
+        else
+            gusLost.push_back(a);
+    }
+    gusLostHead[k] = NONE;
+    if (gusLost.empty()) return true;
+
+    for (size_t i = 0; i < gusLost.size(); ++i) {
+        uint32_t b = gusLost[i];
+        for (uint32_t ri : posBodyOccurrences[b].first(posBodyFront[b])) {
+            uint32_t h = headIn(rs[ri], k);
+            if (gusSource[h] != ri || gusMark[h] != GUS_SOURCED || I.values[h] == TV_FALSE)
+                continue;
+            gusMark[h] = GUS_LOST;
+            gusLost.push_back(h);
+        }
+    }
+
+    // Seeds: rules whose positive body has no lost atom of k. Every lost atom is still marked
+    // lost while the counts are taken, so that each later find counts down exactly once.
+    for (uint32_t a : gusLost) {
+        for (uint32_t ri : headOccurrences[a]) {
+            GRULE &r = rs[ri];
+            if (!canSupport(r, k, I)) continue;
+            uint32_t inside = 0;
+            if (r.body)
+                for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l) {
+                    uint32_t b = l->atom.index;
+                    if (gusMark[b] == GUS_LOST && gusComponent[b] == k) ++inside;
+                }
+            if (inside == 0) {
+                gusSeeds.emplace_back(a, ri);
+                break;
+            }
+            r.gusBodyCount = inside;
+            r.gusPending = true;
+            gusPendingRules.push_back(ri);
+        }
+    }
+    auto find = [&](uint32_t a, uint32_t ri) {
+        gusMark[a] = GUS_FOUND;
+        if (gusSource[a] != ri) setCounter(gusSource[a], ri);
+        gusFound.push_back(a);
+    };
+    for (auto [a, ri] : gusSeeds)
+        if (gusMark[a] == GUS_LOST) find(a, ri);
+    for (size_t q = 0; q < gusFound.size(); ++q) {
+        uint32_t b = gusFound[q];
+        for (uint32_t ri : posBodyOccurrences[b].first(posBodyFront[b])) {
             GRULE &r = rs[ri];
             if (!r.gusPending) continue;
             assert(r.gusBodyCount > 0);
             if (--r.gusBodyCount != 0) continue;
             r.gusPending = false;
-            for (const GATOM &h : headOf(r)) {
-                if (gusComponent[h.index] != k) continue;
-                if (gusInterpretation[h.index] != TV_TRUE_FROM_UNDEFINED) {
-                    gusInterpretation[h.index] = TV_TRUE_FROM_UNDEFINED;
-                    gusQueue.push_back(h.index);
-                }
-                break;
-            }
+            uint32_t h = headIn(r, k);
+            if (gusMark[h] == GUS_LOST) find(h, ri);
         }
     }
-    gusQueue.clear();
-    for (unsigned a : groundGraph->getComponent(k)) {
-        if (gusInterpretation[a] != TV_UNDEFINED || aggregateAtom[a]) continue;
-        TruthValue v = I.values[a];
-        if (v == TV_UNDEFINED)
-            Propagate_Derive_False(a, I);
-        else if (v != TV_FALSE)
-            return false;
+    for (uint32_t ri : gusPendingRules)
+        rs[ri].gusPending = false;
+    gusPendingRules.clear();
+    gusSeeds.clear();
+    gusFound.clear();
+
+    bool ok = true;
+    for (uint32_t a : gusLost) {
+        if (ok && gusMark[a] == GUS_LOST) {
+            TruthValue v = I.values[a];
+            if (v == TV_UNDEFINED)
+                Propagate_Derive_False(a, I);
+            else if (v != TV_FALSE)
+                ok = false;
+        }
+        gusMark[a] = GUS_SOURCED;
     }
+    gusLost.clear();
+    return ok;
+}
+
+// Every atom of an examined component that is not false has a source that can support it, and
+// following the sources through the positive bodies inside the component never runs in a
+// circle: then no such atom is unfounded.
+bool MODEL_GENERATOR::sourcesDiffer(const GINTERPRET &I) const {
+    if (!gusEnabled || !componentQueue.empty() || gusSource.empty()) return false;
+    const GRULES &rs = *rules;
+    size_t atoms = gusSource.size();
+    std::vector<uint32_t> waiting(atoms, 0); // unsupported in-component body atoms of its source
+    std::vector<uint32_t> ready;
+    size_t expected = 0;
+    for (uint32_t c : gusComponents)
+        for (unsigned a : groundGraph->getComponent(c)) {
+            if (aggregateAtom[a] || I.values[a] == TV_FALSE) continue;
+            ++expected;
+            uint32_t ri = gusSource[a];
+            if (ri == NO_SOURCE || !canSupport(rs[ri], c, I)) {
+                std::cerr << "counter check: source of atom " << a << std::endl;
+                return true;
+            }
+            const GRULE &r = rs[ri];
+            bool inHead = false;
+            for (const GATOM &h : headOf(r))
+                inHead = inHead || h.index == a;
+            if (!inHead) {
+                std::cerr << "counter check: source of atom " << a << std::endl;
+                return true;
+            }
+            if (r.body)
+                for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
+                    if (gusComponent[l->atom.index] == c && !aggregateAtom[l->atom.index])
+                        ++waiting[a];
+            if (waiting[a] == 0) ready.push_back(a);
+        }
+    size_t reached = 0;
+    for (size_t q = 0; q < ready.size(); ++q, ++reached) {
+        uint32_t b = ready[q];
+        for (uint32_t ri : posBodyOccurrences[b].first(posBodyFront[b])) {
+            uint32_t h = headIn(rs[ri], gusComponent[b]);
+            if (gusSource[h] == ri && I.values[h] != TV_FALSE && --waiting[h] == 0)
+                ready.push_back(h);
+        }
+    }
+    if (reached == expected) return false;
+    std::cerr << "counter check: sources run in a circle" << std::endl;
     return true;
 }
 
