@@ -329,6 +329,7 @@ private:
     void dropPendingComponents();
     bool propagateComponents(GINTERPRET &I);
     bool computeGUS(uint32_t component, GINTERPRET &I);
+    bool repairSource(uint32_t h, uint32_t component, const GINTERPRET &I);
     bool canSupport(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
     bool trueByExternal(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
     uint32_t headIn(const GRULE &r, uint32_t component) const;
@@ -398,6 +399,9 @@ private:
     NoDupComponentQueue componentQueue;  // components with lost atoms
     std::vector<uint32_t> gusComponent;  // per atom: its component if that one is examined
     std::vector<uint32_t> gusSource;     // per atom: its source rule, logged on counterStack
+    std::vector<uint32_t> gusRank;       // per atom: above the ranks of its source's body atoms
+    uint32_t gusClock = 0;               // the highest rank given
+    bool gusRanked = true;               // the clock has not run out: repairs by rank allowed
     std::vector<unsigned char> gusMark;  // per atom: lost, or lost and found again
     std::vector<uint32_t> gusLostHead;   // per component: its first lost atom
     std::vector<uint32_t> gusNextLost;   // per atom: the next lost atom of its component

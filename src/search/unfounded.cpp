@@ -52,6 +52,9 @@ void MODEL_GENERATOR::startUnfoundedSets(const GINTERPRET &I) {
     gusNextLost.assign(atoms, NONE);
     gusMark.assign(atoms, GUS_SOURCED);
     gusSource.assign(atoms, NO_SOURCE);
+    gusRank.assign(atoms, 0);
+    gusClock = 0;
+    gusRanked = true;
     gusLost.clear();
     gusSeeds.clear();
     gusFound.clear();
@@ -207,6 +210,29 @@ uint32_t MODEL_GENERATOR::headIn(const GRULE &r, uint32_t component) const {
     return NONE;
 }
 
+// A new source for the lost atom h whose body atoms in k have sources and lower ranks than h:
+// the atoms sourced through h all rank above it, so the new source cannot run in a circle and
+// h keeps its rank.
+bool MODEL_GENERATOR::repairSource(uint32_t h, uint32_t k, const GINTERPRET &I) {
+    const GRULES &rs = *rules;
+    uint32_t rank = gusRank[h];
+    for (uint32_t ri : headOccurrences[h]) {
+        const GRULE &r = rs[ri];
+        if (!canSupport(r, k, I)) continue;
+        bool below = true;
+        if (r.body)
+            for (auto l = r.body->pos_begin(); below && l != r.body->pos_end(); ++l) {
+                uint32_t b = l->atom.index;
+                if (gusComponent[b] != k || aggregateAtom[b]) continue;
+                below = gusMark[b] == GUS_SOURCED && gusRank[b] < rank;
+            }
+        if (!below) continue;
+        setCounter(gusSource[h], ri);
+        return true;
+    }
+    return false;
+}
+
 // The atoms of k whose source became invalid, and those whose source has one of them in its
 // positive body, lose their sources. Each of them looks for a new one among its rules that can
 // support it, the support spreading from the rules with no lost body atom in k along the rules
@@ -224,6 +250,18 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     }
     gusLostHead[k] = NONE;
     if (gusLost.empty()) return true;
+
+    if (gusRanked) {
+        size_t kept = 0;
+        for (uint32_t h : gusLost) {
+            if (repairSource(h, k, I))
+                gusMark[h] = GUS_SOURCED;
+            else
+                gusLost[kept++] = h;
+        }
+        gusLost.resize(kept);
+        if (gusLost.empty()) return true;
+    }
 
     for (size_t i = 0; i < gusLost.size(); ++i) {
         uint32_t b = gusLost[i];
@@ -257,9 +295,15 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
             gusPendingRules.push_back(ri);
         }
     }
+    // Atoms are found in an order in which every source's body atoms come first, so a rank
+    // from a clock that only moves forwards keeps the ranks in that order.
     auto find = [&](uint32_t a, uint32_t ri) {
         gusMark[a] = GUS_FOUND;
         if (gusSource[a] != ri) setCounter(gusSource[a], ri);
+        if (gusClock == UINT32_MAX)
+            gusRanked = false; // the ranks are spent: no more repairs in this run
+        else
+            setCounter(gusRank[a], ++gusClock);
         gusFound.push_back(a);
     };
     for (auto [a, ri] : gusSeeds)
@@ -297,9 +341,9 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     return ok;
 }
 
-// Every atom of an examined component that is not false has a source that can support it, and
-// following the sources through the positive bodies inside the component never runs in a
-// circle: then no such atom is unfounded.
+// Every atom of an examined component that is not false has a source that can support it,
+// ranked above the source's body atoms in the component, and following the sources through
+// those body atoms never runs in a circle: then no such atom is unfounded.
 bool MODEL_GENERATOR::sourcesDiffer(const GINTERPRET &I) const {
     if (!gusEnabled || !componentQueue.empty() || gusSource.empty()) return false;
     const GRULES &rs = *rules;
@@ -325,9 +369,15 @@ bool MODEL_GENERATOR::sourcesDiffer(const GINTERPRET &I) const {
                 return true;
             }
             if (r.body)
-                for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
-                    if (gusComponent[l->atom.index] == c && !aggregateAtom[l->atom.index])
-                        ++waiting[a];
+                for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l) {
+                    uint32_t b = l->atom.index;
+                    if (gusComponent[b] != c || aggregateAtom[b]) continue;
+                    ++waiting[a];
+                    if (gusRanked && gusRank[b] >= gusRank[a]) {
+                        std::cerr << "counter check: rank of atom " << a << std::endl;
+                        return true;
+                    }
+                }
             if (waiting[a] == 0) ready.push_back(a);
         }
     size_t reached = 0;

@@ -1,15 +1,18 @@
 // Every program of the search corpus and every program file of the end-to-end search cases
 // gives the same answers under the default options and under each other model-check strategy
-// ("-OMm=1", "-OMm=5", "-OMm=9") and the rule walk ("-OH-"): the same status, the same
+// ("-OMm=1", "-OMm=5", "-OMm=9"), the rule walk ("-OH-"), without unfounded-set propagation
+// ("--noGUS") and with the partial checks forwards ("-OPf"): the same status, the same
 // standard error and the same printed lines taken as a set, models with their atoms sorted.
-// The programs are split into shards, each a test of its own, so that the runs spread over the
-// test jobs.
+// Each variant and each shard of the programs is a test of its own, so that the runs spread
+// over the test jobs and a suite can pick single variants.
 #include "search_util.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kex::test;
@@ -18,8 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> VARIANTS[] = {{"-OMm=1"}, {"-OMm=5"}, {"-OMm=9"}, {"-OH-"}};
-constexpr unsigned SHARDS = 6;
+const std::vector<std::string> VARIANTS[] = {{"-OMm=1"}, {"-OMm=5"},  {"-OMm=9"},
+                                             {"-OH-"},   {"--noGUS"}, {"-OPf"}};
+constexpr unsigned VARIANT_COUNT = sizeof VARIANTS / sizeof VARIANTS[0];
+constexpr unsigned SHARDS = 3;
 
 // The files of the end-to-end search cases ("=== file NAME" up to the next "=== " line),
 // written out once for the whole process.
@@ -67,27 +72,38 @@ std::string outcome(const PROCESS_RESULT &r) {
     return text;
 }
 
-class SearchDifferential : public ::testing::TestWithParam<unsigned> {};
+class SearchDifferential : public ::testing::TestWithParam<std::tuple<unsigned, unsigned>> {};
 
-TEST_P(SearchDifferential, SameAnswersUnderEveryStrategy) {
+TEST_P(SearchDifferential, SameAnswersAsTheDefault) {
     SKIP_UNLESS_SEARCH_BUILT();
+    auto [variantIndex, shard] = GetParam();
+    const std::vector<std::string> &variant = VARIANTS[variantIndex];
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search");
     ASSERT_GT(programs.size(), 150u);
     const std::vector<fs::path> &cases = casePrograms();
     ASSERT_GT(cases.size(), 40u);
     programs.insert(programs.end(), cases.begin(), cases.end());
-    for (size_t k = GetParam(); k < programs.size(); k += SHARDS) {
+    for (size_t k = shard; k < programs.size(); k += SHARDS) {
         const std::string program = programs[k].string();
         std::string expected = outcome(runKexLimited({"-silent", program}));
-        for (const std::vector<std::string> &variant : VARIANTS) {
-            std::vector<std::string> args{"-silent"};
-            args.insert(args.end(), variant.begin(), variant.end());
-            args.push_back(program);
-            EXPECT_EQ(outcome(runKexLimited(args)), expected) << program << " with " << variant[0];
-        }
+        std::vector<std::string> args{"-silent"};
+        args.insert(args.end(), variant.begin(), variant.end());
+        args.push_back(program);
+        EXPECT_EQ(outcome(runKexLimited(args)), expected) << program << " with " << variant[0];
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, SearchDifferential, ::testing::Range(0u, SHARDS));
+// Names such as "noGUS_shard2".
+std::string legName(const ::testing::TestParamInfo<std::tuple<unsigned, unsigned>> &info) {
+    std::string name;
+    for (char c : VARIANTS[std::get<0>(info.param)][0])
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name + "_shard" + std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Legs, SearchDifferential,
+                         ::testing::Combine(::testing::Range(0u, VARIANT_COUNT),
+                                            ::testing::Range(0u, SHARDS)),
+                         legName);
 
 } // namespace

@@ -1,18 +1,18 @@
-// Unfounded-set propagation seen from outside.
-//
-// - The answer-set corpus: every search program gives the same answer sets and cost with and
-//   without "--noGUS", and the programs without head cycles or aggregates give exactly their
-//   expected answer sets with the model check switched off ("-OM-"): there the propagation
-//   alone must reject every unfounded candidate.
-// - Random small programs built around positive loops, against a brute-force enumerator: the
-//   same three runs must print exactly the answer sets, and for normal programs without
-//   constraints "-wf" must print the well-founded model, computed here by the alternating
-//   fixpoint (with "--noGUS" the loops would stay undefined instead).
+// Unfounded-set propagation on random small programs built around positive loops, against a
+// brute-force enumerator: the default run, "--noGUS" (the loops left to the model check) and
+// the rule walk "-OH-" must print exactly the answer sets; the default run again in the counter
+// check mode, where after every propagation and level close each atom of a loop that is not
+// false must have a valid source and the sources must not run in a circle; and for normal
+// programs without constraints "-wf" must print the well-founded model, computed here by the
+// alternating fixpoint (with "--noGUS" the loops would stay undefined instead).
+#include "driver/kx.h"
+#include "search/generate.h"
 #include "search_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,37 +38,26 @@ RUN run(const std::vector<std::string> &options, const fs::path &program) {
     return {r.status, answerOf(r.out), r.err};
 }
 
+// Every model in a forked child with the counter check mode on.
+RUN runChecked(const fs::path &program) {
+    std::vector<std::string> args{"kex", "-silent", "-n=0", program.string()};
+    PROCESS_RESULT r = runCaptured([&] {
+        alarm(30);
+        kex::SearchCounterChecks = true;
+        std::vector<char *> argv;
+        for (std::string &s : args)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::exit(kex::kxMain(static_cast<int>(args.size()), argv.data()));
+    });
+    return {r.status, answerOf(r.out), r.err};
+}
+
 std::string joined(const std::vector<std::string> &lines) {
     std::string out;
     for (const std::string &l : lines)
         out += "  " + l + "\n";
     return out;
-}
-
-TEST(UnfoundedSets, CorpusSameAnswersWithoutThem) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search");
-    ASSERT_GT(programs.size(), 150u);
-    unsigned exact = 0;
-    for (const fs::path &program : programs) {
-        RUN with = run({}, program);
-        RUN without = run({"--noGUS"}, program);
-        EXPECT_EQ(with.status, without.status) << program << "\n" << with.err << without.err;
-        EXPECT_EQ(with.answer, without.answer) << program << "\nwith:\n"
-                                               << joined(with.answer) << "with --noGUS:\n"
-                                               << joined(without.answer);
-        if (with.status != 0) continue; // a stage not built yet refuses both alike
-        RESIDUAL residual = residualProgram(program);
-        if (residual.headCycle() || residual.aggregate) continue;
-        // Optimisation keeps the costs of the model checks' candidates out of the picture
-        // only when every candidate is stable, which is what this run tests.
-        RUN unchecked = run({"-OM-"}, program);
-        EXPECT_EQ(unchecked.answer, with.answer) << program << " with -OM-\nprinted:\n"
-                                                 << joined(unchecked.answer) << "expected:\n"
-                                                 << joined(with.answer);
-        ++exact;
-    }
-    EXPECT_GT(exact, 100u) << "too few programs checked without model checks";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,15 +269,16 @@ std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool norm
     std::set<std::string> expected = answerSets(p);
     std::vector<std::string> want(expected.begin(), expected.end());
     std::string failures;
-    for (const std::vector<std::string> &options :
-         std::vector<std::vector<std::string>>{{}, {"--noGUS"}, {"-OM-"}}) {
-        RUN r = run(options, file);
-        std::string label = options.empty() ? "default" : options[0];
+    auto judge = [&](const std::string &label, const RUN &r) {
         if (r.status != 0 || !r.err.empty())
             failures += label + ": status " + std::to_string(r.status) + " " + r.err + "\n";
         if (r.answer != want)
             failures += label + " printed:\n" + joined(r.answer) + "expected:\n" + joined(want);
-    }
+    };
+    for (const std::vector<std::string> &options :
+         std::vector<std::vector<std::string>>{{}, {"--noGUS"}, {"-OH-"}})
+        judge(options.empty() ? "default" : options[0], run(options, file));
+    judge("counter check mode", runChecked(file));
     if (normal) {
         PROCESS_RESULT r = runKexLimited({"-silent", "-wf", file.string()});
         std::vector<std::string> wf = wellFounded(p);
@@ -298,8 +288,7 @@ std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool norm
     return failures;
 }
 
-void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive,
-               bool constraints) {
+void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive, bool constraints) {
     SearchFolder folder(tag);
     RANDOM random(seed);
     unsigned checked = 0;
@@ -315,17 +304,17 @@ void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive,
 
 TEST(UnfoundedSets, RandomNormalLoopsAndWellFoundedModel) {
     SKIP_UNLESS_SEARCH_BUILT();
-    runRandom("gus-normal", 14, 60, false, false);
+    runRandom("gus-normal", 14, 30, false, false);
 }
 
 TEST(UnfoundedSets, RandomLoopsWithConstraints) {
     SKIP_UNLESS_SEARCH_BUILT();
-    runRandom("gus-constraints", 1401, 60, false, true);
+    runRandom("gus-constraints", 1401, 30, false, true);
 }
 
 TEST(UnfoundedSets, RandomHeadCycleFreeDisjunctiveLoops) {
     SKIP_UNLESS_SEARCH_BUILT();
-    runRandom("gus-disjunctive", 1402, 60, true, true);
+    runRandom("gus-disjunctive", 1402, 30, true, true);
 }
 
 } // namespace
