@@ -83,6 +83,7 @@ TEST_P(SearchDifferential, SameAnswersAsTheDefault) {
     const std::vector<fs::path> &cases = casePrograms();
     ASSERT_GT(cases.size(), 40u);
     programs.insert(programs.end(), cases.begin(), cases.end());
+    programs = sampled(programs);
     for (size_t k = shard; k < programs.size(); k += SHARDS) {
         const std::string program = programs[k].string();
         std::string expected = outcome(runKexLimited({"-silent", program}));

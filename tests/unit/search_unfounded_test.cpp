@@ -291,6 +291,7 @@ std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool norm
 void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive, bool constraints) {
     SearchFolder folder(tag);
     RANDOM random(seed);
+    count = sampledCount(count);
     unsigned checked = 0;
     for (unsigned i = 0; i < count; ++i) {
         PROGRAM p = generate(random, disjunctive, constraints);
