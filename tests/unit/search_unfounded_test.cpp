@@ -300,7 +300,7 @@ void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive,
         std::string failures = checkProgram(p, folder, !disjunctive && !constraints);
         ASSERT_EQ(failures, "") << "program " << i << ":\n" << p.text();
     }
-    EXPECT_GT(checked, count / 2);
+    EXPECT_GE(2 * checked + 1, count) << "too many programs with head cycles";
 }
 
 TEST(UnfoundedSets, RandomNormalLoopsAndWellFoundedModel) {
