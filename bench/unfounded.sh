@@ -8,11 +8,12 @@
 #   bench/unfounded.sh [path/to/kex] [family ...]     (default: build/kex, every family)
 #
 # Families:
-#   hamilton   Hamiltonian cycles of random graphs (a hidden cycle plus random edges, out-degree
-#              about 3), reachability through reached(Y) :- reached(X), in(X,Y).
-#   reach      reachability with a choice of edges: 10,000 nodes on a random graph (a hidden
-#              path plus two random edges per node) for the first model; a chain of 10,000
-#              nodes with 6 back edges (64 models) for all of them.
+#   hamilton   Hamiltonian cycles of random graphs (a hidden cycle plus random arcs),
+#              reachability through reached(Y) :- reached(X), in(X,Y): 250 nodes and 1,000
+#              arcs for the first model, 18 nodes and 54 arcs for all of them.
+#   reach      reachability with a choice of edges over random graphs (a hidden path plus two
+#              random edges per node) of 500, 1,000 and 10,000 nodes for the first model; a
+#              chain of 10,000 nodes with 6 back edges (64 models) for all of them.
 #
 # The instances are deterministic (fixed seeds), so figures compare across builds.
 set -euo pipefail
@@ -24,14 +25,14 @@ if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(hamilton reach); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 bench_setup "$KEX"
 
-# hamilton N SEED: a random cycle through all N nodes and 2 N further random edges.
+# hamilton N M SEED: a random cycle through all N nodes and further random arcs up to M.
 hamilton() {
-    awk -v n="$1" -v seed="$2" 'BEGIN {
+    awk -v n="$1" -v m="$2" -v seed="$3" 'BEGIN {
         srand(seed)
         for (i = 1; i <= n; i++) { printf "node(%d).\n", i; p[i] = i }
         for (i = n; i > 1; i--) { j = 1 + int(rand() * i); t = p[i]; p[i] = p[j]; p[j] = t }
         for (i = 1; i <= n; i++) edge(p[i], p[i % n + 1])
-        for (k = 0; k < 2 * n; ) {
+        for (k = n; k < m; ) {
             a = 1 + int(rand() * n); b = 1 + int(rand() * n)
             if (a != b && !((a, b) in seen)) { edge(a, b); k++ }
         }
@@ -108,16 +109,16 @@ printf '%-34s%10s %10s %10s %8s %10s %8s\n' "instance" "wall" "cpu" "memory" "mo
 for family in "${FAMILIES[@]}"; do
     case $family in
     hamilton)
-        for n in 10 20 30; do
-            hamilton "$n" 5 > "$WORK/ham$n.dl"
-            both "hamilton $n, first" "$WORK/ham$n.dl" -n=1
-        done
-        hamilton 9 5 > "$WORK/ham9.dl"
-        both "hamilton 9, all" "$WORK/ham9.dl"
+        hamilton 250 1000 5 > "$WORK/ham250.dl"
+        both "hamilton 250/1000, first" "$WORK/ham250.dl" -n=1
+        hamilton 18 54 5 > "$WORK/ham18.dl"
+        both "hamilton 18/54, all" "$WORK/ham18.dl"
         ;;
     reach)
-        reach 10000 3 > "$WORK/reach.dl"
-        both "reach 10000, first" "$WORK/reach.dl" -n=1
+        for n in 500 1000 10000; do
+            reach "$n" 3 > "$WORK/reach$n.dl"
+            both "reach $n, first" "$WORK/reach$n.dl" -n=1
+        done
         chain 10000 6 > "$WORK/chain.dl"
         both "chain 10000 (64 models), all" "$WORK/chain.dl" -filter=reached
         ;;
