@@ -318,6 +318,7 @@ private:
     // unfounded.cpp
     void setupUnfoundedSets();
     void startUnfoundedSets(const GINTERPRET &I);
+    void buildSourceTables();
     void splitOccurrences();
     void initNonHCFRules();
     void markLost(uint32_t a, const GINTERPRET &I);
@@ -410,6 +411,8 @@ private:
     std::vector<uint32_t> gusFound;        // atoms found a source, consequences pending
     std::vector<uint32_t> gusPendingRules; // rules whose gusBodyCount is in use
     std::vector<uint32_t> posBodyFront;    // per atom: its recursive positive-body rules
+    std::vector<uint32_t> gusFrontHead;    // per posBodyOccurrences entry: head in component
+    std::vector<uint32_t> gusInsideStart, gusInside; // per headOccurrences entry: body in it
 
     // Look-ahead (lookahead.cpp).
     std::vector<PENDING> lookaheadQueue; // values forced by failed look-aheads

@@ -59,9 +59,38 @@ void MODEL_GENERATOR::startUnfoundedSets(const GINTERPRET &I) {
     gusSeeds.clear();
     gusFound.clear();
     gusPendingRules.clear();
+    buildSourceTables();
     for (uint32_t c : gusComponents)
         for (unsigned a : groundGraph->getComponent(c))
             if (!aggregateAtom[a]) markLost(a, I);
+}
+
+// Flat copies of what the computations read of the rules, beside the occurrence lists: per
+// recursive positive-body occurrence the head atom in the component, and per head occurrence
+// of an examined atom the positive body atoms in its component (aggregates left out).
+void MODEL_GENERATOR::buildSourceTables() {
+    const GRULES &rs = *rules;
+    uint32_t atoms = static_cast<uint32_t>(GINTERPRET::SIZE);
+    gusFrontHead.assign(posBodyOccurrences.items.size(), NONE);
+    for (uint32_t b = 0; b < atoms; ++b) {
+        if (gusComponent[b] == NONE) continue;
+        for (uint32_t j = posBodyOccurrences.start[b], e = j + posBodyFront[b]; j < e; ++j)
+            gusFrontHead[j] = headIn(rs[posBodyOccurrences.items[j]], gusComponent[b]);
+    }
+    gusInsideStart.assign(headOccurrences.items.size() + 1, 0);
+    gusInside.clear();
+    for (uint32_t a = 0; a < atoms; ++a) {
+        uint32_t k = gusComponent[a];
+        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+            gusInsideStart[i] = static_cast<uint32_t>(gusInside.size());
+            const GRULE &r = rs[headOccurrences.items[i]];
+            if (k == NONE || aggregateAtom[a] || !r.body) continue;
+            for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
+                if (gusComponent[l->atom.index] == k && !aggregateAtom[l->atom.index])
+                    gusInside.push_back(l->atom.index);
+        }
+    }
+    gusInsideStart.back() = static_cast<uint32_t>(gusInside.size());
 }
 
 // Puts in front of each head list the rules with another head atom in the list atom's
@@ -216,16 +245,14 @@ uint32_t MODEL_GENERATOR::headIn(const GRULE &r, uint32_t component) const {
 bool MODEL_GENERATOR::repairSource(uint32_t h, uint32_t k, const GINTERPRET &I) {
     const GRULES &rs = *rules;
     uint32_t rank = gusRank[h];
-    for (uint32_t ri : headOccurrences[h]) {
-        const GRULE &r = rs[ri];
-        if (!canSupport(r, k, I)) continue;
+    for (uint32_t i = headOccurrences.start[h]; i < headOccurrences.start[h + 1]; ++i) {
+        uint32_t ri = headOccurrences.items[i];
+        if (!canSupport(rs[ri], k, I)) continue;
         bool below = true;
-        if (r.body)
-            for (auto l = r.body->pos_begin(); below && l != r.body->pos_end(); ++l) {
-                uint32_t b = l->atom.index;
-                if (gusComponent[b] != k || aggregateAtom[b]) continue;
-                below = gusMark[b] == GUS_SOURCED && gusRank[b] < rank;
-            }
+        for (uint32_t j = gusInsideStart[i]; below && j < gusInsideStart[i + 1]; ++j) {
+            uint32_t b = gusInside[j];
+            below = gusMark[b] == GUS_SOURCED && gusRank[b] < rank;
+        }
         if (!below) continue;
         setCounter(gusSource[h], ri);
         return true;
@@ -265,8 +292,8 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
 
     for (size_t i = 0; i < gusLost.size(); ++i) {
         uint32_t b = gusLost[i];
-        for (uint32_t ri : posBodyOccurrences[b].first(posBodyFront[b])) {
-            uint32_t h = headIn(rs[ri], k);
+        for (uint32_t j = posBodyOccurrences.start[b], e = j + posBodyFront[b]; j < e; ++j) {
+            uint32_t ri = posBodyOccurrences.items[j], h = gusFrontHead[j];
             if (gusSource[h] != ri || gusMark[h] != GUS_SOURCED || I.values[h] == TV_FALSE)
                 continue;
             gusMark[h] = GUS_LOST;
@@ -277,15 +304,13 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     // Seeds: rules whose positive body has no lost atom of k. Every lost atom is still marked
     // lost while the counts are taken, so that each later find counts down exactly once.
     for (uint32_t a : gusLost) {
-        for (uint32_t ri : headOccurrences[a]) {
+        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+            uint32_t ri = headOccurrences.items[i];
             GRULE &r = rs[ri];
             if (!canSupport(r, k, I)) continue;
             uint32_t inside = 0;
-            if (r.body)
-                for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l) {
-                    uint32_t b = l->atom.index;
-                    if (gusMark[b] == GUS_LOST && gusComponent[b] == k) ++inside;
-                }
+            for (uint32_t j = gusInsideStart[i]; j < gusInsideStart[i + 1]; ++j)
+                inside += gusMark[gusInside[j]] == GUS_LOST;
             if (inside == 0) {
                 gusSeeds.emplace_back(a, ri);
                 break;
@@ -310,18 +335,21 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
         if (gusMark[a] == GUS_LOST) find(a, ri);
     for (size_t q = 0; q < gusFound.size(); ++q) {
         uint32_t b = gusFound[q];
-        for (uint32_t ri : posBodyOccurrences[b].first(posBodyFront[b])) {
+        for (uint32_t j = posBodyOccurrences.start[b], e = j + posBodyFront[b]; j < e; ++j) {
+            uint32_t ri = posBodyOccurrences.items[j];
             GRULE &r = rs[ri];
             if (!r.gusPending) continue;
             assert(r.gusBodyCount > 0);
             if (--r.gusBodyCount != 0) continue;
             r.gusPending = false;
-            uint32_t h = headIn(r, k);
+            uint32_t h = gusFrontHead[j];
             if (gusMark[h] == GUS_LOST) find(h, ri);
         }
     }
-    for (uint32_t ri : gusPendingRules)
+    for (uint32_t ri : gusPendingRules) {
         rs[ri].gusPending = false;
+        rs[ri].gusBodyCount = 0;
+    }
     gusPendingRules.clear();
     gusSeeds.clear();
     gusFound.clear();
