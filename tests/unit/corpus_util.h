@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sample.h"
+
 namespace kex::test {
 
 // The tests folder: the corpus and the end-to-end cases lie below it.

@@ -87,7 +87,7 @@ public:
 TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
     TempDir dir;
     size_t decidedChecked = 0;
-    for (const fs::path &program : corpusPrograms(corpusDir())) {
+    for (const fs::path &program : sampled(corpusPrograms(corpusDir()))) {
         if (program.filename().string().rfind("weak-", 0) == 0) continue; // optima move
         const bool decided = program.parent_path().filename() == "decided";
         SCOPED_TRACE(program.string());
@@ -128,5 +128,5 @@ TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
             EXPECT_EQ(with, yes.diagnoses);
         }
     }
-    EXPECT_GT(decidedChecked, 50u);
+    EXPECT_GT(decidedChecked, 50u / sampleStride());
 }

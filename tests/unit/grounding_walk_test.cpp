@@ -84,7 +84,7 @@ struct CASE_PROGRAMS {
 TEST(GroundingWalks, DecidedCorpus) {
     std::vector<fs::path> files = corpusPrograms(corpusDir() / "decided");
     ASSERT_FALSE(files.empty());
-    for (const fs::path &f : files)
+    for (const fs::path &f : sampled(files))
         expectSameResidualProgram(f);
 }
 
@@ -94,7 +94,7 @@ class GroundingWalksSearch : public ::testing::TestWithParam<const char *> {};
 TEST_P(GroundingWalksSearch, Corpus) {
     std::vector<fs::path> files = corpusPrograms(corpusDir() / "search", GetParam());
     ASSERT_FALSE(files.empty());
-    for (const fs::path &f : files)
+    for (const fs::path &f : sampled(files))
         expectSameResidualProgram(f);
 }
 
@@ -104,6 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GroundingWalksSearch,
 TEST(GroundingWalks, EndToEndCasePrograms) {
     CASE_PROGRAMS programs;
     ASSERT_FALSE(programs.files.empty());
-    for (const fs::path &f : programs.files)
+    for (const fs::path &f : sampled(programs.files))
         expectSameResidualProgram(f);
 }

@@ -71,6 +71,7 @@ class RewritingKeepsAnswers : public ::testing::TestWithParam<unsigned> {};
 TEST_P(RewritingKeepsAnswers, SameAnswerSetsAndCost) {
     std::vector<fs::path> files = programs();
     ASSERT_GT(files.size(), 100u);
+    files = sampled(files);
     for (size_t i = GetParam(); i < files.size(); i += SHARDS) {
         OUTCOME plain = run(files[i], nullptr);
         if (plain.refused) continue;

@@ -237,7 +237,7 @@ TEST(MagicKeepsAnswers, RandomPositiveDisjunctivePrograms) {
         return pick(3) == 0 ? std::to_string(1 + pick(3)) : std::string(vars[pick(3)]);
     };
     fs::path dir = scratchDir();
-    for (unsigned k = 0; k < 60; ++k) {
+    for (unsigned k = 0, n = sampledCount(60); k < n; ++k) {
         std::string text;
         for (unsigned i = 1; i <= 3; ++i)
             for (unsigned j = 1; j <= 3; ++j)
@@ -301,6 +301,7 @@ TEST_P(MagicCorpus, BraveIsUnionCautiousIsIntersection) {
     for (const fs::path &p : corpusPrograms(corpusDir()))
         if (!p.filename().string().starts_with("weak-")) programs.push_back(p);
     ASSERT_GT(programs.size(), 100u);
+    programs = sampled(programs);
     fs::path dir = scratchDir();
     for (size_t i = GetParam(); i < programs.size(); i += CORPUS_SHARDS) {
         std::vector<std::vector<std::string>> models;

@@ -37,6 +37,7 @@ TEST_P(SearchCounterCheck, CorpusRunsWithConsistentCounters) {
     const unsigned shards = 4;
     std::vector<std::filesystem::path> programs = corpusPrograms(corpusDir() / "search");
     ASSERT_GT(programs.size(), 150u);
+    programs = sampled(programs);
     for (size_t k = GetParam(); k < programs.size(); k += shards) {
         const std::filesystem::path &program = programs[k];
         // Every model (the whole search and its second run for the optimum), and on every

@@ -76,6 +76,7 @@ TEST_P(SearchDifferential, SameAnswersUnderEveryStrategy) {
     const std::vector<fs::path> &cases = casePrograms();
     ASSERT_GT(cases.size(), 40u);
     programs.insert(programs.end(), cases.begin(), cases.end());
+    programs = sampled(programs);
     for (size_t k = GetParam(); k < programs.size(); k += SHARDS) {
         const std::string program = programs[k].string();
         std::string expected = outcome(runKexLimited({"-silent", program}));

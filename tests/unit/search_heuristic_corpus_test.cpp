@@ -64,7 +64,7 @@ TEST_P(HeuristicSettings, SameAnswerSetsOnTheCorpus) {
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "");
     ASSERT_GT(programs.size(), 150u);
     unsigned checked = 0;
-    for (const fs::path &program : programs) {
+    for (const fs::path &program : sampled(programs)) {
         std::vector<std::string> args = {"-silent"};
         for (const std::string &o : GetParam().options)
             args.push_back(o);
@@ -100,7 +100,7 @@ TEST_P(HeuristicSettings, SameAnswerSetsOnTheCorpus) {
             }
         }
     }
-    EXPECT_GT(checked, 100u);
+    EXPECT_GT(checked, 100u / sampleStride());
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, HeuristicSettings, testing::ValuesIn(SETTINGS),
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Search, HeuristicSettings, testing::ValuesIn(SETTINGS),
 // each one (and the search's counter check recomputes them), over the whole corpus.
 bool lookaheadsLeaveTheStateAsFound() {
     bool ok = true;
-    for (const fs::path &program : corpusPrograms(corpusDir() / "search", "")) {
+    for (const fs::path &program : sampled(corpusPrograms(corpusDir() / "search", ""))) {
         for (std::vector<std::string> options :
              {std::vector<std::string>{}, {"--pospts", "--nocomplpt"}}) {
             std::vector<std::string> args = {"kex", "-silent"};

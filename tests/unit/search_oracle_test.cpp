@@ -771,6 +771,7 @@ void runOracle(const char *tag, uint64_t seed, unsigned count, const SHAPE &shap
     RANDOM random(seed);
     std::set<MODE> failed;
     std::vector<std::string> decidedPathFaults;
+    count = sampledCount(count);
     for (unsigned k = 0; k < count; ++k) {
         PROGRAM p = generate(random, shape);
         // Every program in all modes would double the time for little: each program runs
