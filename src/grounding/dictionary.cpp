@@ -2,6 +2,8 @@
 
 #include "model/program.h"
 
+#include <cassert>
+
 namespace kex {
 
 DBDICTIONARY::DBDICTIONARY() : rows(ATOM::Predicates().size()) {}
@@ -85,6 +87,7 @@ void DBDICTIONARY::computeSelectivity(const ATOM &literal) {
         countSet(delta->undefined.getSet(p), p, false, +1);
         countSet(delta->positive.getSet(p), p, false, +1);
     }
+    if (frozen) dropValues(row);
 }
 
 double DBDICTIONARY::getSelectivity(const ATOM &literal, bool recursive, unsigned position) {
@@ -96,6 +99,7 @@ double DBDICTIONARY::getSelectivity(const ATOM &literal, bool recursive, unsigne
 }
 
 void DBDICTIONARY::countDelta(int d) {
+    assert(!frozen);
     if (!delta) return;
     for (const VATOMSET *part : {&delta->positive, &delta->undefined}) {
         for (uint32_t p : part->touchedPredicates())
@@ -108,9 +112,12 @@ void DBDICTIONARY::complete(uint32_t predicate) {
     if (predicate >= rows.size() || !rows[predicate].built) return;
     ROW &row = rows[predicate];
     row.complete = true;
+    dropValues(row);
+}
+
+void DBDICTIONARY::dropValues(ROW &row) {
     for (POSITION &pos : row.positions) {
-        pos.slots.clear();
-        pos.slots.shrink_to_fit();
+        std::vector<ENTRY>().swap(pos.slots);
         pos.used = 0;
     }
 }

@@ -13,6 +13,7 @@
 
 #include "model/atomset.h"
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,10 @@ public:
     void computeSelectivity(const ATOM &literal);
 
     // An atom joined I: it was in neither part of I before.
-    void enterI(const ATOM &atom) { count(atom, true, +1); }
+    void enterI(const ATOM &atom) {
+        assert(!frozen);
+        count(atom, true, +1);
+    }
     // The grounder's Delta: its contents are about to change (their counts are withdrawn),
     // have changed (the new contents count), or it is now another interpretation.
     void deltaChanging() { countDelta(-1); }
@@ -40,6 +44,9 @@ public:
     void complete(uint32_t predicate);
     // Forgets every row; the next request builds from the atom store again.
     void clear();
+    // No atom moves any more (the constraints are instantiated over the final I): a row built
+    // from now on keeps only its counts, which then never change.
+    void freeze() { frozen = true; }
 
 private:
     static constexpr TERM EMPTY = TERM(0xffffffffu, 0); // no term has this kind
@@ -65,12 +72,14 @@ private:
     };
 
     ROW *rowOf(uint32_t predicate);
+    static void dropValues(ROW &row);
     void count(const ATOM &atom, bool intoI, int d);
     void countSet(const ATOMSET *set, uint32_t predicate, bool intoI, int d);
     void countDelta(int d);
 
     std::vector<ROW> rows;            // by predicate index
     const INTERPRET *delta = nullptr; // the grounder's Delta, counted into built rows
+    bool frozen = false;              // see freeze()
 };
 
 } // namespace kex

@@ -217,6 +217,7 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     timer[TIMER_POSTPROCESSING].start();
     if (!I.positive.empty()) SimplifyGroundIDB();
     dictionary->clear();
+    dictionary->freeze();
     timer[TIMER_POSTPROCESSING].stop();
 
     timer[TIMER_GROUND_CONSTRAINTS].start();

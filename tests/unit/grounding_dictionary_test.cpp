@@ -80,3 +80,26 @@ TEST_F(DictionaryTest, IncrementalCountsEqualAFreshCount) {
                     << "round " << round << " position " << pos << " recursive " << recursive;
     }
 }
+
+// Once frozen, rows keep only their counts; they must answer as an unfrozen row does, the
+// distinct values of Delta included.
+TEST_F(DictionaryTest, AFrozenRowAnswersAsBeforeTheFreeze) {
+    const auto D = PREDICATE_NAMES::TYPE_IDB;
+    INTERPRET delta;
+    for (int k = 0; k < 50; ++k) {
+        I.undefined.add(atom("dict_f", {TERM::integer(k % 7), TERM::integer(k)}, D));
+        delta.positive.add(atom("dict_f", {TERM::integer(k % 11), TERM::integer(1)}, D));
+    }
+    DBDICTIONARY live, frozen;
+    live.setDelta(&delta);
+    frozen.setDelta(&delta);
+    frozen.freeze();
+    ATOM probe = atom("dict_f", {TERM::variable(0), TERM::variable(1)}, D);
+    for (unsigned pos = 0; pos < 2; ++pos)
+        for (bool recursive : {false, true})
+            EXPECT_EQ(frozen.getSelectivity(probe, recursive, pos),
+                      live.getSelectivity(probe, recursive, pos))
+                << "position " << pos << " recursive " << recursive;
+    EXPECT_EQ(frozen.getSelectivity(probe, true, 0), 11.0);
+    EXPECT_EQ(frozen.getSelectivity(probe, false, 1), 50.0);
+}
