@@ -377,6 +377,34 @@ TEST(AggregateBounds, Min) {
     EXPECT_EQ(f->lowerBound, 2);
 }
 
+// A true element at the very end of the integers is a true element: neither value stands for
+// "none", which the functions keep apart.
+TEST(AggregateBounds, TrueExtremeAtTheEndOfTheIntegers) {
+    struct ROW {
+        unsigned kind;
+        int value;
+    } rows[] = {{AGGREGATE_MIN, INT32_MAX},
+                {AGGREGATE_MAX, INT32_MIN},
+                {AGGREGATE_MIN, 3},
+                {AGGREGATE_MAX, 3}};
+    for (const ROW &r : rows) {
+        SCOPED_TRACE(std::string(aggregateName(r.kind)) + " of " + std::to_string(r.value));
+        auto f = function(r.kind);
+        f->updateBounds(v(r.value));
+        EXPECT_FALSE(f->hasTrueElement());
+        f->updateBounds(v(r.value), false);
+        EXPECT_FALSE(f->hasTrueElement());
+        f->updateBounds(v(r.value), true);
+        EXPECT_TRUE(f->hasTrueElement());
+        EXPECT_EQ(r.kind == AGGREGATE_MIN ? f->getMinTrue() : f->getMaxTrue(), r.value);
+        // A copy keeps it; a fresh start forgets it.
+        std::unique_ptr<AGGREGATEFUNCTION> copy(f->newAggregateFunction());
+        EXPECT_TRUE(copy->hasTrueElement());
+        f->initBounds();
+        EXPECT_FALSE(f->hasTrueElement());
+    }
+}
+
 TEST(AggregateBounds, Times) {
     auto f = function(AGGREGATE_TIMES);
     f->updateBounds(v(2));
