@@ -111,8 +111,7 @@ bool GROUNDING::MatchAggregate(const LITERAL &literal) {
 // the search fails the literal if they all turn out false.
 static bool surelySatisfied(const AGGREGATEATOM &agg, const TERM *substitution) {
     const AGGREGATEFUNCTION &f = agg.getFunction();
-    if (f.kind == AGGREGATE_MIN && f.getMinTrue() == AGGR_INT_MAX) return false;
-    if (f.kind == AGGREGATE_MAX && f.getMaxTrue() == AGGR_INT_MIN) return false;
+    if ((f.kind == AGGREGATE_MIN || f.kind == AGGREGATE_MAX) && !f.hasTrueElement()) return false;
     return agg.isSatisfied(substitution);
 }
 

@@ -185,6 +185,7 @@ void SUMFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
 
 void MAXFUNCTION::initBounds() {
     lowerBound = upperBound = maxUndef = maxTrue = AGGR_INT_MIN;
+    anyTrue = false;
 }
 void MAXFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
@@ -195,7 +196,8 @@ void MAXFUNCTION::updateBounds(const TERM &v) {
 void MAXFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     if (becameTrue) {
         verifyIsInt(v);
-        maxTrue = std::max<int64_t>(maxTrue, v.getInt());
+        maxTrue = anyTrue ? std::max<int64_t>(maxTrue, v.getInt()) : v.getInt();
+        anyTrue = true;
     }
     lowerBound = maxTrue;
     upperBound = std::max(maxUndef, maxTrue);
@@ -210,6 +212,7 @@ void MINFUNCTION::initBounds() {
     lowerBound = upperBound = AGGR_INT_MIN;
     minUndef = AGGR_INT_MIN;
     minTrue = AGGR_INT_MAX;
+    anyTrue = false;
 }
 void MINFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
@@ -220,7 +223,8 @@ void MINFUNCTION::updateBounds(const TERM &v) {
 void MINFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     if (becameTrue) {
         verifyIsInt(v);
-        if (minTrue == AGGR_INT_MAX || minTrue > v.getInt()) minTrue = v.getInt();
+        if (!anyTrue || minTrue > v.getInt()) minTrue = v.getInt();
+        anyTrue = true;
     }
     upperBound = minTrue;
     lowerBound = std::min(minUndef, minTrue);
@@ -288,12 +292,14 @@ static AGGREGATEFUNCTION *substitutedFunction(const AGGREGATEFUNCTION &f, const 
         auto *r = new MAXFUNCTION(f, substitution, level);
         r->maxUndef = f.getMaxUndef();
         r->maxTrue = f.getMaxTrue();
+        r->anyTrue = f.hasTrueElement();
         return r;
     }
     case AGGREGATE_MIN: {
         auto *r = new MINFUNCTION(f, substitution, level);
         r->minUndef = f.getMinUndef();
         r->minTrue = f.getMinTrue();
+        r->anyTrue = f.hasTrueElement();
         return r;
     }
     case AGGREGATE_TIMES: {
@@ -412,9 +418,11 @@ static bool sameBounds(const AGGREGATEFUNCTION &a, const AGGREGATEFUNCTION &b) {
     if (a.lowerBound != b.lowerBound || a.upperBound != b.upperBound) return false;
     switch (a.kind) {
     case AGGREGATE_MAX:
-        return a.getMaxTrue() == b.getMaxTrue() && a.getMaxUndef() == b.getMaxUndef();
+        return a.getMaxTrue() == b.getMaxTrue() && a.getMaxUndef() == b.getMaxUndef() &&
+               a.hasTrueElement() == b.hasTrueElement();
     case AGGREGATE_MIN:
-        return a.getMinTrue() == b.getMinTrue() && a.getMinUndef() == b.getMinUndef();
+        return a.getMinTrue() == b.getMinTrue() && a.getMinUndef() == b.getMinUndef() &&
+               a.hasTrueElement() == b.hasTrueElement();
     case AGGREGATE_TIMES:
         return static_cast<const TIMESFUNCTION &>(a).product ==
                static_cast<const TIMESFUNCTION &>(b).product;

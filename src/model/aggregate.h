@@ -37,7 +37,8 @@ enum AGGREGATE_TYPE : unsigned {
 // "#any", "#avg", "#count", "#max", "#min", "#sum", "#times" for kinds 0 to 6, else null.
 const char *aggregateName(unsigned kind);
 
-// INT_MIN and INT_MAX of the bound rules, which also mean "none" for max and min.
+// INT_MIN and INT_MAX of the bound rules. They stand in for "no value" in the bounds of max
+// and min; whether an element is true is kept apart, as a true element may have either value.
 constexpr int64_t AGGR_INT_MIN = INT32_MIN;
 constexpr int64_t AGGR_INT_MAX = INT32_MAX;
 
@@ -103,6 +104,9 @@ public:
     virtual int64_t getMaxTrue() const { return 0; }
     virtual int64_t getMinUndef() const { return 0; }
     virtual int64_t getMinTrue() const { return 0; }
+    // "#min" and "#max": whether some element is true already (its value is then getMinTrue()
+    // or getMaxTrue(), whatever that value is).
+    virtual bool hasTrueElement() const { return false; }
     virtual void setMaxUndef(int64_t) {}
     virtual void setMaxTrue(int64_t) {}
     virtual void setMinUndef(int64_t) {}
@@ -170,8 +174,11 @@ public:
     void setMaxTrue(int64_t v) override { maxTrue = v; }
     AGGREGATEFUNCTION *newAggregateFunction() const override { return new MAXFUNCTION(*this); }
 
+    bool hasTrueElement() const override { return anyTrue; }
+
     int64_t maxUndef = AGGR_INT_MIN; // largest undefined value; INT_MIN = none
-    int64_t maxTrue = AGGR_INT_MIN;  // largest true value; INT_MIN = none
+    int64_t maxTrue = AGGR_INT_MIN;  // largest true value; INT_MIN while none
+    bool anyTrue = false;            // some element is true: maxTrue is its value
 };
 
 class MINFUNCTION : public AGGREGATEFUNCTION {
@@ -187,8 +194,11 @@ public:
     void setMinTrue(int64_t v) override { minTrue = v; }
     AGGREGATEFUNCTION *newAggregateFunction() const override { return new MINFUNCTION(*this); }
 
+    bool hasTrueElement() const override { return anyTrue; }
+
     int64_t minUndef = AGGR_INT_MIN; // smallest undefined value; INT_MIN = none
-    int64_t minTrue = AGGR_INT_MAX;  // smallest true value; INT_MAX = none
+    int64_t minTrue = AGGR_INT_MAX;  // smallest true value; INT_MAX while none
+    bool anyTrue = false;            // some element is true: minTrue is its value
 };
 
 class TIMESFUNCTION : public AGGREGATEFUNCTION {

@@ -46,10 +46,10 @@ void AGGREGATE_BOUNDS::start(const AGGREGATEFUNCTION &f, std::span<const AGGREGA
     case AGGREGATE_MAX:
         // Instantiation's extremes count its true elements too; only the true one is kept,
         // the undefined one comes from the set.
-        trueExtreme = f.getMaxTrue() == AGGR_INT_MIN ? NONE_LOW : f.getMaxTrue();
+        trueExtreme = f.hasTrueElement() ? f.getMaxTrue() : NONE_LOW;
         break;
     case AGGREGATE_MIN:
-        trueExtreme = f.getMinTrue() == AGGR_INT_MAX ? NONE_HIGH : f.getMinTrue();
+        trueExtreme = f.hasTrueElement() ? f.getMinTrue() : NONE_HIGH;
         break;
     case AGGREGATE_TIMES: {
         int64_t product = static_cast<const TIMESFUNCTION &>(f).product;

@@ -29,9 +29,11 @@ inline TERM i(int value) {
     return TERM::integer(value);
 }
 
-// An atom of a predicate defined by rules.
-inline ATOM atom(std::string_view pred, std::initializer_list<TERM> args = {}) {
-    return ATOM(pred, std::span<const TERM>(args.begin(), args.size()), PREDICATE_NAMES::TYPE_IDB);
+// An atom of a predicate defined by rules, unless another kind is given (TYPE_UNKNOWN leaves
+// the kind to whatever defines the predicate first).
+inline ATOM atom(std::string_view pred, std::vector<TERM> args = {},
+                 PREDICATE_NAMES::TYPE kind = PREDICATE_NAMES::TYPE_IDB) {
+    return ATOM(pred, std::span<const TERM>(args), kind);
 }
 inline LITERAL pos(const ATOM &a) {
     return LITERAL(a, false);
@@ -40,7 +42,7 @@ inline LITERAL neg(const ATOM &a) {
     return LITERAL(a, true);
 }
 
-inline CONJUNCTION conjunction(std::initializer_list<LITERAL> literals) {
+inline CONJUNCTION conjunction(const std::vector<LITERAL> &literals) {
     CONJUNCTION c;
     for (const LITERAL &l : literals)
         c.add(l);
@@ -48,18 +50,18 @@ inline CONJUNCTION conjunction(std::initializer_list<LITERAL> literals) {
 }
 
 // A rule; an empty body list makes a rule without body.
-inline RULE rule(std::initializer_list<ATOM> head, std::initializer_list<LITERAL> body = {}) {
-    DISJUNCTION h{std::vector<ATOM>(head)};
-    if (body.size() == 0) return RULE(std::move(h));
+inline RULE rule(std::vector<ATOM> head, const std::vector<LITERAL> &body = {}) {
+    DISJUNCTION h{std::move(head)};
+    if (body.empty()) return RULE(std::move(h));
     return RULE(std::move(h), conjunction(body));
 }
 // A rule without head.
-inline RULE headless(std::initializer_list<LITERAL> body) {
+inline RULE headless(const std::vector<LITERAL> &body) {
     RULE r;
     r.body = std::make_unique<CONJUNCTION>(conjunction(body));
     return r;
 }
-inline CONSTRAINT constraint(std::initializer_list<LITERAL> body) {
+inline CONSTRAINT constraint(const std::vector<LITERAL> &body) {
     return CONSTRAINT(conjunction(body));
 }
 

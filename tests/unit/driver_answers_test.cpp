@@ -114,7 +114,7 @@ TEST_F(Answers, PlainCallbackWithWeakConstraints) {
 }
 
 TEST_F(Answers, GroundQueryVerdicts) {
-    Query = std::make_unique<CONJUNCTION>(body({neg(atom("gv_b")), pos(atom("gv_a"))}));
+    Query = std::make_unique<CONJUNCTION>(conjunction({neg(atom("gv_b")), pos(atom("gv_a"))}));
     uint32_t a = GATOM(atom("gv_a")).index;
     GINTERPRET m = model({a});
     MODEL_GENERATOR g;

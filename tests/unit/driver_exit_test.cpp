@@ -12,7 +12,7 @@ namespace {
 class Exit : public DriverTest {
 protected:
     void groundQuery() {
-        Query = std::make_unique<CONJUNCTION>(body({pos(atom("se_a")), neg(atom("se_b"))}));
+        Query = std::make_unique<CONJUNCTION>(conjunction({pos(atom("se_a")), neg(atom("se_b"))}));
     }
 };
 
@@ -45,7 +45,7 @@ TEST_F(Exit, FailedRunsOweNothing) {
 }
 
 TEST_F(Exit, QueryWithVariables) {
-    Query = std::make_unique<CONJUNCTION>(body({pos(atom("se_p", {v(0)}))}));
+    Query = std::make_unique<CONJUNCTION>(conjunction({pos(atom("se_p", {v(0)}))}));
     IsQueryBoolean = false;
     OptionFrontend = FRONTEND_CAUTIOUS;
     // No answer set and no callback ran.

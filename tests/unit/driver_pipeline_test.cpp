@@ -102,14 +102,14 @@ TEST_F(Pipeline, MagicSetsReasonsUnderAnExplicitOption) {
         resetDriverState();
         OptionFrontend = row.mode;
         OptionMagicSetsExplicit = true;
-        if (row.query) Query = std::make_unique<CONJUNCTION>(body({pos(atom("ms_q"))}));
+        if (row.query) Query = std::make_unique<CONJUNCTION>(conjunction({pos(atom("ms_q"))}));
         // One constraint the query handling added, counted as such.
-        Constraints.push_back(CONSTRAINT(body({neg(atom("ms_q"))})));
+        Constraints.push_back(CONSTRAINT(conjunction({neg(atom("ms_q"))})));
         Constraints.back().queryConstraint = true;
-        if (row.ownConstraint) Constraints.push_back(CONSTRAINT(body({pos(atom("ms_c"))})));
+        if (row.ownConstraint) Constraints.push_back(CONSTRAINT(conjunction({pos(atom("ms_c"))})));
         if (row.weak)
-            WConstraints.push_back(
-                WEAKCONSTRAINT(body({pos(atom("ms_w"))}), TERM::integer(1000), TERM::integer(1)));
+            WConstraints.push_back(WEAKCONSTRAINT(conjunction({pos(atom("ms_w"))}),
+                                                  TERM::integer(1000), TERM::integer(1)));
         if (row.rules) IDB.push_back(rule({atom("ms_q")}, {pos(atom("ms_r"))}));
         testing::internal::CaptureStderr();
         Magic(row.aggregates, 1);
@@ -124,7 +124,7 @@ TEST_F(Pipeline, MagicSetsReasonsUnderAnExplicitOption) {
     Magic(false, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     OptionMagicSetsExplicit = true;
-    Query = std::make_unique<CONJUNCTION>(body({pos(atom("ms_q"))}));
+    Query = std::make_unique<CONJUNCTION>(conjunction({pos(atom("ms_q"))}));
     testing::internal::CaptureStderr();
     Magic(false, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -225,7 +225,7 @@ TEST_F(Pipeline, StatisticsTallies) {
     rules.push_back(rule({atom("st_s", {c("st_k")})}, {pos(atom("st_t", {f}))}));
     EXPECT_EQ(tallyGroundRules(rules, 10), 1000u + 1u);
     CONSTRAINTS constraints;
-    constraints.push_back(CONSTRAINT(body({pos(atom("st_q", {v(0), v(1)}))})));
+    constraints.push_back(CONSTRAINT(conjunction({pos(atom("st_q", {v(0), v(1)}))})));
     EXPECT_EQ(tallyGroundConstraints(constraints, 3), 9u);
 
     // Arity 2 over 65536 constants wraps to 0: a new such predicate adds nothing.

@@ -15,7 +15,7 @@ namespace {
 class QueryHandling : public DriverTest {
 protected:
     void setQuery(std::vector<LITERAL> literals) {
-        Query = std::make_unique<CONJUNCTION>(body(std::move(literals)));
+        Query = std::make_unique<CONJUNCTION>(conjunction(std::move(literals)));
     }
     // HandleQuery's result, the constraints it added (one per line), and its stderr.
     bool handle(unsigned &counter, std::string &err) {
@@ -72,7 +72,7 @@ TEST_F(QueryHandling, BraveQueryWithVariables) {
 TEST_F(QueryHandling, AnonymousVariablesAreAnswerColumns) {
     EXPECT_IN_CHILD([] {
         OptionFrontend = FRONTEND_CAUTIOUS;
-        Query = std::make_unique<CONJUNCTION>(body({pos(atom("hq_w", {c("hq_k"), v(2)}))}));
+        Query = std::make_unique<CONJUNCTION>(conjunction({pos(atom("hq_w", {c("hq_k"), v(2)}))}));
         unsigned counter = 0;
         bool ok = HandleQuery(counter);
         std::cerr << lines(IDB);
@@ -109,7 +109,7 @@ TEST_F(QueryHandling, ExistentialVariablesAreLeftOut) {
 TEST_F(QueryHandling, AllExistentialQueryIsConstrained) {
     auto check = [](FRONTEND mode, const char *constraint) {
         OptionFrontend = mode;
-        Query = std::make_unique<CONJUNCTION>(body({pos(atom("hq_x", {v(0)}))}));
+        Query = std::make_unique<CONJUNCTION>(conjunction({pos(atom("hq_x", {v(0)}))}));
         ExistentQuantQueryVars = std::make_unique<std::vector<TERM>>(std::vector<TERM>{v(0)});
         unsigned counter = 0;
         bool ok = HandleQuery(counter);

@@ -1,9 +1,10 @@
-// Helpers of the driver's unit tests: building small programs by hand and resetting the
-// driver's process-wide state between tests.
+// Helpers of the driver's unit tests: facts stored in EDB beside the shared builders, and
+// resetting the driver's process-wide state between tests.
 #pragma once
 
 #include "driver/globals.h"
 #include "model/rule.h"
+#include "support/builder.h"
 #include "support/print.h"
 #include "support/process.h"
 #include "support/reset.h"
@@ -17,34 +18,13 @@
 
 namespace kex::test {
 
-inline TERM c(const char *name) {
-    return TERM::constant(name);
-}
-inline TERM v(unsigned number) {
-    return TERM::variable(number);
-}
-
+// The builder's atom, of no kind until something defines its predicate (as the reader leaves
+// an atom), so that a test may store it as a fact or read rules for it later.
 inline ATOM atom(const char *pred, std::vector<TERM> args = {},
                  PREDICATE_NAMES::TYPE kind = PREDICATE_NAMES::TYPE_UNKNOWN) {
-    return ATOM(pred, std::span<const TERM>(args), kind);
-}
-inline LITERAL pos(ATOM a) {
-    return LITERAL(std::move(a), false);
-}
-inline LITERAL neg(ATOM a) {
-    return LITERAL(std::move(a), true);
+    return kex::test::atom(std::string_view(pred), std::move(args), kind);
 }
 
-inline CONJUNCTION body(std::vector<LITERAL> literals) {
-    CONJUNCTION b;
-    for (const LITERAL &l : literals)
-        b.add(l);
-    return b;
-}
-inline RULE rule(std::vector<ATOM> head, std::vector<LITERAL> literals) {
-    if (literals.empty()) return RULE(DISJUNCTION(std::move(head)));
-    return RULE(DISJUNCTION(std::move(head)), body(std::move(literals)));
-}
 // A fact of a fact-only predicate, stored in EDB.
 inline ATOM fact(const char *pred, std::vector<TERM> args = {}) {
     ATOM a = atom(pred, std::move(args), PREDICATE_NAMES::TYPE_EDB);

@@ -17,9 +17,8 @@ protected:
                                         GroundConstraints, GroundWConstraints, ViolatedWConstraints,
                                         instantiateOnly);
     }
-    CONSTRAINT constraint(std::vector<LITERAL> literals) { return CONSTRAINT(body(literals)); }
     WEAKCONSTRAINT weak(std::vector<LITERAL> literals, int weight, int level) {
-        return WEAKCONSTRAINT(body(literals), TERM::integer(weight), TERM::integer(level));
+        return WEAKCONSTRAINT(conjunction(literals), TERM::integer(weight), TERM::integer(level));
     }
 };
 

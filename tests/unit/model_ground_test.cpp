@@ -6,6 +6,7 @@
 #include "model/program.h"
 #include "model/rule.h"
 
+#include "support/builder.h"
 #include "support/print.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,12 @@
 #include <sys/time.h>
 
 using namespace kex;
+using kex::test::atom;
+using kex::test::neg;
+using kex::test::pos;
 using kex::test::text;
 
 namespace {
-
-ATOM atom(const char *pred, std::vector<TERM> args = {}) {
-    return ATOM(pred, &args, PREDICATE_NAMES::TYPE_UNKNOWN);
-}
-
-LITERAL lit(const char *pred, bool negative, std::vector<TERM> args = {}) {
-    return LITERAL(atom(pred, std::move(args)), negative);
-}
 
 std::string body(const CONJUNCTION &c) {
     return text(c) + " |" + std::to_string(c.firstNegative());
@@ -35,19 +31,19 @@ std::string body(const CONJUNCTION &c) {
 
 TEST(Conjunctions, PositiveLiteralsBeforeNegativeOnes) {
     CONJUNCTION c;
-    c.add(lit("conj_q", true));
-    c.add(lit("conj_p", false));
-    c.add(lit("conj_r", true));
-    c.add(lit("conj_s", false));
+    c.add(neg(atom("conj_q")));
+    c.add(pos(atom("conj_p")));
+    c.add(neg(atom("conj_r")));
+    c.add(pos(atom("conj_s")));
     EXPECT_EQ(body(c), "conj_p, conj_s, not conj_q, not conj_r |2");
 }
 
 TEST(Conjunctions, AddUniqueLooksAtTheLiteralsSign) {
     CONJUNCTION c;
-    c.addUnique(lit("uniq_p", true));
-    c.addUnique(lit("uniq_p", false));
-    c.addUnique(lit("uniq_p", false));
-    c.addUnique(lit("uniq_p", true));
+    c.addUnique(neg(atom("uniq_p")));
+    c.addUnique(pos(atom("uniq_p")));
+    c.addUnique(pos(atom("uniq_p")));
+    c.addUnique(neg(atom("uniq_p")));
     EXPECT_EQ(body(c), "uniq_p, not uniq_p |1");
 }
 
@@ -55,19 +51,19 @@ TEST(Conjunctions, AddOrderedUniqueSortsEachPart) {
     atom("ord_q", {TERM::integer(0)}); // q before a in the predicate table
     atom("ord_a", {TERM::integer(0)});
     CONJUNCTION c;
-    c.addOrderedUnique(lit("ord_q", false, {TERM::integer(2)}));
-    c.addOrderedUnique(lit("ord_q", false, {TERM::integer(1)}));
-    c.addOrderedUnique(lit("ord_a", true, {TERM::integer(3)}));
-    c.addOrderedUnique(lit("ord_a", true, {TERM::integer(1)}));
-    c.addOrderedUnique(lit("ord_q", false, {TERM::integer(1)}));
+    c.addOrderedUnique(pos(atom("ord_q", {TERM::integer(2)})));
+    c.addOrderedUnique(pos(atom("ord_q", {TERM::integer(1)})));
+    c.addOrderedUnique(neg(atom("ord_a", {TERM::integer(3)})));
+    c.addOrderedUnique(neg(atom("ord_a", {TERM::integer(1)})));
+    c.addOrderedUnique(pos(atom("ord_q", {TERM::integer(1)})));
     EXPECT_EQ(body(c), "ord_q(1), ord_q(2), not ord_a(1), not ord_a(3) |2");
 }
 
 TEST(Conjunctions, CopiesFindTheFirstNegativeLiteral) {
     CONJUNCTION negOnly;
-    negOnly.add(lit("copy_n", true));
+    negOnly.add(neg(atom("copy_n")));
     CONJUNCTION posOnly;
-    posOnly.add(lit("copy_p", false));
+    posOnly.add(pos(atom("copy_p")));
     EXPECT_EQ(CONJUNCTION(negOnly).firstNegative(), 0u);
     EXPECT_EQ(CONJUNCTION(posOnly).firstNegative(), 1u);
     CONJUNCTION assigned;
@@ -80,7 +76,7 @@ TEST(Rules, CopiesAreDeepAndSelfAssignmentKeepsTheRule) {
     head.add(atom("rules_a"));
     head.add(atom("rules_b"));
     CONJUNCTION b;
-    b.add(lit("rules_c", true));
+    b.add(neg(atom("rules_c")));
     RULE r(&head, &b);
     RULE copy = r;
     copy.head->add(atom("rules_x"));
@@ -133,7 +129,7 @@ TEST(GroundAtoms, ManyAggregateAtomsOfOneFunctionStayDistinct) {
         AGGREGATEPRED pred;
         pred.kind = AGGREGATE_COUNT;
         pred.variables = {TERM::variable(0)};
-        pred.conjunction.add(lit("gagg_q", false, {TERM::variable(0)}));
+        pred.conjunction.add(pos(atom("gagg_q", {TERM::variable(0)})));
         ATOM a(static_cast<uint32_t>(index),
                new AGGREGATEATOM(AGGREGATEFUNCTION::create(pred), TERM::integer(i), true,
                                  TERM::integer(1000), true, false));
@@ -320,7 +316,7 @@ std::unique_ptr<AGGREGATEFUNCTION> function(unsigned kind) {
     AGGREGATEPRED pred;
     pred.kind = kind;
     pred.variables = {TERM::variable(0)};
-    pred.conjunction.add(lit("bounds_q", false, {TERM::variable(0)}));
+    pred.conjunction.add(pos(atom("bounds_q", {TERM::variable(0)})));
     return std::unique_ptr<AGGREGATEFUNCTION>(AGGREGATEFUNCTION::create(pred));
 }
 
@@ -375,6 +371,34 @@ TEST(AggregateBounds, Min) {
     EXPECT_EQ(f->lowerBound, AGGR_INT_MIN); // no undefined element seen yet
     f->updateBounds(v(3));
     EXPECT_EQ(f->lowerBound, 2);
+}
+
+// A true element at the very end of the integers is a true element: neither value stands for
+// "none", which the functions keep apart.
+TEST(AggregateBounds, TrueExtremeAtTheEndOfTheIntegers) {
+    struct ROW {
+        unsigned kind;
+        int value;
+    } rows[] = {{AGGREGATE_MIN, INT32_MAX},
+                {AGGREGATE_MAX, INT32_MIN},
+                {AGGREGATE_MIN, 3},
+                {AGGREGATE_MAX, 3}};
+    for (const ROW &r : rows) {
+        SCOPED_TRACE(std::string(aggregateName(r.kind)) + " of " + std::to_string(r.value));
+        auto f = function(r.kind);
+        f->updateBounds(v(r.value));
+        EXPECT_FALSE(f->hasTrueElement());
+        f->updateBounds(v(r.value), false);
+        EXPECT_FALSE(f->hasTrueElement());
+        f->updateBounds(v(r.value), true);
+        EXPECT_TRUE(f->hasTrueElement());
+        EXPECT_EQ(r.kind == AGGREGATE_MIN ? f->getMinTrue() : f->getMaxTrue(), r.value);
+        // A copy keeps it; a fresh start forgets it.
+        std::unique_ptr<AGGREGATEFUNCTION> copy(f->newAggregateFunction());
+        EXPECT_TRUE(copy->hasTrueElement());
+        f->initBounds();
+        EXPECT_FALSE(f->hasTrueElement());
+    }
 }
 
 TEST(AggregateBounds, Times) {

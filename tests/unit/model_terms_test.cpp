@@ -6,6 +6,7 @@
 #include "model/program.h"
 #include "model/term.h"
 
+#include "support/builder.h"
 #include "support/print.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,8 @@
 #include <sstream>
 
 using namespace kex;
+using kex::test::atom;
 using kex::test::text;
-
-namespace {
-
-ATOM atom(const char *pred, std::vector<TERM> args,
-          PREDICATE_NAMES::TYPE kind = PREDICATE_NAMES::TYPE_UNKNOWN) {
-    return ATOM(pred, &args, kind);
-}
-
-} // namespace
 
 TEST(Terms, KindsOrderBeforeValues) {
     TERM var = TERM::variable(5), con = TERM("terms_kinds_c"), in = TERM::integer(0),

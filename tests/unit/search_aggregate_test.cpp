@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -243,6 +244,9 @@ TEST(SearchAggregateBounds, EncloseEveryCompletionAndMeetInTheValue) {
         {AGGREGATE_SUM, 999999990, 10, 6},
         {AGGREGATE_TIMES, 999999990, 10, 4},
         {AGGREGATE_MAX, 999999990, 10, 6},
+        // The extremes of the integers: a true element of either is a value, not "none".
+        {AGGREGATE_MIN, INT32_MAX - 3, 4, 5},
+        {AGGREGATE_MAX, INT32_MIN, 4, 5},
     };
     uint64_t seed = 1;
     for (const ROW &r : rows) {
