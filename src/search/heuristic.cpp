@@ -351,6 +351,12 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, const HeuristicCou
 
 int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned type, const HeuristicItem &x,
                                           const HeuristicItem &y) const {
+    COMBINED combined;
+    return compareItems(criterion, type, x, y, combined);
+}
+
+int GreaterEqualHeuristic::compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
+                                        const HeuristicItem &y, COMBINED &combined) const {
     assert(x.hasComplement && y.hasComplement);
     int s = 1;
     unsigned index = reduce(criterion, s);
@@ -370,9 +376,18 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned type, con
         return difference(weighted(a, X1(xl, xr), b, X2(xl, xr), c, X3(xl, xr)),
                           weighted(a, X1(yl, yr), b, X2(yl, yr), c, X3(yl, yr)));
     };
+    auto combine = [&]() -> const COMBINED & {
+        if (!combined.made || combined.type != type) {
+            combined.x = CombineHeuristics(type, x);
+            combined.y = CombineHeuristics(type, y);
+            combined.type = type;
+            combined.made = true;
+        }
+        return combined;
+    };
     auto exception = [&] {
-        return (CombineHeuristics(type, x).mbtEliminated == 0) !=
-               (CombineHeuristics(type, y).mbtEliminated == 0);
+        const COMBINED &p = combine();
+        return (p.x.mbtEliminated == 0) != (p.y.mbtEliminated == 0);
     };
     int r = 0;
     switch (index) {
@@ -431,8 +446,8 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned type, con
     case 15:
     case 21: {
         // The criteria on the combined records.
-        HeuristicCounters px = CombineHeuristics(type, x), py = CombineHeuristics(type, y);
-        r = compareByIndex(index, px, py);
+        const COMBINED &p = combine();
+        r = compareByIndex(index, p.x, p.y);
         break;
     }
     default:
@@ -449,9 +464,10 @@ bool GreaterEqualHeuristic::operator()(const HeuristicCounters &x,
 }
 
 bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicItem &y) const {
+    COMBINED combined;
     for (size_t i = 0; i < criteria.size(); ++i) {
         unsigned type = i < combinations.size() ? combinations[i] : 0;
-        if (int r = compareByIndex(criteria[i], type, x, y)) return r > 0;
+        if (int r = compareItems(criteria[i], type, x, y, combined)) return r > 0;
     }
     return true;
 }

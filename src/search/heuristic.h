@@ -129,6 +129,15 @@ public:
     static int compareHardWired(const HeuristicCounters &x, const HeuristicCounters &y);
 
 private:
+    // The combined records of the two items under one combination type, made when a criterion
+    // first needs them and kept for the later criteria of the same comparison.
+    struct COMBINED {
+        bool made = false;
+        unsigned type = 0;
+        HeuristicCounters x, y;
+    };
+    int compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
+                     const HeuristicItem &y, COMBINED &combined) const;
     // The criterion with its reversals taken off; sign is -1 for an odd number of them.
     static unsigned reduce(unsigned criterion, int &sign);
     [[noreturn]] static void invalidIndex(unsigned criterion);
