@@ -1,6 +1,7 @@
 #include "grounding/grounding_prop.h"
 
 #include "model/program.h"
+#include "model/unique_literals.h"
 
 #include <iostream>
 
@@ -11,25 +12,22 @@ namespace {
 // The ground body that remains of body; false when a literal of a fact-only predicate makes
 // it false for certain (atoms interned before that literal stay interned).
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &result) {
+    UNIQUE_LITERALS<GLITERAL> unique(result);
     for (const LITERAL &l : body) {
         if (l.atom.getType() == PREDICATE_NAMES::TYPE_EDB) {
             if (edb.contains(l.atom) == l.negative) return false;
             continue;
         }
-        result.addUnique(GLITERAL(GATOM(l.atom), l.negative));
+        unique.add(GLITERAL(GATOM(l.atom), l.negative));
     }
     return true;
 }
 
 GDISJUNCTION groundHead(const DISJUNCTION &head) {
     GDISJUNCTION ground;
-    for (const ATOM &a : head) {
-        GATOM g(a);
-        bool seen = false;
-        for (const GATOM &h : ground)
-            seen |= h == g;
-        if (!seen) ground.add(g);
-    }
+    UNIQUE_GATOMS unique(ground.atoms);
+    for (const ATOM &a : head)
+        unique.add(GATOM(a));
     return ground;
 }
 

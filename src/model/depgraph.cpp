@@ -73,16 +73,16 @@ void DEPGRAPH<A, C, P>::buildGraph(const RULES_T &rules) {
         if (!r.head) continue; // no head atom: no head pair, no body edge
         const auto &head = *r.head;
 
-        for (size_t a = 0; a < head.size(); ++a)
-            for (size_t b = a + 1; b < head.size(); ++b) {
-                unsigned x = node(head[a]), y = node(head[b]);
-                edges.push_back(EDGE{x, y, 1});
-                edges.push_back(EDGE{y, x, 1});
-                if (stratification) {
+        // Head pairs are edges only in the stratification graph, whose dump lists them one by
+        // one; elsewhere they matter only as "two head atoms in one component", which
+        // computeAllComponentSubprograms reads off the heads without building the pairs.
+        if (stratification)
+            for (size_t a = 0; a < head.size(); ++a)
+                for (size_t b = a + 1; b < head.size(); ++b) {
+                    unsigned x = node(head[a]), y = node(head[b]);
                     adj.add(y, x);
                     adj.add(x, y);
                 }
-            }
 
         if (!r.body) continue;
         for (const LITERAL_T &l : *r.body) {
@@ -97,7 +97,7 @@ void DEPGRAPH<A, C, P>::buildGraph(const RULES_T &rules) {
                 bool edge = !l.negative || stratification;
                 if constexpr (!IS_GROUND<A>) edge = edge || aggregate;
                 if (edge) adj.add(ln, hn);
-                if (l.negative) edges.push_back(EDGE{ln, hn, 0});
+                if (l.negative) edges.push_back(EDGE{ln, hn});
 
                 if constexpr (IS_GROUND<A>) {
                     if (aggregate) {
@@ -119,6 +119,7 @@ void DEPGRAPH<A, C, P>::computeAllComponentSubprograms(const RULES_T &rules) {
     size_t k = components.size();
     subprograms.assign(k, P());
     selfRecursive.assign(k, 0);
+    disjunctive.reset(new bool[k]());
 
     // Exit rules go straight into each program; recursive ones are collected apart and
     // appended once all exit rules are in, which gives the same lists as inserting each exit
@@ -137,6 +138,8 @@ void DEPGRAPH<A, C, P>::computeAllComponentSubprograms(const RULES_T &rules) {
             if (headStamp[m] != stamp) {
                 headStamp[m] = stamp;
                 headComponents.push_back(m);
+            } else {
+                disjunctive[m] = true; // a second head atom of the rule in m (or a repeat)
             }
             if (ruleSelfReference[i]) selfRecursive[m] = 1;
         }

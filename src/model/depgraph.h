@@ -11,8 +11,8 @@
 //   1. nodes: per rule, its head atoms, then its body atoms; holes (numbers that are no node)
 //      count in the node count but never get a component;
 //   2. edges (buildGraph): body -> head, per body literal and head atom; negative dependencies
-//      and pairs of head atoms are recorded as EDGEs as well, and are edges themselves with
-//      DG_STRATIFICATION;
+//      are recorded as EDGEs as well, and are edges themselves with DG_STRATIFICATION, which
+//      also links every pair of head atoms of a rule both ways;
 //   3. Tarjan's search (DEPGRAPH_SCC), iterative, nodes in increasing number and successors in
 //      list order: components numbered in completion order, plus the weak edges met between
 //      components;
@@ -23,9 +23,10 @@
 //   5. per component: its nodes, its rules (exit rules first, then the recursive ones that have
 //      a positive body literal in the component) and the constraints whose last-evaluated node
 //      lies in it.
-// Component properties (stratified, disjunctive, head-cycle-free, cyclic) are computed on first
-// use. The graph keeps pointers into the rule vector it was built from: that vector must
-// outlive the graph unchanged. Constraints are copied.
+// Whether a component holds two head atoms of one rule is found with its rules; the other
+// component properties (stratified, head-cycle-free, cyclic) are computed on first use. The
+// graph keeps pointers into the rule vector it was built from: that vector must outlive the
+// graph unchanged. Constraints are copied.
 #pragma once
 
 #include "model/aggregate.h"
@@ -160,11 +161,10 @@ public:
     using RULES_T = std::vector<RULE_T>;
     using CONSTRAINT_T = typename CONSTRAINTS_T::value_type;
 
-    // A recorded dependency.
+    // A negative dependency: from occurs negated in a rule with head to.
     struct EDGE {
         unsigned from; // node number
         unsigned to;   // node number
-        int kind;      // 0: from occurs negated in a rule with head to; 1: a head pair
     };
 
     DEPGRAPH(const RULES_T &rules, const CONSTRAINTS_T &constraints, unsigned long flags);
@@ -203,13 +203,13 @@ public:
     DG_P_ATOMS<A> nodes;                             // the node table
     bool stratification = false;                     // DG_STRATIFICATION
     mutable std::unique_ptr<bool[]> unstratified;    // per component; null until computed
-    mutable std::unique_ptr<bool[]> disjunctive;     // per component; null until computed
+    std::unique_ptr<bool[]> disjunctive;             // per component: two head atoms of a rule
     std::vector<char> selfRecursive;                 // per component
     std::vector<char> ruleSelfReference;             // per rule of the constructor's vector
     mutable int cyclicCache = -1;                    // isCyclic(): -1 unknown, 0 false, 1 true
     mutable int hcfCache = -1;                       // isHCF(), likewise
     mutable int stronglyHcfCache = -1;               // isStronglyHCF(), likewise
-    std::vector<EDGE> edges;                         // negative dependencies and head pairs
+    std::vector<EDGE> edges;                         // negative dependencies
     std::vector<std::vector<unsigned>> components;   // per component: its nodes, ascending
     std::vector<unsigned> nodeComponent;             // per node; DG_NO_COMPONENT for a hole
     std::vector<PROGRAM_T> subprograms;              // per component: its rules

@@ -9,14 +9,9 @@ template <class A, class C, class P>
 void DEPGRAPH<A, C, P>::computeSpecialEdges() const {
     size_t k = components.size();
     unstratified.reset(new bool[k]());
-    disjunctive.reset(new bool[k]());
     for (const EDGE &e : edges) {
         unsigned m = nodeComponent[e.from];
-        if (m != nodeComponent[e.to]) continue;
-        if (e.kind == 0)
-            unstratified[m] = true;
-        else
-            disjunctive[m] = true;
+        if (m == nodeComponent[e.to]) unstratified[m] = true;
     }
 }
 
@@ -71,7 +66,6 @@ void DEPGRAPH<A, C, P>::special_ordering(COMPONENT_FACTORY &factory, const bool 
     auto key = [](unsigned a, unsigned b) { return (static_cast<uint64_t>(a) << 32) | b; };
     bool added = false;
     for (const EDGE &e : edges) {
-        if (e.kind != 0) continue;
         unsigned a = nodeComponent[e.from], b = nodeComponent[e.to];
         if (a == b || present.count(key(a, b)) || present.count(key(b, a))) continue;
         graph.add(a, b);

@@ -31,6 +31,7 @@
 // stands for the entries of a parser stack; past it the parse ends with "memory exhausted",
 // which counts as an error. Terms are read without recursion on the C++ stack.
 #include "model/program.h"
+#include "model/unique_literals.h"
 #include "parser/actions.h"
 #include "parser/odbc.h"
 #include "parser/parser.h"
@@ -707,11 +708,12 @@ bool PARSER::parseBody(CONJUNCTION &body, bool inAggregate) {
 
 // Further literals ", literal"; a literal already in the body with the same sign is dropped.
 bool PARSER::continueBody(CONJUNCTION &body, bool inAggregate) {
+    UNIQUE_LITERALS<LITERAL> unique(body);
     while (peek() == COMMA) {
         shift();
         LITERAL l;
         if (!parseLiteral(l, inAggregate)) return false;
-        body.addUnique(l);
+        unique.add(l);
     }
     return true;
 }

@@ -105,14 +105,20 @@ bool ready(const LITERAL &l, const LITERALS &binding) {
     return true;
 }
 
+// A literal once ready stays ready as binding grows, so each pass moves every literal ready
+// by then and keeps the others in order; a pass that moves none ends the check. A body whose
+// literals are ready at once costs one pass, however long it is.
 bool checkLiteralsSafety(LITERALS &pending, LITERALS &binding) {
     while (!pending.empty()) {
-        size_t i = 0;
-        while (i < pending.size() && !ready(*pending[i], binding))
-            ++i;
-        if (i == pending.size()) return false;
-        binding.push_back(pending[i]);
-        pending.erase(pending.begin() + static_cast<ptrdiff_t>(i));
+        size_t kept = 0;
+        for (const LITERAL *l : pending) {
+            if (ready(*l, binding))
+                binding.push_back(l);
+            else
+                pending[kept++] = l;
+        }
+        if (kept == pending.size()) return false;
+        pending.resize(kept);
     }
     return true;
 }

@@ -1,10 +1,15 @@
 // The corpus-wide comparisons run whole in the ordinary build. The sanitizer leg of CI, where
 // every run costs several times more and memory faults rather than answers are sought, sets
-// KEX_TEST_SAMPLE=N to keep every N-th item of such a walk.
+// KEX_TEST_SAMPLE=N to keep every N-th item of such a walk. Each test starts its sample at an
+// offset of its own, so that between them the tests still run every item under the sanitizers.
 #pragma once
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kex::test {
 
@@ -17,14 +22,22 @@ inline unsigned sampleStride() {
     return stride;
 }
 
-// Every sampleStride()-th item, the first included.
+// Where the running test starts its sample: fixed by its full name.
+inline size_t sampleOffset() {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return 0;
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    return std::hash<std::string>{}(name) % sampleStride();
+}
+
+// Every sampleStride()-th item.
 template <class T>
 std::vector<T> sampled(const std::vector<T> &all) {
     const unsigned stride = sampleStride();
     if (stride == 1) return all;
     std::vector<T> kept;
     kept.reserve(all.size() / stride + 1);
-    for (size_t i = 0; i < all.size(); i += stride)
+    for (size_t i = sampleOffset(); i < all.size(); i += stride)
         kept.push_back(all[i]);
     return kept;
 }

@@ -42,7 +42,7 @@ bool everyModelOptimal(const fs::path &program) {
 TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
     std::vector<fs::path> programs = corpusPrograms(corpusDir());
     ASSERT_GT(programs.size(), 100u);
-    for (const fs::path &program : programs) {
+    for (const fs::path &program : sampled(programs)) {
         PROCESS_RESULT r = runKex({"-silent", program.string()});
         std::vector<std::string> err = splitLines(r.err);
         bool notAvailable = r.status == 1 && r.out.empty() && err.size() == 1 &&

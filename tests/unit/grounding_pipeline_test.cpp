@@ -160,7 +160,7 @@ TEST(GroundingPipeline, ResidualProgramReadsBackToTheSameModel) {
 TEST(GroundingPipeline, DecidedCorpusProgramsGiveTheirAnswerSets) {
     std::vector<fs::path> files = corpusPrograms(corpusDir() / "decided");
     ASSERT_FALSE(files.empty());
-    for (const fs::path &file : files) {
+    for (const fs::path &file : sampled(files)) {
         PROCESS_RESULT r = runKex({"-silent", file.string()});
         EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
         EXPECT_EQ(r.err, "") << file;

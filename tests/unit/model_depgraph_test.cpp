@@ -240,7 +240,6 @@ TEST(DepGraph, SelfDependencies) {
     ASSERT_EQ(b.edges.size(), 1u);
     EXPECT_EQ(b.edges[0].from, q.getIndex());
     EXPECT_EQ(b.edges[0].to, q.getIndex());
-    EXPECT_EQ(b.edges[0].kind, 0);
     EXPECT_EQ(listing(b.getSubprogram(0), negation), "0 |");
     EXPECT_TRUE(b.isSelfRecursive(0));
     EXPECT_TRUE(b.isHCF(0));
@@ -257,12 +256,7 @@ TEST(DepGraph, HeadPairsOfOnePredicate) {
     unsigned P = p1.getIndex(), Q = q.getIndex();
     RULES program = {rule({p1, p2}, {pos(q)})};
     PGRAPH a(program, {}, DG_BY_PREDICATE);
-    ASSERT_EQ(a.edges.size(), 2u);
-    for (const auto &e : a.edges) {
-        EXPECT_EQ(e.from, P);
-        EXPECT_EQ(e.to, P);
-        EXPECT_EQ(e.kind, 1);
-    }
+    EXPECT_TRUE(a.edges.empty()); // a head pair is no edge outside the stratification graph
     EXPECT_EQ((*a.adjacency)[Q], (std::vector<unsigned>{P, P}));
     EXPECT_EQ(a.getAtomComponent(q), 0u);
     EXPECT_EQ(a.getAtomComponent(p1), 1u);
@@ -312,6 +306,42 @@ TEST(DepGraph, HeadCycleFreeness) {
     EXPECT_FALSE(b.isStronglyHCF());
     EXPECT_TRUE(b.isCyclic());
     EXPECT_EQ(listing(b.getSubprogram(m), program), "0 | 1 2 ");
+}
+
+// A head of 70,000 atoms: a graph with an edge per pair of head atoms would need some five
+// billion of them. Two head atoms that depend on each other make their component disjunctive,
+// the others stay single-node components.
+TEST(GroundDepGraph, HeadOfManyAtoms) {
+    const int n = 70000;
+    std::vector<GATOM> head;
+    for (int k = 0; k < n; ++k)
+        head.push_back(gatom(atom("bighead_h", {i(k)})));
+    GATOM b = gatom(atom("bighead_b"));
+    GRULES program;
+    program.emplace_back(GDISJUNCTION(head), gconjunction({gpos(b)}));
+    program.push_back(grule({b}));
+    GGRAPH acyclic(program, {}, 0);
+    EXPECT_EQ(acyclic.getComponentCount(), static_cast<unsigned long>(n) + 1);
+    EXPECT_TRUE(acyclic.isHCF());
+    EXPECT_TRUE(acyclic.edges.empty());
+
+    program.push_back(grule({head[1]}, {gpos(head[n - 1])}));
+    program.push_back(grule({head[n - 1]}, {gpos(head[1])}));
+    GGRAPH cyclic(program, {}, 0);
+    EXPECT_EQ(cyclic.getComponentCount(), static_cast<unsigned long>(n));
+    unsigned m = cyclic.getAtomComponent(head[1]);
+    EXPECT_EQ(cyclic.getAtomComponent(head[n - 1]), m);
+    EXPECT_TRUE(cyclic.disjunctive[m]);
+    EXPECT_FALSE(cyclic.isHCF(m));
+    EXPECT_FALSE(cyclic.isHCF());
+    for (int k : {0, 2, n - 2}) {
+        unsigned other = cyclic.getAtomComponent(head[static_cast<size_t>(k)]);
+        EXPECT_NE(other, m);
+        EXPECT_TRUE(cyclic.isHCF(other));
+        EXPECT_FALSE(cyclic.disjunctive[other]);
+    }
+    // The head rule is the component's only exit rule, the two links its recursive ones.
+    EXPECT_EQ(listing(cyclic.getSubprogram(m), program), "0 | 2 3 ");
 }
 
 TEST(DepGraph, ExitRulesBeforeRecursiveRulesInInputOrder) {

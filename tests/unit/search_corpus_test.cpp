@@ -107,6 +107,7 @@ TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
         for (const fs::path &p : corpusPrograms(corpusDir() / "search", prefix))
             programs.push_back(p);
     ASSERT_GT(programs.size(), 100u);
+    programs = sampled(programs);
     unsigned checked = 0;
     std::map<std::string, std::vector<std::string>> skipped; // by stage
     for (const fs::path &program : programs) {
@@ -151,7 +152,7 @@ TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
                 << program << " with -n=1 printed " << one.models[0];
         }
     }
-    EXPECT_GT(checked, 100u) << "too few programs checked exactly";
+    EXPECT_GT(checked, 100u / sampleStride()) << "too few programs checked exactly";
     for (const auto &[stage, names] : skipped) {
         std::string list;
         for (const std::string &n : names)

@@ -174,8 +174,9 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
         for (unsigned i = 0; i < elements; ++i)
             p.names.push_back("e(" + std::to_string(values[i]) + ")");
         unsigned upper = 2 + random.below(shape.maxAtoms - 1);
+        // Appended, not "a" + ...: g++ 12 warns falsely about the inlined insert.
         for (unsigned i = 0; i < upper; ++i)
-            p.names.push_back("a" + std::to_string(i));
+            p.names.push_back(std::string("a").append(std::to_string(i)));
         unsigned atoms = elements + upper;
         auto literals = [&](std::vector<unsigned> &pos, std::vector<unsigned> &neg, unsigned most,
                             unsigned from, unsigned to) {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The support step of the model check over chains of support that double in length: the
+# candidate holds a chain p(0) <- p(1) <- ... whose rules come in the order in which one pass
+# over them removes a single atom, and a head cycle elsewhere sends every candidate to the
+# check. The step must grow linearly: "Worst single MC time" (from "-stats++") should double
+# with the chain, not quadruple. Prints per size the wall time, processor time, peak memory
+# and the worst single check.
+#
+#   bench/support.sh [path/to/kex] [size ...]        (default: build/kex, 100000 to 800000)
+set -euo pipefail
+
+KEX=${1:-build/kex}
+shift || true
+SIZES=("$@")
+if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(100000 200000 400000 800000); fi
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
+
+# chain N: p(N-1) is supported by q, every other p(k) by p(k+1); the rules run from p(0) up,
+# so each pass in rule order finds just the next atom of the chain.
+chain() {
+    awk -v n="$1" 'BEGIN {
+        print "q v r."
+        print "a v b.\na :- b.\nb :- a."
+        for (k = 0; k < n - 1; k++) printf "p(%d) :- p(%d).\n", k, k + 1
+        printf "p(%d) :- q.\n", n - 1
+    }'
+}
+
+printf '%-10s %10s %10s %10s %s\n' size wall cpu memory 'worst check'
+for n in "${SIZES[@]}"; do
+    chain "$n" > "$WORK/chain.kex"
+    printf '%-10s ' "$n"
+    measure "$WORK/time.log" "$KEX" -silent "$WORK/chain.kex"
+    worst=$("$KEX" -silent -stats++ "$WORK/chain.kex" 2>&1 > /dev/null |
+        awk -F': ' '/^Worst single MC time/ { print $2 }')
+    printf ' %s\n' "$worst"
+done
