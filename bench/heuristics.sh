@@ -6,6 +6,7 @@
 # with the default settings.
 #
 #   bench/heuristics.sh [path/to/kex] [instance ...]      (default: build/kex, every instance)
+#   WALK_LIMIT=s DEFAULT_LIMIT=s bench/heuristics.sh ...   (time limits, default 60 s and 120 s)
 #
 # Instances: queens32 colour400 hamilton250 strategic3000 cover55 queens10all hamilton18all
 #
@@ -20,8 +21,10 @@ if [[ ${#INSTANCES[@]} -eq 0 ]]; then
 fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 bench_setup "$KEX"
-# Seconds a rule-walk run may take before it is given up.
+# Seconds a rule-walk run, and a default run, may take before it is given up (a run given up
+# shows status 124).
 WALK_LIMIT=${WALK_LIMIT:-60}
+DEFAULT_LIMIT=${DEFAULT_LIMIT:-120}
 
 # queens N: one queen per row, none sharing a column or a diagonal.
 queens() {
@@ -131,7 +134,7 @@ run() {
     local label=$1 target=$2 file=$3
     shift 3
     for mode in default walk; do
-        local extra=() prefix=()
+        local extra=() prefix=(timeout "$DEFAULT_LIMIT")
         if [[ $mode == walk ]]; then
             extra=(-OH-)
             prefix=(timeout "$WALK_LIMIT")

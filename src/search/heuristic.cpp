@@ -378,8 +378,10 @@ int GreaterEqualHeuristic::compareItems(unsigned criterion, unsigned type, const
     };
     auto combine = [&]() -> const COMBINED & {
         if (!combined.made || combined.type != type) {
-            combined.x = CombineHeuristics(type, x);
-            combined.y = CombineHeuristics(type, y);
+            combined.ownX = CombineHeuristics(type, x);
+            combined.ownY = CombineHeuristics(type, y);
+            combined.x = &combined.ownX;
+            combined.y = &combined.ownY;
             combined.type = type;
             combined.made = true;
         }
@@ -387,7 +389,7 @@ int GreaterEqualHeuristic::compareItems(unsigned criterion, unsigned type, const
     };
     auto exception = [&] {
         const COMBINED &p = combine();
-        return (p.x.mbtEliminated == 0) != (p.y.mbtEliminated == 0);
+        return (p.x->mbtEliminated == 0) != (p.y->mbtEliminated == 0);
     };
     int r = 0;
     switch (index) {
@@ -447,7 +449,7 @@ int GreaterEqualHeuristic::compareItems(unsigned criterion, unsigned type, const
     case 21: {
         // The criteria on the combined records.
         const COMBINED &p = combine();
-        r = compareByIndex(index, p.x, p.y);
+        r = compareByIndex(index, *p.x, *p.y);
         break;
     }
     default:
@@ -465,6 +467,21 @@ bool GreaterEqualHeuristic::operator()(const HeuristicCounters &x,
 
 bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicItem &y) const {
     COMBINED combined;
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        unsigned type = i < combinations.size() ? combinations[i] : 0;
+        if (int r = compareItems(criteria[i], type, x, y, combined)) return r > 0;
+    }
+    return true;
+}
+
+bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicItem &y,
+                                       unsigned madeType, const HeuristicCounters &combinedX,
+                                       const HeuristicCounters &combinedY) const {
+    COMBINED combined;
+    combined.made = true;
+    combined.type = madeType;
+    combined.x = &combinedX;
+    combined.y = &combinedY;
     for (size_t i = 0; i < criteria.size(); ++i) {
         unsigned type = i < combinations.size() ? combinations[i] : 0;
         if (int r = compareItems(criteria[i], type, x, y, combined)) return r > 0;

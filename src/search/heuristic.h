@@ -112,6 +112,12 @@ public:
     // Items compared criterion by criterion in the item form, each with the combination type
     // at its position; both items carry complement records.
     bool operator()(const HeuristicItem &x, const HeuristicItem &y) const;
+    // The same with the combined records of both items under the type given made beforehand
+    // (the candidate cache makes them once per item, not once per comparison).
+    bool operator()(const HeuristicItem &x, const HeuristicItem &y, unsigned type,
+                    const HeuristicCounters &combinedX, const HeuristicCounters &combinedY) const;
+    // The combination type to make the records of the form above under.
+    unsigned firstCombinationType() const { return combinations.empty() ? 0 : combinations[0]; }
 
     // Positive when x is better, negative when y is better, 0 when equal. An index the
     // criteria do not know ends the run with status 1.
@@ -129,12 +135,14 @@ public:
     static int compareHardWired(const HeuristicCounters &x, const HeuristicCounters &y);
 
 private:
-    // The combined records of the two items under one combination type, made when a criterion
-    // first needs them and kept for the later criteria of the same comparison.
+    // The combined records of the two items under one combination type: given by the caller
+    // or made when a criterion first needs them, and kept for the later criteria of the same
+    // comparison.
     struct COMBINED {
         bool made = false;
         unsigned type = 0;
-        HeuristicCounters x, y;
+        const HeuristicCounters *x = nullptr, *y = nullptr;
+        HeuristicCounters ownX, ownY;
     };
     int compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
                      const HeuristicItem &y, COMBINED &combined) const;
@@ -158,10 +166,10 @@ public:
     // Drops front items that are no longer possibly-true literals; does not refill.
     void getFirstRealPT();
 
-    bool empty() const { return first == cache.size(); }
-    const HeuristicItem &front() const { return cache[first]; }
+    bool empty() const { return first == order.size(); }
+    const HeuristicItem &front() const { return slots[order[first]]; }
     void popFront() { ++first; }
-    size_t size() const { return cache.size() - first; }
+    size_t size() const { return order.size() - first; }
 
     bool exhausted = false; // a fill left the cache empty: no possibly-true literal left
 
@@ -171,14 +179,22 @@ private:
     void insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &literalRecord,
                          const HeuristicCounters *complementRecord);
     bool itemIsPT(const HeuristicItem &item) const;
-    // Whether the new item is at least as good as the cached one, by the cache's order.
-    bool atLeastAsGood(const HeuristicItem &x, const HeuristicItem &y) const;
+    // Whether the item in slot x is at least as good as the one in slot y, by the cache's order.
+    bool atLeastAsGood(uint32_t x, uint32_t y) const;
+    void clear();
 
     MODEL_GENERATOR *generator = nullptr;
     GINTERPRET *I = nullptr;
-    unsigned capacity = 1;            // never 0: a cache that holds nothing loses models
-    std::vector<HeuristicItem> cache; // items from position first on, best first
+    unsigned capacity = 1; // never 0: a cache that holds nothing loses models
+    // The items live in slots that are reused, and the order is kept as slot numbers, so that
+    // inserting moves numbers rather than records. Beside each item, its combined record under
+    // combinedType.
+    std::vector<HeuristicItem> slots;
+    std::vector<HeuristicCounters> combined;
+    std::vector<uint32_t> freeSlots;
+    std::vector<uint32_t> order; // slots from position first on, best first
     size_t first = 0;
+    unsigned combinedType = 0;
 };
 
 } // namespace kex

@@ -299,10 +299,19 @@ void HeuristicPT::reset(MODEL_GENERATOR &g, GINTERPRET &interpretation, unsigned
     // A cache that holds nothing would report every level as having no literal left and
     // totalise the root; a capacity of 0 (or text that reads as 0) keeps one item.
     capacity = std::max(1u, size);
-    cache.clear();
-    if (cache.capacity() == 0) cache.reserve(std::min(capacity, 16u) + 1);
-    first = 0;
+    combinedType =
+        GreaterEqualHeuristic(g.heuristicSequence, g.combinationSequence).firstCombinationType();
+    clear();
     exhausted = false;
+}
+
+void HeuristicPT::clear() {
+    // The slots stay allocated for the next fill.
+    freeSlots.clear();
+    for (uint32_t s = 0; s < slots.size(); ++s)
+        freeSlots.push_back(s);
+    order.clear();
+    first = 0;
 }
 
 bool HeuristicPT::itemIsPT(const HeuristicItem &item) const {
@@ -323,8 +332,7 @@ bool HeuristicPT::init() {
         std::fill(g.lookedAheadNegative.begin(), g.lookedAheadNegative.end(), 0);
         std::fill(g.twoLiteralClausesPositive.begin(), g.twoLiteralClausesPositive.end(), 0);
         std::fill(g.twoLiteralClausesNegative.begin(), g.twoLiteralClausesNegative.end(), 0);
-        cache.clear();
-        first = 0;
+        clear();
         if (!createPTs()) return false;
         if (empty()) {
             exhausted = true;
@@ -441,40 +449,59 @@ bool HeuristicPT::HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned
     return true;
 }
 
-bool HeuristicPT::atLeastAsGood(const HeuristicItem &x, const HeuristicItem &y) const {
+bool HeuristicPT::atLeastAsGood(uint32_t x, uint32_t y) const {
     const MODEL_GENERATOR &g = *generator;
     GreaterEqualHeuristic order(g.heuristicSequence, g.combinationSequence);
-    if (g.options.considerComplementaryPT) return order(x, y);
-    return order(x.literal, y.literal);
+    if (g.options.considerComplementaryPT)
+        return order(slots[x], slots[y], combinedType, combined[x], combined[y]);
+    return order(slots[x].literal, slots[y].literal);
 }
 
 void HeuristicPT::insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &L,
                                   const HeuristicCounters *R) {
-    // The new item is built in the slot past the end and moved into place, so a full cache
-    // copies records but never allocates.
-    if (first != 0) {
-        cache.erase(cache.begin(), cache.begin() + static_cast<ptrdiff_t>(first));
-        first = 0;
+    // Items are only inserted while a fill builds the cache from empty; anything taken from
+    // the front before that frees its slot.
+    for (size_t i = 0; i < first; ++i)
+        freeSlots.push_back(order[i]);
+    order.erase(order.begin(), order.begin() + static_cast<ptrdiff_t>(first));
+    first = 0;
+
+    uint32_t s;
+    if (freeSlots.empty()) {
+        s = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+        combined.emplace_back();
+    } else {
+        s = freeSlots.back();
+        freeSlots.pop_back();
     }
-    HeuristicItem &item = cache.emplace_back();
+    HeuristicItem &item = slots[s];
     item.atom = a;
     item.negative = negative;
     item.literal = L;
     item.hasComplement = R != nullptr;
-    if (R != nullptr) item.complement = *R;
-    size_t count = cache.size() - 1; // items before the new one
-    if (count == 0) return;
-    const HeuristicItem &last = cache[count - 1];
-    if (!atLeastAsGood(item, last)) {
-        if (count >= capacity) cache.pop_back();
+    if (R != nullptr) {
+        item.complement = *R;
+        const MODEL_GENERATOR &g = *generator;
+        combined[s] = GreaterEqualHeuristic(g.heuristicSequence, g.combinationSequence)
+                          .CombineHeuristics(combinedType, item);
+    }
+    size_t count = order.size();
+    if (count != 0 && !atLeastAsGood(s, order[count - 1])) {
+        if (count < capacity)
+            order.push_back(s);
+        else
+            freeSlots.push_back(s);
         return;
     }
     size_t at = 0;
-    while (at < count && !atLeastAsGood(cache[count], cache[at]))
+    while (at < count && !atLeastAsGood(s, order[at]))
         ++at;
-    std::rotate(cache.begin() + static_cast<ptrdiff_t>(at),
-                cache.begin() + static_cast<ptrdiff_t>(count), cache.end());
-    if (count >= capacity) cache.pop_back();
+    order.insert(order.begin() + static_cast<ptrdiff_t>(at), s);
+    if (order.size() > capacity) {
+        freeSlots.push_back(order.back());
+        order.pop_back();
+    }
 }
 
 } // namespace kex
