@@ -18,8 +18,8 @@ GATOM_TABLE &GATOM::table() {
 uint32_t GATOM_TABLE::lookup(const ATOM &atom) const {
     if (!atom.isAggregate()) {
         uint32_t t = atom.getTuple();
-        if (t >= byTuple.size() || byTuple[t].atom == ID_TABLE::NONE) return ID_TABLE::NONE;
-        if (byTuple[t].predicate == atom.getIndex()) return byTuple[t].atom;
+        if (t >= byTuple.size() || byTuple[t] == ID_TABLE::NONE) return ID_TABLE::NONE;
+        if (atoms[byTuple[t]].getIndex() == atom.getIndex()) return byTuple[t];
         // Plain atoms are equal exactly when predicate and tuple id are.
         return index.find(atom.hash(), [&](uint32_t i) {
             const ATOM &s = atoms[i];
@@ -35,9 +35,14 @@ uint32_t GATOM_TABLE::append(ATOM &&atom) {
     bool indexed = true;
     if (!atom.isAggregate()) {
         uint32_t t = atom.getTuple();
-        if (t >= byTuple.size()) byTuple.resize(std::max<size_t>(t + 1, byTuple.size() * 3 / 2));
-        if (byTuple[t].atom == ID_TABLE::NONE) {
-            byTuple[t] = BY_TUPLE{id, atom.getIndex()};
+        if (t >= byTuple.size()) {
+            // Doubling capacity keeps growth linear; only the entries up to t are written.
+            if (t >= byTuple.capacity())
+                byTuple.reserve(std::max<size_t>(t + 1, 2 * byTuple.capacity()));
+            byTuple.resize(t + 1, ID_TABLE::NONE);
+        }
+        if (byTuple[t] == ID_TABLE::NONE) {
+            byTuple[t] = id;
             indexed = false;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "model/atom.h"
 #include "model/cost.h"
+#include "model/page_allocator.h"
 
 #include <cstdint>
 #include <deque>
@@ -39,17 +40,14 @@ public:
 private:
     // The first plain atom interned over a tuple is found through the tuple id alone; the few
     // others (another predicate over the same tuple, aggregate atoms) through the hash index.
-    struct BY_TUPLE {
-        uint32_t atom = ID_TABLE::NONE; // its index
-        uint32_t predicate = 0;         // its predicate
-    };
-
     uint32_t lookup(const ATOM &atom) const;
     uint32_t append(ATOM &&atom);
 
-    std::deque<ATOM> atoms;        // by index; references stay valid while it grows
-    std::vector<BY_TUPLE> byTuple; // by tuple id
-    ID_TABLE index;                // the other atoms -> index
+    std::deque<ATOM> atoms; // by index; references stay valid while it grows
+    // By tuple id: the first plain atom over it, or NONE. From the system, so that the
+    // unwritten end costs nothing and an outgrown table goes back at once.
+    std::vector<uint32_t, PAGE_ALLOCATOR<uint32_t>> byTuple;
+    ID_TABLE index; // the other atoms -> index
 };
 
 struct GATOM {

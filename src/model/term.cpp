@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 namespace kex {
 
@@ -70,10 +71,10 @@ TERM_TUPLES &TERM_TUPLES::table() {
 }
 
 TERM_TUPLES::TERM_TUPLES() {
+    start.reserve(4096 / sizeof(uint32_t));
     // Id 0: the empty tuple.
-    TERM *p = allocate(0);
-    start.push_back(p);
-    index.insert(hashOf({}), 0);
+    place(0);
+    growIndex();
 }
 
 uint64_t TERM_TUPLES::hashOf(std::span<const TERM> terms) {
@@ -83,53 +84,75 @@ uint64_t TERM_TUPLES::hashOf(std::span<const TERM> terms) {
     return h;
 }
 
-TERM *TERM_TUPLES::allocate(size_t n) {
-    // One header term before the tuple holds its length.
-    size_t need = n + 1;
-    if (need > BLOCK) {
-        blocks.emplace_back(new TERM[need]);
-        TERM *p = blocks.back().get();
-        // Keep the current block as the one to fill: swap the big block behind it.
-        if (blocks.size() >= 2)
-            std::swap(blocks[blocks.size() - 1], blocks[blocks.size() - 2]);
-        else
-            used = BLOCK;
-        p[0] = TERM(TERM_NULLCONST, static_cast<uint32_t>(n));
-        return p + 1;
+TERM *TERM_TUPLES::place(size_t n) {
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    bool own = n > BLOCK;
+    if (own || current == NO_BLOCK || fill[current] + n > BLOCK) {
+        // Block numbers must fit beside a position in a start entry.
+        if (blocks.size() >> (32 - POSITION_BITS) != 0) throw std::bad_alloc();
+        size_t terms = own ? n : BLOCK;
+        blocks.emplace_back(static_cast<TERM *>(::operator new(terms * sizeof(TERM))));
+        fill.push_back(0);
+        current = static_cast<uint32_t>(blocks.size() - 1);
     }
-    if (used + need > BLOCK) {
-        blocks.emplace_back(new TERM[BLOCK]);
-        used = 0;
-    }
-    TERM *p = blocks.back().get() + used;
-    used += need;
-    p[0] = TERM(TERM_NULLCONST, static_cast<uint32_t>(n));
-    return p + 1;
+    uint32_t block = current;
+    uint32_t position = fill[block];
+    start.push_back(block << POSITION_BITS | position);
+    // A block of its own is full at once: the next tuple starts a new block.
+    fill[block] += static_cast<uint32_t>(n);
+    return blocks[block].get() + position;
 }
 
-// Whether tuple id holds exactly the terms.
-static bool sameTuple(const TERM_TUPLES &tuples, uint32_t id, std::span<const TERM> terms) {
-    std::span<const TERM> s = tuples.get(id);
-    return s.size() == terms.size() &&
-           std::memcmp(s.data(), terms.data(), terms.size() * sizeof(TERM)) == 0;
+size_t TERM_TUPLES::slotOf(uint64_t h, std::span<const TERM> terms) const {
+    uint32_t tag = static_cast<uint32_t>(h >> 32) & ~slotMask;
+    for (size_t i = h & slotMask;; i = (i + 1) & slotMask) {
+        uint32_t s = slots[i];
+        if (s == EMPTY_SLOT) return i;
+        if ((s & ~slotMask) != tag) continue;
+        std::span<const TERM> stored = get(s & slotMask);
+        if (stored.size() == terms.size() &&
+            std::memcmp(stored.data(), terms.data(), terms.size() * sizeof(TERM)) == 0)
+            return i;
+    }
+}
+
+void TERM_TUPLES::growIndex() {
+    // At most 2^31 slots: the ids stay below 3/4 of them, so a slot never equals EMPTY_SLOT.
+    size_t size = slots.empty() ? 16 : slots.size() * 2;
+    if (size > (size_t{1} << 31)) throw std::bad_alloc();
+    decltype(slots)().swap(slots);
+    slots.assign(size, EMPTY_SLOT);
+    slotMask = static_cast<uint32_t>(size - 1);
+    for (uint32_t id = 0; id < start.size(); ++id) {
+        std::span<const TERM> terms = get(id);
+        uint64_t h = hashOf(terms);
+        size_t i = h & slotMask;
+        while (slots[i] != EMPTY_SLOT)
+            i = (i + 1) & slotMask;
+        slots[i] = (static_cast<uint32_t>(h >> 32) & ~slotMask) | id;
+    }
 }
 
 uint32_t TERM_TUPLES::find(std::span<const TERM> terms) const {
     if (terms.empty()) return 0;
-    return index.find(hashOf(terms), [&](uint32_t id) { return sameTuple(*this, id, terms); });
+    uint32_t s = slots[slotOf(hashOf(terms), terms)];
+    return s == EMPTY_SLOT ? ID_TABLE::NONE : s & slotMask;
 }
 
 std::pair<uint32_t, bool> TERM_TUPLES::internNew(std::span<const TERM> terms) {
     if (terms.empty()) return {0, false};
-    uint32_t fresh = static_cast<uint32_t>(start.size());
-    auto [id, inserted] = index.findOrInsert(
-        hashOf(terms), [&](uint32_t i) { return sameTuple(*this, i, terms); }, fresh);
-    if (inserted) {
-        TERM *p = allocate(terms.size());
-        std::memcpy(p, terms.data(), terms.size() * sizeof(TERM));
-        start.push_back(p);
+    uint64_t h = hashOf(terms);
+    size_t i = slotOf(h, terms);
+    if (slots[i] != EMPTY_SLOT) return {slots[i] & slotMask, false};
+    uint32_t id = static_cast<uint32_t>(start.size());
+    TERM *p = place(terms.size());
+    std::memcpy(static_cast<void *>(p), terms.data(), terms.size() * sizeof(TERM));
+    if ((size_t{id} + 1) * 4 > slots.size() * 3) {
+        growIndex(); // the new tuple is placed: the rehash enters it
+    } else {
+        slots[i] = (static_cast<uint32_t>(h >> 32) & ~slotMask) | id;
     }
-    return {id, inserted};
+    return {id, true};
 }
 
 // ---------------------------------------------------------------------------------------------

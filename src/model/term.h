@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/idtable.h"
+#include "model/page_allocator.h"
 
 #include <cstdint>
 #include <deque>
@@ -166,6 +167,12 @@ private:
 };
 
 // The arena of interned argument tuples. Id 0 is the empty tuple.
+//
+// A large ground program holds millions of short tuples, so each costs its terms and two
+// 32-bit words besides: its place in the arena (block and position) and its slot in the hash
+// index. The length of a tuple follows from where the next one starts: tuples fill a block in
+// id order, and the last one of a block ends where the block's fill does. A tuple longer than a
+// block gets a block of its own, and the next tuple starts a new block.
 class TERM_TUPLES {
 public:
     static TERM_TUPLES &table();
@@ -177,26 +184,56 @@ public:
     // The id of the tuple, or ID_TABLE::NONE when it was never interned.
     uint32_t find(std::span<const TERM> terms) const;
     std::span<const TERM> get(uint32_t id) const {
-        const TERM *p = start[id];
-        return {p, p[-1].value};
+        uint32_t s = start[id];
+        uint32_t block = s >> POSITION_BITS, from = s & POSITION_MASK;
+        uint32_t to = fill[block];
+        if (id + 1 < start.size() && start[id + 1] >> POSITION_BITS == block)
+            to = start[id + 1] & POSITION_MASK;
+        return {blocks[block].get() + from, to - from};
     }
     // Hints for walks over many tuples in an order unrelated to their ids: fetch the start
     // entry of a tuple some steps ahead, then (once that entry is in) its terms.
     void prefetchStart(uint32_t id) const { __builtin_prefetch(start.data() + id); }
-    void prefetchTerms(uint32_t id) const { __builtin_prefetch(start[id] - 1); }
+    void prefetchTerms(uint32_t id) const {
+        uint32_t s = start[id];
+        __builtin_prefetch(blocks[s >> POSITION_BITS].get() + (s & POSITION_MASK));
+    }
     size_t size() const { return start.size(); }
 
     static uint64_t hashOf(std::span<const TERM> terms);
 
 private:
     TERM_TUPLES();
-    TERM *allocate(size_t n);
+    // Places a tuple of n terms and returns where its terms go; start gets its entry.
+    TERM *place(size_t n);
+    // The index slot of the tuple with hash h: the one holding its id, or the empty slot where
+    // it goes.
+    size_t slotOf(uint64_t h, std::span<const TERM> terms) const;
+    void growIndex();
 
-    static constexpr size_t BLOCK = 1 << 16; // terms per arena block
-    std::vector<std::unique_ptr<TERM[]>> blocks;
-    size_t used = BLOCK;             // terms used in the last block
-    std::vector<const TERM *> start; // tuple id -> first term; the term before holds the length
-    ID_TABLE index;                  // tuple -> id
+    static constexpr unsigned POSITION_BITS = 16;
+    static constexpr uint32_t BLOCK = 1u << POSITION_BITS; // terms per arena block
+    static constexpr uint32_t POSITION_MASK = BLOCK - 1;
+    static constexpr uint32_t NO_BLOCK = 0xffffffffu;
+    static constexpr uint32_t EMPTY_SLOT = 0xffffffffu;
+
+    struct FREE_TERMS {
+        void operator()(TERM *p) const { ::operator delete(p); }
+    };
+    // The blocks stay untouched until written, so their unused ends cost no memory.
+    std::vector<std::unique_ptr<TERM[], FREE_TERMS>> blocks;
+    std::vector<uint32_t> fill;  // by block: terms written into it
+    uint32_t current = NO_BLOCK; // the block being filled
+    // The two tables by tuple id come from the system: their unwritten ends cost nothing, and
+    // each one outgrown goes back at once.
+    std::vector<uint32_t, PAGE_ALLOCATOR<uint32_t>>
+        start; // id -> block << POSITION_BITS | position
+    // The hash index, power-of-two sized. A slot holds a tuple id in its low bits (the ids are
+    // fewer than the slots) and, above them, the same bits of the tuple's hash, which tell
+    // most other tuples apart without reading them. Grown by rehashing every tuple from the
+    // arena, so the old and the new table are never held together.
+    std::vector<uint32_t, PAGE_ALLOCATOR<uint32_t>> slots;
+    uint32_t slotMask = 0;
 };
 
 // Level table of function terms: the level at which each function term was first built.

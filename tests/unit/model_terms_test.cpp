@@ -75,6 +75,43 @@ TEST(Terms, NamesCompareBytewiseAsUnsigned) {
     EXPECT_EQ(NAMES_ITEM{"-p"}.getNegativeName(), "-p");
 }
 
+// Tuple lengths follow from where the next tuple starts; tuples at the end of a block, tuples
+// of a block's size and longer ones (a block of their own, then a fresh block) must all keep
+// their terms, and the index must find every one after it has been rebuilt many times.
+TEST(Tuples, ContentsAndIdsSurviveBlockEndsLongTuplesAndIndexGrowth) {
+    TERM_TUPLES &tuples = TERM_TUPLES::table();
+    std::vector<std::vector<TERM>> written;
+    std::vector<uint32_t> ids;
+    int next = 1 << 24; // values no other test interns
+    auto add = [&](size_t length) {
+        std::vector<TERM> t;
+        for (size_t k = 0; k < length; ++k)
+            t.push_back(TERM::integer(next++));
+        auto [id, inserted] = tuples.internNew(t);
+        ASSERT_TRUE(inserted) << "length " << length;
+        written.push_back(std::move(t));
+        ids.push_back(id);
+    };
+    const size_t longLengths[] = {65535, 65536, 65537, 200000, 65537, 1};
+    for (size_t round = 0; round < std::size(longLengths); ++round) {
+        for (size_t k = 0; k < 12000; ++k)
+            add(1 + (k + round) % 3);
+        add(longLengths[round]);
+    }
+    add(2); // the last tuple ends at the fill of its block
+    for (size_t k = 0; k < ids.size(); ++k) {
+        std::span<const TERM> got = tuples.get(ids[k]);
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), written[k].begin(), written[k].end()))
+            << "tuple " << k << " of length " << written[k].size();
+        ASSERT_EQ(tuples.find(written[k]), ids[k]);
+        ASSERT_EQ(tuples.internNew(written[k]), std::make_pair(ids[k], false));
+    }
+    std::vector<TERM> absent{TERM::integer(next), TERM::integer(next + 1)};
+    EXPECT_EQ(tuples.find(absent), ID_TABLE::NONE);
+    EXPECT_TRUE(tuples.get(0).empty());
+    EXPECT_EQ(tuples.intern({}), 0u);
+}
+
 TEST(FunctionTerms, BindVarsInternsResultWithItsOwnGroundFlag) {
     // f(X, g(Y)) with X -> 3 and Y unbound.
     TERM g = FUNCTION_TERM::make("terms_bind_g", {{TERM::variable(1)}});
