@@ -25,7 +25,7 @@ bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNC
 
 GDISJUNCTION groundHead(const DISJUNCTION &head) {
     GDISJUNCTION ground;
-    UNIQUE_GATOMS unique(ground.atoms);
+    UNIQUE_GATOMS unique(ground);
     for (const ATOM &a : head)
         unique.add(GATOM(a));
     return ground;

@@ -10,8 +10,10 @@
 #include "model/gatom.h"
 #include "model/small_vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace kex {
@@ -40,12 +42,25 @@ struct TLITERAL_LESS {
     bool operator()(const TLITERAL<A> &a, const TLITERAL<A> &b) const { return a.atom < b.atom; }
 };
 
+// Ground heads are mostly one to three atoms: they are kept inline like ground bodies.
+template <class A>
+using ATOM_STORAGE =
+    std::conditional_t<std::is_same_v<A, GATOM>, SMALL_VECTOR<GATOM, 4>, std::vector<A>>;
+
 template <class A>
 struct TDISJUNCTION {
-    std::vector<A> atoms; // in the order written or derived
+    ATOM_STORAGE<A> atoms; // in the order written or derived
 
     TDISJUNCTION() = default;
-    explicit TDISJUNCTION(std::vector<A> v) : atoms(std::move(v)) {}
+    explicit TDISJUNCTION(std::vector<A> v) {
+        if constexpr (std::is_same_v<ATOM_STORAGE<A>, std::vector<A>>) {
+            atoms = std::move(v);
+        } else {
+            atoms.reserve(v.size());
+            for (const A &a : v)
+                atoms.push_back(a);
+        }
+    }
 
     void add(const A &a) { atoms.push_back(a); }
     void add(A &&a) { atoms.push_back(std::move(a)); }
@@ -57,6 +72,49 @@ struct TDISJUNCTION {
     auto end() { return atoms.end(); }
     auto begin() const { return atoms.begin(); }
     auto end() const { return atoms.end(); }
+};
+
+// An optional value kept inside its owner, used like the owning pointer it replaces: a ground
+// rule's head lives in the rule rather than in a heap block of its own.
+template <class T>
+class INLINE_BOX {
+public:
+    INLINE_BOX() = default;
+    INLINE_BOX(std::nullptr_t) {}
+    explicit INLINE_BOX(T &&v) : value(std::move(v)), present(true) {}
+    INLINE_BOX(std::unique_ptr<T> p) {
+        if (p) *this = INLINE_BOX(std::move(*p));
+    }
+    INLINE_BOX(INLINE_BOX &&o) noexcept : value(std::move(o.value)), present(o.present) {
+        o.present = false;
+    }
+    INLINE_BOX &operator=(INLINE_BOX &&o) noexcept {
+        value = std::move(o.value);
+        present = o.present;
+        o.present = false;
+        return *this;
+    }
+    INLINE_BOX &operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
+
+    explicit operator bool() const { return present; }
+    bool operator==(std::nullptr_t) const { return !present; }
+    T *get() { return present ? &value : nullptr; }
+    const T *get() const { return present ? &value : nullptr; }
+    T &operator*() { return value; }
+    const T &operator*() const { return value; }
+    T *operator->() { return &value; }
+    const T *operator->() const { return &value; }
+    void reset() {
+        value = T();
+        present = false;
+    }
+
+private:
+    T value{};
+    bool present = false;
 };
 
 // Ground literals are small and plain: a body keeps up to two of them inline, so that the
@@ -196,12 +254,14 @@ class TRULE : public RULE_COUNTERS<A> {
 public:
     using HEAD = TDISJUNCTION<A>;
     using BODY = TCONJUNCTION<L>;
+    using HEAD_PTR =
+        std::conditional_t<std::is_same_v<A, GATOM>, INLINE_BOX<HEAD>, std::unique_ptr<HEAD>>;
 
     TRULE() = default;
     TRULE(const HEAD *h, const BODY *b) { init(h, b); }
-    TRULE(HEAD &&h) : head(std::make_unique<HEAD>(std::move(h))) {}
+    TRULE(HEAD &&h) : head(boxed(std::move(h))) {}
     TRULE(HEAD &&h, BODY &&b)
-        : head(std::make_unique<HEAD>(std::move(h))), body(std::make_unique<BODY>(std::move(b))) {}
+        : head(boxed(std::move(h))), body(std::make_unique<BODY>(std::move(b))) {}
     TRULE(const TRULE &o) : RULE_COUNTERS<A>() {
         init(o.head.get(), o.body.get());
         if constexpr (std::is_same_v<A, GATOM>) this->copyCounters(o);
@@ -217,7 +277,7 @@ public:
 
     // Deep copies of the given head and body; null stays null.
     void init(const HEAD *h, const BODY *b) {
-        head = h ? std::make_unique<HEAD>(*h) : nullptr;
+        head = h ? boxed(HEAD(*h)) : nullptr;
         body = b ? std::make_unique<BODY>(*b) : nullptr;
     }
     void erase() {
@@ -233,8 +293,16 @@ public:
     const BODY *getBody() const { return body.get(); }
     bool isDisjunctive() const { return head && head->size() > 1; }
 
-    std::unique_ptr<HEAD> head; // null when the rule has no head
+    HEAD_PTR head;              // null when the rule has no head
     std::unique_ptr<BODY> body; // null for a fact
+
+private:
+    static HEAD_PTR boxed(HEAD &&h) {
+        if constexpr (std::is_same_v<HEAD_PTR, std::unique_ptr<HEAD>>)
+            return std::make_unique<HEAD>(std::move(h));
+        else
+            return HEAD_PTR(std::move(h));
+    }
 };
 
 // Extra fields of a constraint: the non-ground form flags system-made constraints, the ground

@@ -103,6 +103,13 @@ public:
         --count;
     }
     void clear() { count = 0; }
+    // New elements are value-initialised.
+    void resize(size_t n) {
+        reserve(n);
+        for (size_t i = count; i < n; ++i)
+            data()[i] = T();
+        count = static_cast<uint32_t>(n);
+    }
 
     bool operator==(const SMALL_VECTOR &o) const {
         return std::equal(begin(), end(), o.begin(), o.end());

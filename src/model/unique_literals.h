@@ -48,24 +48,24 @@ private:
 // Appends the ground atom to the head unless it is there already.
 class UNIQUE_GATOMS {
 public:
-    explicit UNIQUE_GATOMS(std::vector<GATOM> &head) : head(head) {}
+    explicit UNIQUE_GATOMS(TDISJUNCTION<GATOM> &head) : head(head) {}
 
     void add(GATOM a) {
         if (head.size() < DIRECT) {
             for (const GATOM &h : head)
                 if (h == a) return;
-            head.push_back(a);
+            head.add(a);
             return;
         }
         if (seen.empty())
             for (const GATOM &h : head)
                 seen.insert(h.index);
-        if (seen.insert(a.index).second) head.push_back(a);
+        if (seen.insert(a.index).second) head.add(a);
     }
 
 private:
     static constexpr size_t DIRECT = 32;
-    std::vector<GATOM> &head;
+    TDISJUNCTION<GATOM> &head;
     std::unordered_set<uint32_t> seen;
 };
 

@@ -85,7 +85,7 @@ void MODEL_GENERATOR::dedupeHeads() {
     std::vector<unsigned char> seen(GINTERPRET::SIZE, 0);
     for (GRULE &r : *rules) {
         if (!r.head || r.head->size() < 2) continue;
-        std::vector<GATOM> &atoms = r.head->atoms;
+        auto &atoms = r.head->atoms;
         size_t kept = 0;
         for (size_t i = 0; i < atoms.size(); ++i) {
             uint32_t a = atoms[i].index;
