@@ -115,15 +115,14 @@ struct FIXTURE {
 
 std::string describe(const FIXTURE &f, const AGGREGATE_BOUNDS &b) {
     std::string s = std::string(aggregateName(f.kind)) + " true before {";
+    // Appended piece by piece: g++ 12 warns falsely about " " + std::to_string(...).
     for (int64_t v : f.trueBefore)
-        s += " " + std::to_string(v);
+        s.append(" ").append(std::to_string(v));
     s += " } set {";
     for (const AGGREGATE_ELEMENT &e : f.elements) {
         TruthValue t = f.values[e.atom.index];
-        s += " " + std::to_string(e.value.getInt()) +
-             (t == TV_UNDEFINED ? "?"
-              : t == TV_FALSE   ? "-"
-                                : "+");
+        s.append(" ").append(std::to_string(e.value.getInt()));
+        s += t == TV_UNDEFINED ? "?" : t == TV_FALSE ? "-" : "+";
     }
     return s + " } bounds [" + std::to_string(b.lower) + ", " + std::to_string(b.upper) + "]";
 }

@@ -89,7 +89,7 @@ struct PROGRAM {
     unsigned atoms = 0;
     std::vector<RULE_TEXT> rules;
 
-    static std::string name(unsigned a) { return "p" + std::to_string(a); }
+    static std::string name(unsigned a) { return std::string("p").append(std::to_string(a)); }
     std::string text() const {
         std::ostringstream s;
         for (const RULE_TEXT &r : rules) {
