@@ -5,6 +5,7 @@
 // enclose the value of every completion of the interpretation, meet in the value once every
 // element is decided, and the verdict for random guards must agree with every completion.
 #include "search/aggregate.h"
+#include "support/random.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,7 @@ using namespace kex;
 
 namespace {
 
-class RANDOM {
-public:
-    explicit RANDOM(uint64_t seed) : state(seed) {}
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-
-private:
-    uint64_t state;
-};
+using kex::test::RANDOM;
 
 using WIDE = __int128;
 constexpr WIDE CAP = WIDE{1} << 100;

@@ -7,6 +7,7 @@
 // checked against the same answer sets. Seeded and deterministic; a failing program is shrunk
 // (rules, literals and head atoms dropped while the failure stays) and printed.
 #include "search_util.h"
+#include "support/random.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,7 @@ using namespace kex::test;
 
 namespace {
 
-// splitmix64: the same numbers on every platform, unlike the standard distributions.
-class RANDOM {
-public:
-    explicit RANDOM(uint64_t seed) : state(seed) {}
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-    bool chance(unsigned percent) { return below(100) < percent; }
-
-private:
-    uint64_t state;
-};
+using kex::test::RANDOM;
 
 // An aggregate literal over the element atoms "e(V)" of a program, V its value: kind, guards
 // (-1: none), sign.

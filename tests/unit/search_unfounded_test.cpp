@@ -8,6 +8,7 @@
 #include "driver/kx.h"
 #include "search/generate.h"
 #include "search_util.h"
+#include "support/random.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +64,7 @@ std::string joined(const std::vector<std::string> &lines) {
 // ---------------------------------------------------------------------------------------------
 // Random programs around positive loops
 
-// splitmix64: the same numbers on every platform.
-class RANDOM {
-public:
-    explicit RANDOM(uint64_t seed) : state(seed) {}
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-    bool chance(unsigned percent) { return below(100) < percent; }
-
-private:
-    uint64_t state;
-};
+using kex::test::RANDOM;
 
 struct RULE_TEXT {
     std::vector<unsigned> head; // empty: a constraint
