@@ -40,7 +40,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+// g++ 12 with the sanitizers warns falsely inside the standard regex code it inlines here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <sys/wait.h>

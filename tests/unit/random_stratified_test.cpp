@@ -87,11 +87,12 @@ std::string termText(TERM_ID t) {
 }
 
 std::string atomText(const R_ATOM &a) {
-    std::string s = "p" + std::to_string(a.pred);
+    // Appended piece by piece: g++ 12 warns falsely about "p" + std::to_string(...).
+    std::string s = std::string("p").append(std::to_string(a.pred));
     if (a.args.empty()) return s;
     s += '(';
     for (size_t i = 0; i < a.args.size(); ++i)
-        s += (i ? "," : "") + termText(a.args[i]);
+        s.append(i ? "," : "").append(termText(a.args[i]));
     return s + ')';
 }
 
