@@ -227,6 +227,7 @@ public:
 private:
     friend class HeuristicPT;
     friend class AGGREGATE_PROPAGATION;
+    friend struct LookaheadTestAccess; // the look-ahead counter tests
 
     // The possibly-true literal walk over the rules.
     struct PT {

@@ -23,6 +23,7 @@ namespace kex {
 
 class MODEL_GENERATOR;
 class GINTERPRET;
+struct LookaheadTestAccess;
 
 // Test hook: while set, every look-ahead compares the search state (values, trails, cost,
 // every counter and support count) before and after itself, runs the counter check of the
@@ -174,6 +175,8 @@ public:
     bool exhausted = false; // a fill left the cache empty: no possibly-true literal left
 
 private:
+    friend struct LookaheadTestAccess; // the look-ahead counter tests
+
     bool createPTs();
     bool HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned &failed);
     void insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &literalRecord,
