@@ -7,7 +7,16 @@
 
 namespace kex {
 
+void KEYED_LISTS::thaw() {
+    lists.resize(keys.size());
+    for (size_t l = 0; l < keys.size(); ++l)
+        lists[l].assign(flat.begin() + offsets[l], flat.begin() + offsets[l + 1]);
+    std::vector<uint32_t>().swap(offsets);
+    std::vector<uint32_t>().swap(flat);
+}
+
 void KEYED_LISTS::erase(const TERM &key, uint32_t tuple) {
+    if (isFlat()) thaw();
     uint32_t l = table.find(hashOf(key), [&](uint32_t i) { return keys[i] == key; });
     if (l == ID_TABLE::NONE) return;
     std::vector<uint32_t> &list = lists[l];
@@ -65,10 +74,13 @@ void GROUNDING::fillIndex(INDEX_TYPE &index, unsigned argument, const ATOMSET *s
                           PART_OF_INTERPRET part) {
     if (!set) return;
     const TERM_TUPLES &tuples = TERM_TUPLES::table();
-    set->forEachTuple([&](uint32_t t) {
-        std::span<const TERM> args = tuples.get(t);
-        if (argument < args.size()) index.insert(argument, args[argument], t, part);
-    });
+    auto each = [&](auto &&f) {
+        set->forEachTuple([&](uint32_t t) {
+            std::span<const TERM> args = tuples.get(t);
+            if (argument < args.size()) f(args[argument], t);
+        });
+    };
+    index.build(argument, part, each, set->size());
 }
 
 void GROUNDING::createIndexFor(const ATOM &atom, unsigned argument, bool recursive) {

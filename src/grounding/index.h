@@ -38,14 +38,21 @@ enum INDEX_KIND : int {
 };
 
 // Tuple ids grouped by a key term: one hash probe finds the list of a key.
+//
+// An index filled in one go (the usual case: a predicate complete before the body that asks)
+// keeps its lists in one flat array with one offset per key. The first insert or erase after
+// that turns it into one vector per key, which later changes need; the lists and their order
+// are the same either way.
 class KEYED_LISTS {
 public:
     std::span<const uint32_t> find(const TERM &key) const {
         uint32_t l = table.find(hashOf(key), [&](uint32_t i) { return keys[i] == key; });
         if (l == ID_TABLE::NONE) return {};
+        if (isFlat()) return {flat.data() + offsets[l], offsets[l + 1] - offsets[l]};
         return lists[l];
     }
     void insert(const TERM &key, uint32_t tuple) {
+        if (isFlat()) thaw();
         uint64_t h = hashOf(key);
         uint32_t l = table.find(h, [&](uint32_t i) { return keys[i] == key; });
         if (l == ID_TABLE::NONE) {
@@ -56,21 +63,61 @@ public:
         }
         lists[l].push_back(tuple);
     }
+    // Fills the lists from the entries that each(f) passes to f(key, tuple), in insertion
+    // order; each is called twice. An object that holds entries already takes them one by one.
+    template <class EACH>
+    void build(EACH each, size_t expected);
     // Removes one entry of the tuple under the key, if there is one.
     void erase(const TERM &key, uint32_t tuple);
     void clear() {
         table.clear();
         keys.clear();
         lists.clear();
+        offsets.clear();
+        flat.clear();
     }
 
 private:
     static uint64_t hashOf(const TERM &key) { return mixHash(key.hash()); }
+    bool isFlat() const { return !offsets.empty(); }
+    // From the flat form to one vector per key.
+    void thaw();
 
     ID_TABLE table;                           // key -> list number
     std::vector<TERM> keys;                   // by list number
     std::vector<std::vector<uint32_t>> lists; // by list number: tuple ids, in insertion order
+    // The flat form: list l is flat[offsets[l], offsets[l + 1]); empty offsets: not flat.
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> flat;
 };
+
+template <class EACH>
+void KEYED_LISTS::build(EACH each, size_t expected) {
+    if (!keys.empty()) {
+        each([&](const TERM &key, uint32_t tuple) { insert(key, tuple); });
+        return;
+    }
+    std::vector<uint32_t> which; // the list number of each entry
+    which.reserve(expected);
+    each([&](const TERM &key, uint32_t) {
+        auto [l, fresh] = table.findOrInsert(
+            hashOf(key), [&](uint32_t i) { return keys[i] == key; },
+            static_cast<uint32_t>(keys.size()));
+        if (fresh) keys.push_back(key);
+        which.push_back(l);
+    });
+    // Counts at l + 2, so that after the sums offsets[l + 1] is the start of list l and moves
+    // to its end as the list is placed.
+    offsets.assign(keys.size() + 2, 0);
+    for (uint32_t l : which)
+        ++offsets[l + 2];
+    for (size_t i = 2; i < offsets.size(); ++i)
+        offsets[i] += offsets[i - 1];
+    flat.resize(which.size());
+    size_t entry = 0;
+    each([&](const TERM &, uint32_t tuple) { flat[offsets[which[entry++] + 1]++] = tuple; });
+    offsets.pop_back();
+}
 
 // The index object of one predicate. Its type says which parts it serves: 1 EDB only, 2 the
 // two parts of I, 3 those of I and Delta. A part it does not serve finds nothing and ignores
@@ -90,6 +137,11 @@ public:
     }
     void insert(unsigned argument, const TERM &key, uint32_t tuple, PART_OF_INTERPRET part) {
         if (serves(part)) parts[part][argument].insert(key, tuple);
+    }
+    // See KEYED_LISTS::build.
+    template <class EACH>
+    void build(unsigned argument, PART_OF_INTERPRET part, EACH each, size_t expected) {
+        if (serves(part)) parts[part][argument].build(each, expected);
     }
     void erase(unsigned argument, const TERM &key, uint32_t tuple, PART_OF_INTERPRET part) {
         if (serves(part)) parts[part][argument].erase(key, tuple);

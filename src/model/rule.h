@@ -117,11 +117,28 @@ private:
     bool present = false;
 };
 
+// A vector with the owner's value beside it, the form of SMALL_VECTOR's tag for the
+// non-ground bodies.
+template <class T>
+class TAGGED_VECTOR : public std::vector<T> {
+public:
+    uint32_t tag() const { return t; }
+    void setTag(uint32_t v) { t = v; }
+    void clear() {
+        std::vector<T>::clear();
+        t = 0;
+    }
+
+private:
+    uint32_t t = 0;
+};
+
 // Ground literals are small and plain: a body keeps up to two of them inline, so that the
-// many short bodies of a large ground program need no heap block each.
+// many short bodies of a large ground program need no heap block each. The storage also keeps
+// the position of the first negative literal (its tag).
 template <class L>
 using LITERAL_STORAGE = std::conditional_t<std::is_trivially_copyable_v<L> && sizeof(L) <= 8,
-                                           SMALL_VECTOR<L, 16 / sizeof(L)>, std::vector<L>>;
+                                           SMALL_VECTOR<L, 16 / sizeof(L)>, TAGGED_VECTOR<L>>;
 
 template <class L>
 class TCONJUNCTION {
@@ -131,11 +148,10 @@ public:
     using const_iterator = typename LITERAL_STORAGE<L>::const_iterator;
 
     TCONJUNCTION() = default;
-    TCONJUNCTION(const TCONJUNCTION &o) : literals(o.literals) { findFirstNegative(); }
+    TCONJUNCTION(const TCONJUNCTION &o) : literals(o.literals) {}
     TCONJUNCTION(TCONJUNCTION &&o) noexcept = default;
     TCONJUNCTION &operator=(const TCONJUNCTION &o) {
         literals = o.literals;
-        findFirstNegative();
         return *this;
     }
     TCONJUNCTION &operator=(TCONJUNCTION &&o) noexcept = default;
@@ -145,8 +161,9 @@ public:
         if (l.negative) {
             literals.push_back(l);
         } else {
-            literals.insert(literals.begin() + static_cast<ptrdiff_t>(firstNeg), l);
-            ++firstNeg;
+            size_t at = firstNeg();
+            literals.insert(literals.begin() + static_cast<ptrdiff_t>(at), l);
+            setFirstNeg(at + 1);
         }
     }
     // Adds the literal unless an equal literal is already in the part of its sign.
@@ -156,8 +173,8 @@ public:
     // Like addUnique, keeping each part sorted by the atom order.
     void addOrderedUnique(const L &l) {
         if (contains(l)) return;
-        size_t lo = l.negative ? firstNeg : 0;
-        size_t hi = l.negative ? literals.size() : firstNeg;
+        size_t lo = l.negative ? firstNeg() : 0;
+        size_t hi = l.negative ? literals.size() : firstNeg();
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
             if ((literals[mid].atom != l.atom) < 0)
@@ -166,24 +183,21 @@ public:
                 hi = mid;
         }
         literals.insert(literals.begin() + static_cast<ptrdiff_t>(lo), l);
-        if (!l.negative) ++firstNeg;
+        if (!l.negative) setFirstNeg(firstNeg() + 1);
     }
     // Whether an equal literal (same sign) is in the part of its sign.
     bool contains(const L &l) const {
-        size_t lo = l.negative ? firstNeg : 0;
-        size_t hi = l.negative ? literals.size() : firstNeg;
+        size_t lo = l.negative ? firstNeg() : 0;
+        size_t hi = l.negative ? literals.size() : firstNeg();
         for (size_t i = lo; i < hi; ++i)
             if (literals[i].atom == l.atom) return true;
         return false;
     }
     void erase(size_t i) {
         literals.erase(literals.begin() + static_cast<ptrdiff_t>(i));
-        if (i < firstNeg) --firstNeg;
+        if (i < firstNeg()) setFirstNeg(firstNeg() - 1);
     }
-    void clear() {
-        literals.clear();
-        firstNeg = 0;
-    }
+    void clear() { literals.clear(); }
     void reserve(size_t n) { literals.reserve(n); }
 
     size_t size() const { return literals.size(); }
@@ -196,28 +210,27 @@ public:
     const_iterator end() const { return literals.end(); }
     // The positive part [begin, neg_begin) and the negative part [neg_begin, end).
     iterator pos_begin() { return literals.begin(); }
-    iterator pos_end() { return literals.begin() + static_cast<ptrdiff_t>(firstNeg); }
+    iterator pos_end() { return literals.begin() + static_cast<ptrdiff_t>(firstNeg()); }
     iterator neg_begin() { return pos_end(); }
     iterator neg_end() { return literals.end(); }
     const_iterator pos_begin() const { return literals.begin(); }
-    const_iterator pos_end() const { return literals.begin() + static_cast<ptrdiff_t>(firstNeg); }
+    const_iterator pos_end() const { return literals.begin() + static_cast<ptrdiff_t>(firstNeg()); }
     const_iterator neg_begin() const { return pos_end(); }
     const_iterator neg_end() const { return literals.end(); }
-    size_t firstNegative() const { return firstNeg; }
-    size_t positiveSize() const { return firstNeg; }
-    size_t negativeSize() const { return literals.size() - firstNeg; }
+    size_t firstNegative() const { return firstNeg(); }
+    size_t positiveSize() const { return firstNeg(); }
+    size_t negativeSize() const { return literals.size() - firstNeg(); }
 
     bool operator==(const TCONJUNCTION &o) const { return literals == o.literals; }
 
 private:
-    void findFirstNegative() {
-        firstNeg = 0;
-        while (firstNeg < literals.size() && !literals[firstNeg].negative)
-            ++firstNeg;
-    }
+    // The position of the first negative literal (size() when none).
+    size_t firstNeg() const { return literals.tag(); }
+    void setFirstNeg(size_t i) { literals.setTag(static_cast<uint32_t>(i)); }
 
-    LITERAL_STORAGE<L> literals; // positive literals first
-    uint32_t firstNeg = 0;       // position of the first negative literal (size() when none)
+    // Positive literals first. A ground constraint keeps its counters in this member's tail
+    // padding.
+    [[no_unique_address]] LITERAL_STORAGE<L> literals;
 };
 
 // The counters that the model search keeps in each ground rule; the non-ground form has none.
@@ -394,6 +407,9 @@ using CONSTRAINTS = std::vector<CONSTRAINT>;
 using GCONSTRAINTS = std::vector<GCONSTRAINT>;
 using WEAKCONSTRAINTS = std::vector<WEAKCONSTRAINT>;
 using GWEAKCONSTRAINTS = std::vector<GWEAKCONSTRAINT>;
+
+// A large ground program is mostly two-literal constraints: their size is the program's.
+static_assert(sizeof(GCONSTRAINT) <= 32, "a two-literal ground constraint fits in 32 bytes");
 
 inline bool GINTERPRET::isFalse(const GLITERAL &l) const {
     TruthValue v = values[l.atom.index];

@@ -3,6 +3,12 @@
 // Ground bodies are mostly one to three literals: a heap block of their own for each of them
 // would cost more than the literals, and a large ground program holds millions of bodies.
 // Only the operations the bodies use are offered; iterators are plain pointers.
+//
+// The object is the inline space plus one 32-bit word. While the elements are inline the word
+// holds their count; once they move to the heap, the pointer, count and capacity take the
+// inline space. Either way the word also keeps a small value for the owner (a ground body's
+// first-negative position), so that a two-literal body with its search counters fits in 32
+// bytes.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +23,7 @@ namespace kex {
 template <class T, uint32_t N>
 class SMALL_VECTOR {
     static_assert(std::is_trivially_copyable_v<T>, "elements are moved with memcpy");
-    static_assert(N > 0);
+    static_assert(N > 0 && N < 128, "the inline count takes seven bits");
 
 public:
     using value_type = T;
@@ -25,12 +31,16 @@ public:
     using const_iterator = const T *;
 
     SMALL_VECTOR() = default;
-    SMALL_VECTOR(const SMALL_VECTOR &o) { append(o.begin(), o.size()); }
+    SMALL_VECTOR(const SMALL_VECTOR &o) {
+        append(o.begin(), o.size());
+        setTag(o.tag());
+    }
     SMALL_VECTOR(SMALL_VECTOR &&o) noexcept { take(o); }
     SMALL_VECTOR &operator=(const SMALL_VECTOR &o) {
         if (this != &o) {
-            count = 0;
+            setCount(0);
             append(o.begin(), o.size());
+            setTag(o.tag());
         }
         return *this;
     }
@@ -43,72 +53,92 @@ public:
     }
     ~SMALL_VECTOR() { release(); }
 
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    size_t capacity() const { return cap; }
-    T *data() { return onHeap() ? heap : reinterpret_cast<T *>(local); }
-    const T *data() const { return onHeap() ? heap : reinterpret_cast<const T *>(local); }
+    size_t size() const { return onHeap() ? store.heap.count : (word >> COUNT_SHIFT); }
+    bool empty() const { return size() == 0; }
+    size_t capacity() const { return onHeap() ? store.heap.cap : N; }
+    T *data() { return onHeap() ? store.heap.block : reinterpret_cast<T *>(store.local); }
+    const T *data() const {
+        return onHeap() ? store.heap.block : reinterpret_cast<const T *>(store.local);
+    }
     T *begin() { return data(); }
-    T *end() { return data() + count; }
+    T *end() { return data() + size(); }
     const T *begin() const { return data(); }
-    const T *end() const { return data() + count; }
+    const T *end() const { return data() + size(); }
     T &operator[](size_t i) {
-        assert(i < count);
+        assert(i < size());
         return data()[i];
     }
     const T &operator[](size_t i) const {
-        assert(i < count);
+        assert(i < size());
         return data()[i];
     }
 
+    // The owner's value (24 bits while inline, 31 on the heap), kept by every operation but
+    // clear().
+    uint32_t tag() const { return word & (onHeap() ? HEAP_TAG : INLINE_TAG); }
+    void setTag(uint32_t t) {
+        assert(t <= INLINE_TAG || (onHeap() && t <= HEAP_TAG));
+        word = (word & ~(onHeap() ? HEAP_TAG : INLINE_TAG)) | t;
+    }
+
     void reserve(size_t n) {
-        if (n > cap) grow(n);
+        if (n > capacity()) grow(n);
     }
     void push_back(const T &v) {
         T copy = v; // v may live in this vector
-        if (count == cap) grow(size_t{cap} * 2);
-        data()[count++] = copy;
+        size_t n = size();
+        if (n == capacity()) grow(2 * n);
+        data()[n] = copy;
+        setCount(n + 1);
     }
     T *insert(const T *pos, const T &v) {
         size_t i = static_cast<size_t>(pos - begin());
-        assert(i <= count);
+        size_t n = size();
+        assert(i <= n);
         T copy = v;
-        if (count == cap) grow(size_t{cap} * 2);
+        if (n == capacity()) grow(2 * n);
         T *p = data();
-        std::memmove(static_cast<void *>(p + i + 1), p + i, (count - i) * sizeof(T));
+        std::memmove(static_cast<void *>(p + i + 1), p + i, (n - i) * sizeof(T));
         p[i] = copy;
-        ++count;
+        setCount(n + 1);
         return p + i;
     }
     T *erase(const T *pos) {
         size_t i = static_cast<size_t>(pos - begin());
-        assert(i < count);
+        size_t n = size();
+        assert(i < n);
         T *p = data();
-        std::memmove(static_cast<void *>(p + i), p + i + 1, (count - i - 1) * sizeof(T));
-        --count;
+        std::memmove(static_cast<void *>(p + i), p + i + 1, (n - i - 1) * sizeof(T));
+        setCount(n - 1);
         return p + i;
     }
     // Removes [first, last), keeping the order of the rest.
     T *erase(const T *first, const T *last) {
         size_t i = static_cast<size_t>(first - begin());
         size_t j = static_cast<size_t>(last - begin());
-        assert(i <= j && j <= count);
+        size_t n = size();
+        assert(i <= j && j <= n);
         T *p = data();
-        std::memmove(static_cast<void *>(p + i), p + j, (count - j) * sizeof(T));
-        count -= static_cast<uint32_t>(j - i);
+        std::memmove(static_cast<void *>(p + i), p + j, (n - j) * sizeof(T));
+        setCount(n - (j - i));
         return p + i;
     }
     void pop_back() {
-        assert(count > 0);
-        --count;
+        assert(size() > 0);
+        setCount(size() - 1);
     }
-    void clear() { count = 0; }
+    // Empties the vector and resets the owner's value.
+    void clear() {
+        setCount(0);
+        setTag(0);
+    }
     // New elements are value-initialised.
     void resize(size_t n) {
         reserve(n);
-        for (size_t i = count; i < n; ++i)
-            data()[i] = T();
-        count = static_cast<uint32_t>(n);
+        T *p = data();
+        for (size_t i = size(); i < n; ++i)
+            p[i] = T();
+        setCount(n);
     }
 
     bool operator==(const SMALL_VECTOR &o) const {
@@ -116,42 +146,60 @@ public:
     }
 
 private:
-    bool onHeap() const { return cap > N; }
+    static constexpr uint32_t ON_HEAP = 1u << 31;
+    static constexpr uint32_t COUNT_SHIFT = 24;
+    static constexpr uint32_t INLINE_TAG = (1u << COUNT_SHIFT) - 1;
+    static constexpr uint32_t HEAP_TAG = ON_HEAP - 1;
+
+    bool onHeap() const { return (word & ON_HEAP) != 0; }
+    void setCount(size_t n) {
+        if (onHeap()) {
+            assert(n <= store.heap.cap);
+            store.heap.count = static_cast<uint32_t>(n);
+        } else {
+            assert(n <= N);
+            word = (word & INLINE_TAG) | static_cast<uint32_t>(n) << COUNT_SHIFT;
+        }
+    }
     void append(const T *from, size_t n) {
-        reserve(count + n);
-        if (n != 0) std::memcpy(static_cast<void *>(data() + count), from, n * sizeof(T));
-        count += static_cast<uint32_t>(n);
+        size_t old = size();
+        reserve(old + n);
+        if (n != 0) std::memcpy(static_cast<void *>(data() + old), from, n * sizeof(T));
+        setCount(old + n);
     }
     void grow(size_t n) {
-        assert(n > cap && n <= UINT32_MAX);
+        assert(n > capacity() && n <= UINT32_MAX);
         T *block = static_cast<T *>(::operator new(n * sizeof(T)));
+        size_t count = size();
+        uint32_t t = tag();
         if (count != 0) std::memcpy(static_cast<void *>(block), data(), count * sizeof(T));
-        release();
-        heap = block;
-        cap = static_cast<uint32_t>(n);
+        if (onHeap()) ::operator delete(store.heap.block);
+        store.heap.block = block;
+        store.heap.count = static_cast<uint32_t>(count);
+        store.heap.cap = static_cast<uint32_t>(n);
+        word = ON_HEAP | t;
     }
     void release() {
-        if (onHeap()) ::operator delete(heap);
-        cap = N;
+        if (onHeap()) ::operator delete(store.heap.block);
+        word = 0;
     }
-    // Takes o's elements and leaves o empty.
+    // Takes o's elements and owner value and leaves o empty.
     void take(SMALL_VECTOR &o) {
-        count = o.count;
-        cap = o.cap;
-        if (o.onHeap())
-            heap = o.heap;
-        else
-            std::memcpy(local, o.local, size_t{o.count} * sizeof(T));
-        o.count = 0;
-        o.cap = N;
+        std::memcpy(static_cast<void *>(&store), &o.store, sizeof(store));
+        word = o.word;
+        o.word = 0;
     }
 
-    uint32_t count = 0;
-    uint32_t cap = N; // above N: the elements are on the heap
-    union {
-        T *heap;
-        alignas(T) unsigned char local[N * sizeof(T)];
+    struct HEAP_PART {
+        T *block;
+        uint32_t count;
+        uint32_t cap;
     };
+    union STORE {
+        HEAP_PART heap;
+        alignas(T) unsigned char local[N * sizeof(T)];
+    } store{};
+    uint32_t word = 0; // bit 31: on the heap; inline: count << 24 | tag; on the heap: tag
 };
 
 } // namespace kex

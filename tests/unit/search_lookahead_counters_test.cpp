@@ -63,6 +63,12 @@ struct LookaheadTestAccess {
         return first;
     }
     TruthValue value(uint32_t a) const { return I.values[a]; }
+    // The fill's level as a deeper level of the search would have it.
+    void setLevel(int level) { g.level = level; }
+    bool lookedAhead(uint32_t a) const { return g.lookedAheadPositive[a] != 0; }
+    uint32_t twoLiteralCount(uint32_t a) const {
+        return g.twoLiteralClausesPositive[a] + g.twoLiteralClausesNegative[a];
+    }
 
     MODEL_GENERATOR &g;
     GINTERPRET I;
@@ -391,6 +397,57 @@ TEST_F(LookaheadCountersTest, QueensRootCacheHoldsEdgeSquaresQueenFirst) {
         const HeuristicCounters &queen = nq ? item.complement : item.literal;
         EXPECT_EQ(queen.D1(), 4);
         EXPECT_EQ(access.firstValue(item), !nq);
+    }
+}
+
+// Three disjunctions of two atoms: every look-ahead (either atom, either value) satisfies one
+// rule strictly and assigns two atoms, so all six items are equal and the later stands
+// first; the cache keeps the newest "capacity" of them, and a capacity of 0 keeps one.
+TEST_F(LookaheadCountersTest, CacheKeepsTheNewestOfEqualItemsUpToItsCapacity) {
+    struct CASE {
+        unsigned capacity;
+        std::vector<const char *> expected;
+    };
+    const CASE cases[] = {
+        {5, {"f", "e", "d", "c", "b"}},
+        {2, {"f", "e"}},
+        {1, {"f"}},
+        {0, {"f"}},
+    };
+    program("a v b. c v d. e v f.");
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.capacity);
+        SEARCH_OPTIONS options;
+        options.ptCacheSize = c.capacity;
+        std::unique_ptr<MODEL_GENERATOR> g = generator(options);
+        LookaheadTestAccess access(*g);
+        ASSERT_TRUE(access.fill());
+        ASSERT_EQ(access.cache().size(), c.expected.size());
+        for (size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_EQ(access.item(k).atom, index(c.expected[k])) << k;
+    }
+}
+
+// The pre-filter: p occurs in two constraints with two open literals, s and t in one each,
+// the other six head atoms in none: 4 over 9 candidates gives the threshold 1. At the root
+// every candidate is looked ahead, both values (three-atom heads: no shortcut); below it only
+// p, s and t.
+TEST_F(LookaheadCountersTest, BelowTheRootOnlyCandidatesAtTheAverageAreLookedAhead) {
+    program("p v q v r. s v u v w. t v y v z. :- p, s. :- p, t.");
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        std::unique_ptr<MODEL_GENERATOR> g = generator();
+        LookaheadTestAccess access(*g);
+        access.setLevel(level);
+        ASSERT_TRUE(access.fill());
+        EXPECT_EQ(g->lookaheadsPerformed, level == 1 ? 18u : 6u);
+        EXPECT_EQ(g->choicePoints, 1u);
+        EXPECT_EQ(access.cache().size(), level == 1 ? 5u : 3u);
+        for (const char *a : {"q", "r", "u", "w", "y", "z"})
+            EXPECT_EQ(access.lookedAhead(index(a)), level == 1) << a;
+        for (const char *a : {"p", "s", "t"})
+            EXPECT_TRUE(access.lookedAhead(index(a))) << a;
+        EXPECT_EQ(access.twoLiteralCount(index("p")), 2u);
     }
 }
 
