@@ -28,6 +28,7 @@
 #include "search/heuristic.h"
 #include "search/unfounded.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -37,53 +38,73 @@
 
 namespace kex {
 
-// An undo log of values kept outside the interpretation: (address, old value) entries with
-// lazily written level markers (an entry with a null address opens the level its value names).
+// An undo log of values kept outside the interpretation: (address, old value) entries, and
+// beside them the position where each level that logged something starts. Logging is one
+// store on the hot path; undoing a level is a tight loop over its entries alone.
 template <class T>
 class STACK {
 public:
     struct ELEMENT {
-        T *address; // null for a level marker
-        T value;    // the old value, or the level a marker opens
+        T *address;
+        T value; // the old value
+    };
+    struct MARK {
+        int level;    // the level whose entries start here
+        size_t start; // index of its first entry
     };
 
-    // Logs *address under level L, first writing the markers of the levels not yet opened.
+    // Logs *address under level L. Kept small enough to inline: opening a level and growing
+    // the array are out of line.
     void push(int L, T *address) {
-        while (level < L) {
-            ++level;
-            elements.push_back({nullptr, static_cast<T>(level)});
-        }
-        elements.push_back({address, *address});
+        if (level < L) [[unlikely]]
+            open(L);
+        if (count == elements.size()) [[unlikely]]
+            grow();
+        elements[count++] = {address, *address};
     }
     // Restores everything logged above level L.
     void undoTo(int L) {
         if (level <= L) return;
-        while (!elements.empty()) {
-            ELEMENT e = elements.back();
-            elements.pop_back();
-            if (e.address != nullptr)
-                *e.address = e.value;
-            else if (static_cast<int>(e.value) == L + 1)
-                break;
+        size_t start = count;
+        while (!marks.empty() && marks.back().level > L) {
+            start = marks.back().start;
+            marks.pop_back();
         }
-        level = L;
+        restoreFrom(start);
+        // Entries logged at L from now on must not join a lower level's mark.
+        level = marks.empty() ? -1 : marks.back().level;
     }
-    // Restores everything; the level stays.
+    // Restores everything.
     void undoAll() {
-        while (!elements.empty()) {
-            ELEMENT e = elements.back();
-            elements.pop_back();
-            if (e.address != nullptr) *e.address = e.value;
-        }
-    }
-    void reset() {
-        elements.clear();
+        restoreFrom(0);
+        marks.clear();
         level = -1;
     }
-    bool empty() const { return elements.empty(); }
+    void reset() {
+        elements = {};
+        count = 0;
+        marks.clear();
+        level = -1;
+    }
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
 
-    std::vector<ELEMENT> elements;
-    int level = -1; // the last level a marker was written for
+private:
+    [[gnu::noinline]] void open(int L) {
+        marks.push_back({L, count});
+        level = L;
+    }
+    [[gnu::noinline]] void grow() { elements.resize(std::max<size_t>(1024, 2 * elements.size())); }
+    void restoreFrom(size_t start) {
+        for (size_t i = count; i > start; --i)
+            *elements[i - 1].address = elements[i - 1].value;
+        count = start;
+    }
+
+    std::vector<ELEMENT> elements; // [0, count) in use
+    size_t count = 0;
+    std::vector<MARK> marks; // by increasing level
+    int level = -1;          // the level of the last mark, -1 without one
 };
 
 // Per-atom lists of element numbers in one flat array: the list of atom a is
