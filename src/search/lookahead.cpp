@@ -326,12 +326,7 @@ void HeuristicPT::getFirstRealPT() {
 }
 
 bool HeuristicPT::init() {
-    MODEL_GENERATOR &g = *generator;
     for (;;) {
-        std::fill(g.lookedAheadPositive.begin(), g.lookedAheadPositive.end(), 0);
-        std::fill(g.lookedAheadNegative.begin(), g.lookedAheadNegative.end(), 0);
-        std::fill(g.twoLiteralClausesPositive.begin(), g.twoLiteralClausesPositive.end(), 0);
-        std::fill(g.twoLiteralClausesNegative.begin(), g.twoLiteralClausesNegative.end(), 0);
         clear();
         if (!createPTs()) return false;
         if (empty()) {
@@ -349,12 +344,21 @@ bool HeuristicPT::createPTs() {
     const bool negpts = !g.options.positivePTsOnly;
     const uint32_t atoms = static_cast<uint32_t>(J.values.size());
     bool counted = false; // the choice point of this call
+    // The per-atom tables are read only for undefined atoms, and an atom undefined later in
+    // this fill is undefined now: the first pass clears the entries of those atoms alone.
+    bool fresh = true;
     for (;;) {
         unsigned cached = 0, failed = 0;
         // Pass 1: two-literal-clause counts of the candidates and their average.
         uint64_t sum = 0, n = 0;
         for (uint32_t j = 0; j < atoms; ++j) {
             if (J.values[j] != TV_UNDEFINED) continue;
+            if (fresh) {
+                g.lookedAheadPositive[j] = 0;
+                g.lookedAheadNegative[j] = 0;
+                g.twoLiteralClausesPositive[j] = 0;
+                g.twoLiteralClausesNegative[j] = 0;
+            }
             if (negpts) {
                 if (!g.lookedAheadPositive[j] && g.isPositivePT(j, J)) {
                     g.initialiseBinaryClauseOccurrences(j);
@@ -372,6 +376,7 @@ bool HeuristicPT::createPTs() {
                 ++n;
             }
         }
+        fresh = false;
         uint64_t threshold = 0;
         if (g.level != 1 && n != 0) threshold = (sum > 0 && sum < n) ? 1 : sum / n;
 
