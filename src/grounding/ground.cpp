@@ -5,8 +5,35 @@
 
 #include <iomanip>
 #include <iostream>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 namespace kex {
+
+namespace {
+
+// While the constraints are instantiated over the final I, blocks of 256 KiB and more come from
+// the system and go back to it when freed. By then the allocator has raised that bound to the
+// largest block freed so far, so the selectivity rows and index arrays built for the
+// constraints, which are dropped at once, would stay in the heap (which never shrinks) beside
+// the ground constraints, about a tenth of the peak of a large ground program. Afterwards the
+// bound is the allocator's highest, so that the search reuses heap blocks as before.
+class LARGE_BLOCKS_FROM_SYSTEM {
+public:
+#ifdef M_MMAP_THRESHOLD
+    LARGE_BLOCKS_FROM_SYSTEM() {
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    }
+    ~LARGE_BLOCKS_FROM_SYSTEM() {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    }
+#endif
+    LARGE_BLOCKS_FROM_SYSTEM(const LARGE_BLOCKS_FROM_SYSTEM &) = delete;
+    LARGE_BLOCKS_FROM_SYSTEM &operator=(const LARGE_BLOCKS_FROM_SYSTEM &) = delete;
+};
+
+} // namespace
 
 GROUNDING::GROUNDING(const PREDICATE_GRAPH &graph, bool instantiateOnly,
                      const GROUNDING_SETTINGS &settings)
@@ -222,6 +249,7 @@ bool GROUNDING::Ground(bool &errorOccurred) {
 
     timer[TIMER_GROUND_CONSTRAINTS].start();
     deleteIndices();
+    LARGE_BLOCKS_FROM_SYSTEM largeBlocks;
     for (const CONSTRAINT &c : Constraints) {
         if (settings.clauseStatistics) {
             std::cerr << "               " << c << std::endl;
