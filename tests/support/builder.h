@@ -90,6 +90,48 @@ inline GCONSTRAINT gconstraint(std::initializer_list<GLITERAL> body) {
     return GCONSTRAINT(gconjunction(body));
 }
 
+// The text between spaces.
+inline std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+// The parts of s between the separators by, each trimmed.
+inline std::vector<std::string_view> splitTrimmed(std::string_view s, std::string_view by) {
+    std::vector<std::string_view> parts;
+    for (size_t at; (at = s.find(by)) != std::string_view::npos; s.remove_prefix(at + by.size()))
+        parts.push_back(trimSpaces(s.substr(0, at)));
+    parts.push_back(trimSpaces(s));
+    return parts;
+}
+// A ground body "b, not c", its atoms named through atomOf.
+template <class ATOM_OF>
+GCONJUNCTION groundBody(std::string_view s, ATOM_OF atomOf) {
+    GCONJUNCTION b;
+    for (std::string_view l : splitTrimmed(s, ","))
+        b.add(l.rfind("not ", 0) == 0 ? gneg(atomOf(trimSpaces(l.substr(4)))) : gpos(atomOf(l)));
+    return b;
+}
+// One ground statement without its full stop: "h1 v h2 :- b, not c." into rules, ":- b." into
+// constraints.
+template <class ATOM_OF, class RULES, class CONSTRAINTS>
+void groundStatement(std::string_view s, ATOM_OF atomOf, RULES &rules, CONSTRAINTS &constraints) {
+    if (s.rfind(":-", 0) == 0) {
+        constraints.emplace_back(groundBody(s.substr(2), atomOf));
+        return;
+    }
+    std::vector<std::string_view> parts = splitTrimmed(s, ":-");
+    std::vector<GATOM> head;
+    for (std::string_view h : splitTrimmed(parts[0], " v "))
+        head.push_back(atomOf(h));
+    if (parts.size() == 1)
+        rules.emplace_back(GDISJUNCTION(std::move(head)));
+    else
+        rules.emplace_back(GDISJUNCTION(std::move(head)), groundBody(parts[1], atomOf));
+}
+
 // The aggregate predicate of a kind, e.g. "#count".
 inline uint32_t aggregatePredicate(unsigned kind) {
     return static_cast<uint32_t>(

@@ -3,8 +3,8 @@
 // an atom, rules and constraints of more than 65,535 literals, a branch 100,000 levels deep,
 // the counter check finding a counter that is wrong, and the first-answer timer over a second
 // run.
-#include "support/builder.h"
 #include "search/generate.h"
+#include "support/builder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,52 +72,24 @@ protected:
         constraints.clear();
         weak.clear();
         levels = 0;
-        auto trim = [](std::string_view s) {
-            while (!s.empty() && s.front() == ' ')
-                s.remove_prefix(1);
-            while (!s.empty() && s.back() == ' ')
-                s.remove_suffix(1);
-            return s;
-        };
-        auto split = [&](std::string_view s, std::string_view by) {
-            std::vector<std::string_view> parts;
-            for (size_t at; (at = s.find(by)) != std::string_view::npos;
-                 s.remove_prefix(at + by.size()))
-                parts.push_back(trim(s.substr(0, at)));
-            parts.push_back(trim(s));
-            return parts;
-        };
-        auto body = [&](std::string_view s) {
-            GCONJUNCTION b;
-            for (std::string_view l : split(s, ","))
-                b.add(l.rfind("not ", 0) == 0 ? gneg(a(trim(l.substr(4)))) : gpos(a(l)));
-            return b;
-        };
+        auto atomOf = [&](std::string_view name) { return a(name); };
         std::string statements;
         for (char ch : text)
             statements += ch == ']' ? std::string("].") : std::string(1, ch);
-        for (std::string_view s : split(statements, ".")) {
+        for (std::string_view s : splitTrimmed(statements, ".")) {
             if (s.empty()) continue;
             if (s.front() == '[') { // the weight and level of the weak constraint before
-                std::vector<std::string_view> wl = split(s.substr(1, s.size() - 2), ":");
+                std::vector<std::string_view> wl = splitTrimmed(s.substr(1, s.size() - 2), ":");
                 unsigned level = static_cast<unsigned>(std::stoi(std::string(wl[1])));
                 weak.back().weight = TERM::integer(std::stoi(std::string(wl[0])) * 1000);
                 weak.back().level = TERM::integer(static_cast<int>(level));
                 levels = std::max(levels, level);
             } else if (s.rfind(":~", 0) == 0) {
-                weak.emplace_back(body(s.substr(2)), TERM::integer(1000), TERM::integer(1));
+                weak.emplace_back(groundBody(s.substr(2), atomOf), TERM::integer(1000),
+                                  TERM::integer(1));
                 levels = std::max(levels, 1u);
-            } else if (s.rfind(":-", 0) == 0) {
-                constraints.emplace_back(body(s.substr(2)));
             } else {
-                std::vector<std::string_view> parts = split(s, ":-");
-                std::vector<GATOM> head;
-                for (std::string_view h : split(parts[0], " v "))
-                    head.push_back(a(h));
-                if (parts.size() == 1)
-                    rules.emplace_back(GDISJUNCTION(std::move(head)));
-                else
-                    rules.emplace_back(GDISJUNCTION(std::move(head)), body(parts[1]));
+                groundStatement(s, atomOf, rules, constraints);
             }
         }
     }

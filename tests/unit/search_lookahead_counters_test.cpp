@@ -121,42 +121,9 @@ protected:
 
     // Reads "h1 v h2 :- b, not c." and ":- b, not c." statements into the ground program.
     void program(std::string_view text) {
-        auto trim = [](std::string_view s) {
-            while (!s.empty() && s.front() == ' ')
-                s.remove_prefix(1);
-            while (!s.empty() && s.back() == ' ')
-                s.remove_suffix(1);
-            return s;
-        };
-        auto split = [&](std::string_view s, std::string_view by) {
-            std::vector<std::string_view> parts;
-            for (size_t at; (at = s.find(by)) != std::string_view::npos;
-                 s.remove_prefix(at + by.size()))
-                parts.push_back(trim(s.substr(0, at)));
-            parts.push_back(trim(s));
-            return parts;
-        };
-        auto body = [&](std::string_view s) {
-            GCONJUNCTION b;
-            for (std::string_view l : split(s, ","))
-                b.add(l.rfind("not ", 0) == 0 ? gneg(a(trim(l.substr(4)))) : gpos(a(l)));
-            return b;
-        };
-        for (std::string_view s : split(text, ".")) {
-            if (s.empty()) continue;
-            if (s.rfind(":-", 0) == 0) {
-                constraints.emplace_back(body(s.substr(2)));
-                continue;
-            }
-            std::vector<std::string_view> parts = split(s, ":-");
-            std::vector<GATOM> head;
-            for (std::string_view h : split(parts[0], " v "))
-                head.push_back(a(h));
-            if (parts.size() == 1)
-                rules.emplace_back(GDISJUNCTION(std::move(head)));
-            else
-                rules.emplace_back(GDISJUNCTION(std::move(head)), body(parts[1]));
-        }
+        auto atomOf = [&](std::string_view name) { return a(name); };
+        for (std::string_view st : splitTrimmed(text, "."))
+            if (!st.empty()) groundStatement(st, atomOf, rules, constraints);
     }
 
     // The ground N-queens program of the benchmark's encoding, with the facts n(i) gone:
