@@ -140,6 +140,14 @@ struct SEARCH_OPTIONS {
 // failOnMismatch below) and ends the run with an internal error at the first difference.
 extern bool SearchCounterChecks;
 
+// Test hook: every generator constructed while it is set compares whole costs level by level
+// (the plain form) instead of keeping the order of its cost against the best cost up to date.
+extern bool PlainCostComparisons;
+
+// Test hook: while it points somewhere, the search appends every value it assumes at a level
+// (a literal or its complement) there, as atom * 4 + 2 * negative + first.
+extern std::vector<uint64_t> *SearchChoiceTrace;
+
 class MODEL_GENERATOR {
 public:
     enum SEARCH_STATE { SEARCH_CONTINUE = 0, SEARCH_STOP = 1, SEARCH_BACKTRACK = 2 };
@@ -278,6 +286,14 @@ private:
     bool withdrawTrueHeadSupport(GRULE &r, const GINTERPRET &I);
     bool weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I);
     bool possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT &w, const COST &current);
+    void inferFromWeakConstraints(GINTERPRET &I);
+    void setupCostOrder();
+    void startCostOrder(const GINTERPRET &I);
+    // The order of I's cost against the best cost, three-way.
+    int costAgainstBest(const GINTERPRET &I) const {
+        return costOrderActive ? costOrder.compare() : I.cost.compare(*bestCost);
+    }
+    bool costOrderDiffers(const GINTERPRET &I);
     void satisfyConstraint(GCONSTRAINT &c);
     void satisfyWeakConstraint(GWEAKCONSTRAINT &w);
     void bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool countBodiesTrue);
@@ -299,6 +315,7 @@ private:
     bool openLevel(GINTERPRET &I); // steps of a level up to its first literal
     bool levelLoop(GINTERPRET &I); // the rest of a level after its literal's level closed
     void assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I);
+    void traceChoice(const GLITERAL &literal, bool first) const;
     bool assumeComplementaryPTLiteral(bool first, const GLITERAL &literal, GINTERPRET &I);
     bool findNextPTRule(PT &pt, bool wrap, uint32_t first, const GINTERPRET &I) const;
     bool nextPTLiteral(PT &pt, uint32_t first, const GINTERPRET &I) const;
@@ -412,7 +429,17 @@ private:
     unsigned lastCheckedLevel = 0;
     unsigned lastCandidateLevel = 0;
     std::vector<FRAME> frames; // the open levels of the search, innermost last
-    COST scratchCost;          // a cost plus one weight, without allocating
+    COST scratchCost;          // a cost plus one weight, without allocating (the plain form)
+
+    // The order of the interpretation's cost against the best cost (propagate.cpp), kept up to
+    // date at every violation, undo and new best model while costOrderActive is set.
+    COST_ORDER costOrder;                   // slots: the levels weak constraints add to
+    bool costOrderActive = false;           // a run with a best cost, not the plain form
+    bool plainCosts = false;                // PlainCostComparisons at construction
+    std::vector<uint32_t> weakSlot;         // per weak constraint: the slot of its level
+    OCCURRENCES weakBySlot;                 // per slot: its weak constraints, in list order
+    std::vector<COST::VALUE> slotMaxWeight; // per slot: the heaviest weight there
+    std::vector<uint32_t> weakCandidates;   // scratch of inferFromWeakConstraints
 
     // Unfounded-set propagation (unfounded.cpp).
     enum : unsigned char { GUS_SOURCED, GUS_LOST, GUS_FOUND }; // gusMark

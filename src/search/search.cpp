@@ -7,6 +7,8 @@
 
 #include "model/failure.h"
 
+#include <iostream>
+
 namespace kex {
 
 void MODEL_GENERATOR::choose(uint32_t a) {
@@ -63,6 +65,7 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET &I) {
             f.chosenMark = chosenAtomList.size();
             f.inChild = true;
             ++level;
+            if (SearchChoiceTrace) traceChoice(f.literal, f.first);
             assertFirst(f.literal, f.first, I);
             if (Propagate(I)) {
                 if (!f.counted) {
@@ -164,7 +167,7 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
     }
     // No strictly better model lies below a level whose cost has reached the best cost; a
     // higher cost (which cannot arise, costs only grow along a branch) is treated alike.
-    if (!optimumKnown && bestCost && I.cost.compare(*bestCost) >= 0) return false;
+    if (!optimumKnown && bestCost && costAgainstBest(I) >= 0) return false;
     if (!assumeComplementaryPTLiteral(f.first, f.literal, I)) return false;
 
     ptTimer.start();
@@ -201,8 +204,13 @@ void MODEL_GENERATOR::assertFirst(const GLITERAL &literal, bool first, GINTERPRE
     }
 }
 
+void MODEL_GENERATOR::traceChoice(const GLITERAL &literal, bool first) const {
+    SearchChoiceTrace->push_back(uint64_t{literal.atom.index} * 4 + 2 * literal.negative + first);
+}
+
 bool MODEL_GENERATOR::assumeComplementaryPTLiteral(bool first, const GLITERAL &literal,
                                                    GINTERPRET &I) {
+    if (SearchChoiceTrace) traceChoice(literal, !first);
     uint32_t a = literal.atom.index;
     bool makeFalse = literal.negative != first;
     if (makeFalse) {
@@ -328,7 +336,16 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET &I) {
 }
 
 void MODEL_GENERATOR::foundStableModel(const GINTERPRET &I) {
-    if (!optimumKnown && bestCost) *bestCost = I.cost;
+    if (!optimumKnown && bestCost) {
+        *bestCost = I.cost;
+        // An assignment keeps the target's level count: only equal counts make the two equal.
+        if (costOrderActive) {
+            if (bestCost->getLevels() == I.cost.getLevels())
+                costOrder.referenceIsCost();
+            else
+                costOrder.take(I.cost, *bestCost);
+        }
+    }
     // Only the driver's second pass reads the best model, and only with weak constraints.
     if (groundWeakConstraintsExist || costLevels > 0) {
         if (!bestModel) bestModel = std::make_unique<GINTERPRET>(costLevels, TV_UNDEFINED);
@@ -353,7 +370,12 @@ void MODEL_GENERATOR::foundStableModel(const GINTERPRET &I) {
 }
 
 void MODEL_GENERATOR::verifyCounters(const GINTERPRET &I) {
-    if (!countersDiffer(I)) return;
+    bool differ = countersDiffer(I);
+    if (costOrderDiffers(I)) {
+        std::cerr << "counter check: cost order" << std::endl;
+        differ = true;
+    }
+    if (!differ) return;
     ++counterMismatches;
     if (failOnMismatch) InternalError("search counters");
 }
