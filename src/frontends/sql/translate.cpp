@@ -63,7 +63,9 @@ void SQL_TRANSLATOR::registerSchema(const std::string &relation,
 
 void SQL_TRANSLATOR::beginView(const std::string &view, const std::vector<std::string> &columns) {
     std::string predicate = newViewPredicate(view);
-    views.emplace_back(view, predicate);
+    auto named = views.try_emplace(view).first;
+    named->second.push_back(predicate);
+    viewOrder.push_back(&named->first);
     viewNames.emplace(predicate, view);
     querynames.push_back(predicate);
     registerSchema(predicate, columns);
@@ -75,14 +77,19 @@ void SQL_TRANSLATOR::endView() {
 }
 
 void SQL_TRANSLATOR::endViewScope(size_t mark) {
-    assert(mark <= views.size());
-    views.resize(mark);
+    assert(mark <= viewOrder.size());
+    while (viewOrder.size() > mark) {
+        auto named = views.find(*viewOrder.back());
+        assert(named != views.end() && !named->second.empty());
+        viewOrder.pop_back();
+        named->second.pop_back();
+        if (named->second.empty()) views.erase(named);
+    }
 }
 
 const std::string &SQL_TRANSLATOR::resolve(const std::string &relation) const {
-    for (auto v = views.rbegin(); v != views.rend(); ++v)
-        if (v->first == relation) return v->second;
-    return relation;
+    auto named = views.find(relation);
+    return named == views.end() ? relation : named->second.back();
 }
 
 const std::string &SQL_TRANSLATOR::shown(const std::string &predicate) const {

@@ -60,7 +60,7 @@ public:
     void endView();
     // The views of a query's WITH clauses are known from their definition to the query's end:
     // the mark taken at the query's start, then the end.
-    size_t viewScope() const { return views.size(); }
+    size_t viewScope() const { return viewOrder.size(); }
     void endViewScope(size_t mark);
     // The next query statement gets the next query name.
     void endQueryStatement();
@@ -96,11 +96,14 @@ private:
     // declarations of the attribute, ascending: registration order without a walk over the
     // relations that are not in the block.
     std::map<std::string, std::map<std::string, std::vector<unsigned>>> affiliations;
-    std::map<std::string, unsigned> declarations;           // attribute -> declarations so far
-    std::vector<std::string> querynames;                    // head predicates; the back is the top
-    unsigned queryCounter = 0;                              // the next query name's number
-    std::vector<std::pair<std::string, std::string>> views; // in scope: name, predicate
-    std::map<std::string, std::string> viewNames;           // predicate -> the view's name
+    std::map<std::string, unsigned> declarations; // attribute -> declarations so far
+    std::vector<std::string> querynames;          // head predicates; the back is the top
+    unsigned queryCounter = 0;                    // the next query name's number
+    // The views in scope: by name the predicates of its views, the innermost last; and the
+    // names in the order their views were defined.
+    std::map<std::string, std::vector<std::string>> views;
+    std::vector<const std::string *> viewOrder;
+    std::map<std::string, std::string> viewNames; // predicate -> the view's name
 
     // Per block.
     std::map<std::string, std::string> correlations;                 // correlation -> predicate
