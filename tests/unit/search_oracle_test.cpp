@@ -154,9 +154,10 @@ struct PROGRAM {
             if (!w.aggregates.empty()) return true;
         return false;
     }
-    bool hasElements() const {
-        for (unsigned a = 0; a < names.size(); ++a)
-            if (isElement(a)) return true;
+    bool definesElements() const {
+        for (const RULE_TEXT &r : rules)
+            for (unsigned h : r.head)
+                if (isElement(h)) return true;
         return false;
     }
     // A negated "#min" or "#max": its reading over a set without elements depends on whether
@@ -204,10 +205,12 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
     static const char *const functions[] = {"#count", "#sum", "#times", "#min", "#max"};
     for (;;) {
         PROGRAM p;
-        unsigned base = 1 + random.below(3);
+        // A head cycle fed from outside needs three base atoms; fewer elements and element rules
+        // leave the cycle's element the only one more often.
+        unsigned base = shape.headCycles ? 3 : 1 + random.below(3);
         for (unsigned i = 0; i < base; ++i)
             p.names.push_back(std::string("c").append(std::to_string(i)));
-        unsigned elements = 1 + random.below(3);
+        unsigned elements = 1 + random.below(shape.headCycles ? 2 : 3);
         std::vector<unsigned> values{0, 1, 2, 3, 4};
         for (size_t i = values.size(); i > 1; --i)
             std::swap(values[i - 1], values[random.below(static_cast<unsigned>(i))]);
@@ -241,8 +244,43 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
             return g;
         };
 
+        // An aggregate that holds while the element is false and fails once it holds alone.
+        auto threshold = [&](unsigned element) {
+            int v = std::stoi(p.names[element].substr(2));
+            AGGREGATE_TEXT g{"#count"};
+            switch (random.below(v > 0 ? 5 : 3)) {
+            case 0: // #count{X : e(X)} < 1
+                g.upper = 1, g.upperStrict = true;
+                break;
+            case 1: // not 1 <= #count{X : e(X)}
+                g.lower = 1, g.negative = true;
+                break;
+            case 2: // not #min{X : e(X)} <= v
+                g.function = "#min", g.upper = v, g.negative = true;
+                break;
+            case 3: // #sum{X : e(X)} < v
+                g.function = "#sum", g.upper = v, g.upperStrict = true;
+                break;
+            default: // not v <= #max{X : e(X)}
+                g.function = "#max", g.lower = v, g.negative = true;
+                break;
+            }
+            return g;
+        };
+        unsigned fed = 0; // the element below the head cycle, if any
+
         // Base: a guess, a head cycle, a positive loop with outside support, a few more rules.
-        if (base >= 2 && random.chance(50)) {
+        // A head cycle is guessed into from outside, and feeds an element: once the guess goes
+        // the other way, only the model check can make the cycle false.
+        if (shape.headCycles && random.chance(70)) {
+            unsigned x = random.below(base), y = (x + 1) % base;
+            p.rules.push_back({{x, y}, {x}, {}});
+            p.rules.push_back({{x}, {y}, {}});
+            unsigned z = (y + 1) % base;
+            p.rules.push_back({{y, z}, {}, {}});
+            fed = pick(firstElement, firstUpper);
+            p.rules.push_back({{fed}, {random.chance(50) ? x : y}, {}});
+        } else if (base >= 2 && random.chance(50)) {
             p.rules.push_back({{0, 1}, {}, {}});
         } else if (base >= 2) {
             p.rules.push_back({{0}, {}, {1}});
@@ -250,17 +288,12 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
         } else {
             p.rules.push_back({{0, firstElement}, {}, {}});
         }
-        if (shape.headCycles && base >= 2 && random.chance(60)) {
-            unsigned x = random.below(base), y = (x + 1) % base;
-            p.rules.push_back({{x, y}, {x}, {}});
-            p.rules.push_back({{x}, {y}, {}});
-        }
-        if (base >= 2 && random.chance(40)) {
+        if (base >= 2 && fed == 0 && random.chance(40)) {
             unsigned x = random.below(base), y = (x + 1) % base;
             p.rules.push_back({{x}, {y}, {}});
             p.rules.push_back({{y}, {x}, {}});
         }
-        for (unsigned k = random.below(2); k > 0; --k) {
+        for (unsigned k = fed == 0 ? random.below(2) : 0; k > 0; --k) {
             RULE_TEXT r;
             for (unsigned h = 1 + random.below(shape.maxHead); h > 0; --h)
                 addOnce(r.head, pick(0, base));
@@ -269,7 +302,7 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
         }
 
         // Elements: from the base and from each other; maybe a loop through one of them.
-        for (unsigned k = 1 + random.below(3); k > 0; --k) {
+        for (unsigned k = random.below(shape.headCycles ? 2 : 3) + !shape.headCycles; k > 0; --k) {
             RULE_TEXT r;
             for (unsigned h = 1 + random.below(shape.maxHead); h > 0; --h)
                 addOnce(r.head, pick(firstElement, firstUpper));
@@ -284,7 +317,10 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
             p.rules.push_back({{x}, {pick(0, base)}, {}});
         }
 
-        // Above: rules, constraints and weak constraints with aggregates.
+        // Above: rules, constraints and weak constraints with aggregates; below a head cycle,
+        // maybe a guess that only the aggregate allows.
+        if (fed != 0 && upper >= 2 && random.chance(70))
+            p.rules.push_back({{firstUpper, firstUpper + 1}, {}, {}, {threshold(fed)}});
         for (unsigned k = 1 + random.below(shape.maxRules); k > 0; --k) {
             RULE_TEXT r;
             for (unsigned h = 1 + random.below(shape.maxHead); h > 0; --h)
@@ -307,7 +343,8 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
             w.level = 1 + random.below(2);
             p.weak.push_back(w);
         }
-        if (shape.headCycles || !p.headCycle()) return p;
+        // An aggregate or a query over a predicate that no rule defines is an error of its own.
+        if ((shape.headCycles || !p.headCycle()) && p.definesElements()) return p;
     }
 }
 
@@ -872,11 +909,7 @@ PROGRAM shrink(PROGRAM p, RUN run, const std::string &kind, const SearchFolder &
     // query over it.
     bool needsElements = run.mode == MODE::BRAVE_TUPLES || run.mode == MODE::CAUTIOUS_TUPLES;
     auto defined = [&](const PROGRAM &c) {
-        bool heads = false;
-        for (const RULE_TEXT &r : c.rules)
-            for (unsigned h : r.head)
-                heads = heads || c.isElement(h);
-        return heads || (!c.hasAggregates() && !needsElements);
+        return c.definesElements() || (!c.hasAggregates() && !needsElements);
     };
     auto fails = [&](const PROGRAM &candidate) {
         return defined(candidate) && check(candidate, run, folder).kind == kind;
@@ -1049,8 +1082,9 @@ TEST(SearchOracle, Aggregates) {
 TEST(SearchOracle, AggregatesFedByHeadCycles) {
     SHAPE shape;
     shape.maxAtoms = 3;
-    shape.maxRules = 4;
+    shape.maxRules = 2;
     shape.maxHead = 2;
+    shape.maxConstraints = 1;
     shape.aggregates = true;
     shape.headCycles = true;
     shape.maxWeak = 1;

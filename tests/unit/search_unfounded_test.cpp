@@ -4,7 +4,8 @@
 // check mode, where after every propagation and level close each atom of a loop that is not
 // false must have a valid source and the sources must not run in a circle; and for normal
 // programs without constraints "-wf" must print the well-founded model, computed here by the
-// alternating fixpoint (with "--noGUS" the loops would stay undefined instead).
+// alternating fixpoint (with "--noGUS" the loops would stay undefined instead). KEX_RANDOM_SCALE
+// and KEX_RANDOM_SHIFT (support/sample.h) run more rounds on other seeds.
 #include "driver/kx.h"
 #include "search/generate.h"
 #include "search_util.h"
@@ -248,8 +249,8 @@ std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool norm
 
 void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive, bool constraints) {
     SearchFolder folder(tag);
-    RANDOM random(seed);
-    count = sampledCount(count);
+    RANDOM random(shiftedSeed(seed));
+    count = scaledRounds(count);
     unsigned checked = 0;
     for (unsigned i = 0; i < count; ++i) {
         PROGRAM p = generate(random, disjunctive, constraints);
