@@ -998,80 +998,48 @@ const std::vector<MODE> WEAK_MODES{MODE::ALL,       MODE::FIRST, MODE::TWO, MODE
                                    MODE::COSTBOUND, MODE::DET,   MODE::WF};
 
 TEST(SearchOracle, NormalPrograms) {
-    SHAPE shape;
-    shape.maxAtoms = 7;
-    shape.maxRules = 9;
-    runOracle("normal", 1301, 40, shape, EVERY_MODE);
+    runOracle("normal", 1301, 40, {.maxAtoms = 7, .maxRules = 9}, EVERY_MODE);
 }
 
 TEST(SearchOracle, HeadCycleFreeDisjunctivePrograms) {
-    SHAPE shape;
-    shape.maxAtoms = 7;
-    shape.maxRules = 8;
-    shape.maxHead = 3;
-    runOracle("disjunctive", 1302, 40, shape, EVERY_MODE);
+    runOracle("disjunctive", 1302, 40, {.maxAtoms = 7, .maxRules = 8, .maxHead = 3}, EVERY_MODE);
 }
 
 TEST(SearchOracle, StrongNegation) {
-    SHAPE shape;
-    shape.maxAtoms = 7;
-    shape.maxHead = 2;
-    shape.strongPercent = 40;
-    runOracle("strong", 1303, 30, shape, EVERY_MODE);
+    runOracle("strong", 1303, 30, {.maxAtoms = 7, .maxHead = 2, .strongPercent = 40}, EVERY_MODE);
 }
 
 TEST(SearchOracle, WeakConstraintsWithLevels) {
-    SHAPE shape;
-    shape.maxAtoms = 6;
-    shape.maxHead = 2;
-    shape.maxWeak = 4;
-    shape.strongPercent = 15;
-    runOracle("weak", 1304, 50, shape, WEAK_MODES);
+    runOracle("weak", 1304, 50, {.maxAtoms = 6, .maxHead = 2, .strongPercent = 15, .maxWeak = 4},
+              WEAK_MODES);
 }
 
 // Weights of one unit on several levels: many answer sets share the optimum, and all of them
 // must be printed.
 TEST(SearchOracle, WeakConstraintTies) {
-    SHAPE shape;
-    shape.maxAtoms = 6;
-    shape.maxHead = 3;
-    shape.maxWeak = 4;
-    shape.equalWeights = true;
-    runOracle("ties", 1309, 30, shape, WEAK_MODES);
+    runOracle("ties", 1309, 30, {.maxAtoms = 6, .maxHead = 3, .maxWeak = 4, .equalWeights = true},
+              WEAK_MODES);
 }
 
 // Programs that instantiation decides alone: their cost and their consistency are those of
 // their one model.
 TEST(SearchOracle, DecidedPrograms) {
-    SHAPE shape;
-    shape.maxAtoms = 6;
-    shape.maxWeak = 3;
-    shape.decided = true;
-    runOracle("decided", 1310, 30, shape, WEAK_MODES);
+    runOracle("decided", 1310, 30, {.maxAtoms = 6, .maxWeak = 3, .decided = true}, WEAK_MODES);
 }
 
 // Programs whose disjunctive heads depend on each other: their candidates need the inner check
 // of the model checker, and a non-minimal one must be rejected.
 TEST(SearchOracle, ProgramsWithHeadCycles) {
-    SHAPE shape;
-    shape.maxAtoms = 6;
-    shape.maxRules = 8;
-    shape.maxHead = 3;
-    shape.headCycles = true;
+    SHAPE shape{.maxAtoms = 6, .maxRules = 8, .maxHead = 3, .headCycles = true};
     runOracle("cycles", 1305, 60, shape, EVERY_MODE);
     shape.maxWeak = 3;
     runOracle("cycles-weak", 1306, 30, shape, {MODE::ALL, MODE::FIRST, MODE::TRACE});
 }
 
 // Aggregates of every function and guard form, negated or not, in rules, constraints and weak
-// constraints, over element atoms that are guessed below them, through head cycles and positive
-// loops.
+// constraints, over element atoms that are guessed below them and fed by positive loops.
 TEST(SearchOracle, Aggregates) {
-    SHAPE shape;
-    shape.maxAtoms = 4;
-    shape.maxRules = 5;
-    shape.maxHead = 2;
-    shape.aggregates = true;
+    SHAPE shape{.maxAtoms = 4, .maxRules = 5, .maxHead = 2, .aggregates = true};
     runOracle("aggregates", 1307, 50, shape,
               {MODE::ALL, MODE::FIRST, MODE::TWO, MODE::BRAVE, MODE::CAUTIOUS, MODE::BRAVE_TUPLES,
                MODE::CAUTIOUS_TUPLES, MODE::DET, MODE::WF});
@@ -1079,16 +1047,17 @@ TEST(SearchOracle, Aggregates) {
     runOracle("aggregates-weak", 1308, 25, shape, {MODE::ALL, MODE::FIRST, MODE::TRACE});
 }
 
+// Aggregates over elements that a head cycle feeds, so that only the model check or the
+// completion of a candidate makes them false.
 TEST(SearchOracle, AggregatesFedByHeadCycles) {
-    SHAPE shape;
-    shape.maxAtoms = 3;
-    shape.maxRules = 2;
-    shape.maxHead = 2;
-    shape.maxConstraints = 1;
-    shape.aggregates = true;
-    shape.headCycles = true;
-    shape.maxWeak = 1;
-    runOracle("aggregates-cycles", 1311, 40, shape,
+    runOracle("aggregates-cycles", 1311, 40,
+              {.maxAtoms = 3,
+               .maxRules = 2,
+               .maxHead = 2,
+               .maxConstraints = 1,
+               .maxWeak = 1,
+               .headCycles = true,
+               .aggregates = true},
               {MODE::ALL, MODE::FIRST, MODE::BRAVE_TUPLES, MODE::CAUTIOUS_TUPLES, MODE::DET});
 }
 
