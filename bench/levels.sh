@@ -12,6 +12,7 @@
 # its 2n + 2 root candidates is looked ahead, and each look-ahead propagates all n atoms, so its
 # time grows with the square of n (about 4 per doubling). When clingo is installed
 # (apt-get install gringo), the same programs in its syntax run beside for reference.
+# Then the memory of a program with one weak constraint at a very high level.
 #
 # The instances are deterministic, so figures compare across builds.
 set -euo pipefail
@@ -71,7 +72,7 @@ for n in "${SIZES[@]}"; do
         measure "$WORK/o.time" "$KEX" "${opts[@]}" "$WORK/one$n.kex"
         awk -v l="$(cpu "$WORK/l.time")" -v o="$(cpu "$WORK/o.time")" \
             'BEGIN { if (o > 0) printf " %8.2f", l / o; else printf " %8s", "-" }'
-        echo "   (target: at most 1.5)"
+        echo "   (target at n = 2000: at most 1.5)"
     done
 done
 for n in 2000 4000 8000; do
@@ -79,6 +80,13 @@ for n in 2000 4000 8000; do
     run "long $n, default" "$WORK/long$n.kex" "$KEX" -silent
     run "long $n, -n=1" "$WORK/long$n.kex" "$KEX" -silent -n=1
 done
+
+# One weak constraint at level 999999999: memory follows the levels in use, not the highest
+# level (the printed cost names every level, so the output is cut after its first bytes).
+printf 'a v b.\n:~ a. [1:999999999]\n:~ b. [1:1]\n' > "$WORK/sparse.kex"
+printf '%-34s' "sparse level 999999999, memory"
+measure "$WORK/sparse.time" sh -c "'$KEX' -silent '$WORK/sparse.kex' | head -c 100000 > /dev/null"
+echo "   (target: a few MB)"
 
 if [[ -n $CLINGO ]]; then
     echo
