@@ -489,4 +489,195 @@ bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicIt
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool GreaterEqualHeuristic::ranksByKey() const {
+    for (unsigned c : criteria) {
+        int s = 1;
+        switch (reduce(c, s)) {
+        case 0:
+        case 2:
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 21:
+        case 29:
+        case 30:
+        case 31:
+        case 33:
+        case 34:
+        case 37:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCounters &x,
+                                       std::vector<KEY> &out) {
+    auto put = [&](KEY v) { out.push_back(s * v); };
+    // The smaller cost is the better one; a missing cost compares equal to everything.
+    auto costs = [&](const HEURISTIC_COST &c, int direction) {
+        if (x.hasCosts)
+            for (HEURISTIC_COST::VALUE v : c.values)
+                put(direction * static_cast<KEY>(v));
+    };
+    switch (index) {
+    case 0:
+        put(x.D1());
+        break;
+    case 2:
+        put(x.D2());
+        break;
+    case 4:
+        put(x.D3());
+        break;
+    case 6:
+        put(x.satisfiedRules);
+        break;
+    case 7:
+        costs(x.heuristicCost, -1);
+        break;
+    case 8:
+        costs(x.eliminatedWCCost, 1);
+        break;
+    case 9:
+        put(x.mbtEliminated);
+        break;
+    case 10:
+        put(x.mbt2Eliminated);
+        break;
+    case 11:
+        put(x.mbt3Eliminated);
+        break;
+    case 12:
+        put(x.D1());
+        put(x.D2());
+        put(x.D3());
+        put(x.satisfiedRulesStrict);
+        costs(x.heuristicCost, -1);
+        costs(x.eliminatedWCCost, 1);
+        put(x.mbtEliminated);
+        put(x.mbt2Eliminated);
+        put(x.mbt3Eliminated);
+        break;
+    case 13:
+        put(x.mbtEliminated != 0 ? 1 : 0);
+        break;
+    case 14:
+        put(weighted(-1, x.D1(), -2, x.D2(), -1, x.D3()));
+        break;
+    case 15:
+        put(x.satisfiedRulesStrict);
+        break;
+    case 16:
+        put(strictMinusBodies(x));
+        break;
+    case 21:
+        put(x.atomsAssigned);
+        break;
+    case 29:
+        put(weighted(1, x.D1(), -24, x.D2(), -4, x.D3()));
+        break;
+    case 30:
+        put(weighted(1, x.D1(), -8, x.D2(), -2, x.D3()));
+        break;
+    case 31:
+        put(weighted(1, x.D1(), -3, x.D2(), -1, x.D3()));
+        break;
+    case 33:
+        put(weighted(4, x.D1(), -5, x.D2(), -2, x.D3()));
+        break;
+    case 34:
+        put(weighted(9, x.D1(), -7, x.D2(), -3, x.D3()));
+        break;
+    case 37:
+        put(nonHCFRatio(x));
+        break;
+    default:
+        invalidIndex(index);
+    }
+}
+
+void GreaterEqualHeuristic::appendKey(const HeuristicItem &item, bool itemForm,
+                                      std::vector<KEY> &out) const {
+    if (!itemForm) {
+        for (unsigned c : criteria) {
+            int s = 1;
+            unsigned index = reduce(c, s);
+            counterKey(index, s, item.literal, out);
+        }
+        return;
+    }
+    assert(item.hasComplement);
+    const HeuristicCounters &L = item.literal, &R = item.complement;
+    // The combined record under the type of the position, made when first needed.
+    HeuristicCounters P;
+    bool made = false;
+    unsigned madeType = 0;
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        int s = 1;
+        unsigned index = reduce(criteria[i], s);
+        unsigned t = i < combinations.size() ? combinations[i] : 0;
+        INT X1 = CombineHeuristics(t, L.D1(), R.D1());
+        INT X2 = CombineHeuristics(t, L.D2(), R.D2());
+        INT X3 = CombineHeuristics(t, L.D3(), R.D3());
+        auto put = [&](KEY v) { out.push_back(s * v); };
+        switch (index) {
+        case 0:
+            put(X1);
+            break;
+        case 2:
+            put(X2);
+            break;
+        case 4:
+            put(X3);
+            break;
+        case 14:
+            put(weighted(1, X1, 2, X2, 1, X3));
+            break;
+        case 16:
+            put(CombineHeuristics(t, strictMinusBodies(L), strictMinusBodies(R)));
+            break;
+        case 29:
+            put(weighted(1, X1, 24, X2, 4, X3));
+            break;
+        case 30:
+            put(weighted(1, X1, 8, X2, 2, X3));
+            break;
+        case 31:
+            put(weighted(1, X1, 3, X2, 1, X3));
+            break;
+        case 33:
+            put(weighted(4, X1, 5, X2, 2, X3));
+            break;
+        case 34:
+            put(weighted(9, X1, 7, X2, 3, X3));
+            break;
+        case 37:
+            put(CombineHeuristics(t, nonHCFRatio(L), nonHCFRatio(R)));
+            break;
+        default:
+            if (!made || madeType != t) {
+                P = CombineHeuristics(t, item);
+                made = true;
+                madeType = t;
+            }
+            counterKey(index, s, P, out);
+        }
+    }
+}
+
 } // namespace kex

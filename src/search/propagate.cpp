@@ -424,6 +424,7 @@ bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I)
     }
     if (q == head.size()) return true;
     uint32_t atom = head[q].index;
+    if (reuse.recording) reuse.supportRead(atom);
     if (potentiallySupportingRules[atom] == 1 && r.mbtHead >= 2) return false;
     for (size_t k = q + 1; k < head.size(); ++k)
         if (I.values[head[k].index] > 3) return true;
