@@ -492,6 +492,14 @@ bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicIt
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+bool GreaterEqualHeuristic::equalKeysAtLeastAsGood() const {
+    for (unsigned c : criteria) {
+        int s = 1;
+        if (reduce(c, s) == 12) return s > 0;
+    }
+    return true;
+}
+
 bool GreaterEqualHeuristic::ranksByKey() const {
     for (unsigned c : criteria) {
         int s = 1;
@@ -618,6 +626,7 @@ void GreaterEqualHeuristic::appendKey(const HeuristicItem &item, bool itemForm,
             int s = 1;
             unsigned index = reduce(c, s);
             counterKey(index, s, item.literal, out);
+            if (index == 12) break; // it decides every comparison that reaches it
         }
         return;
     }
@@ -676,6 +685,7 @@ void GreaterEqualHeuristic::appendKey(const HeuristicItem &item, bool itemForm,
                 madeType = t;
             }
             counterKey(index, s, P, out);
+            if (index == 12) return; // it decides every comparison that reaches it
         }
     }
 }

@@ -139,10 +139,14 @@ public:
 
     // Ranking by key. When every criterion compares one value of each candidate (all but 1, 3
     // and 5, whose exception looks at both, and the invalid indices), "x is at least as good as
-    // y" is "key(x) >= key(y)", entries compared in order: the order is a total preorder, and a
-    // sorted structure can stand for the insertions of the candidate cache.
+    // y" is "key(x) > key(y)", entries compared in order, or equal keys and
+    // equalKeysAtLeastAsGood(): the candidates fall into ranked classes, and a sorted structure
+    // can stand for the insertions of the candidate cache. The hard-wired criterion 12 decides
+    // every comparison that reaches it, so a key ends with it; reversed, it makes equal
+    // candidates worse than each other.
     using KEY = __int128;
     bool ranksByKey() const;
+    bool equalKeysAtLeastAsGood() const;
     // Appends the key of the item: in the item form (both records, the combination type of
     // each position) or in the counter form of its literal record.
     void appendKey(const HeuristicItem &item, bool itemForm, std::vector<KEY> &out) const;

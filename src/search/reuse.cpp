@@ -39,6 +39,7 @@ void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
     negpts = !g->options.positivePTsOnly;
     complement = g->options.considerComplementaryPT;
     itemForm = complement;
+    newerFirst = order.equalKeysAtLeastAsGood();
     needRebuild = true;
     inPass = false;
     recording = false;
@@ -214,6 +215,7 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
         // Every look-ahead failed: the plain passes repeat the fill with the counts added up.
         g->lookaheadsPerformed += totalLookaheads;
         g->inconsistentLookaheads += totalInconsistent;
+        if (executedSteps != 0) ++g->choicePoints;
         needRebuild = true;
         return plainRepeat(pt, executedSteps != 0);
     }
@@ -542,9 +544,10 @@ int LOOKAHEAD_REUSE::compareKeys(uint32_t a, uint32_t b) const {
 }
 
 bool LOOKAHEAD_REUSE::ORDER::operator()(uint32_t a, uint32_t b) const {
-    // Best first; among equals the later step, as the plain cache inserts them.
+    // Best first; among equals the later step, as the plain cache inserts them, unless equal
+    // candidates are worse than each other.
     if (int c = r->compareKeys(a, b)) return c > 0;
-    return a > b;
+    return r->newerFirst ? a > b : a < b;
 }
 
 // ---------------------------------------------------------------------------------------------

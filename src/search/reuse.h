@@ -171,6 +171,7 @@ private:
     bool negpts = true;
     bool complement = true;
     bool itemForm = true;
+    bool newerFirst = true;            // of two items with equal keys, the later step's ranks first
     uint32_t atoms = 0, ruleCount = 0; // rule ids: the rules, then the constraints
 
     // Records; the current one of each atom and kind.
