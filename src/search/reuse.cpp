@@ -54,8 +54,8 @@ void LOOKAHEAD_REUSE::stop() {
     drop(footStamp), drop(supportStamp), drop(supportSlot), drop(bits), drop(posCount);
     drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
     drop(flags), drop(bucketFirst), drop(bucketNext), drop(bucketPrev), drop(steps), drop(claim);
-    drop(itemAtom), drop(itemL), drop(itemR), drop(itemKey), drop(itemNegative), drop(keys);
-    drop(freeKeys), drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
+    drop(itemAtom), drop(itemL), drop(itemR), drop(itemClass), drop(itemNegative);
+    drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected);
     enabled = false;
@@ -98,14 +98,9 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     totalLookaheads = totalInconsistent = totalCached = totalFailed = executedSteps = 0;
     itemL.assign(size_t{3} * atoms, NONE);
     itemR.assign(size_t{3} * atoms, NONE);
-    itemKey.assign(size_t{3} * atoms, NONE);
+    itemClass.assign(size_t{3} * atoms, ranked.end());
     itemAtom.assign(size_t{3} * atoms, 0);
     itemNegative.assign(size_t{3} * atoms, 0);
-    keys.clear();
-    freeKeys.clear();
-    keySlots = 0;
-    keyLength = 0;
-    keyLengthKnown = false;
 
     heap.clear();
     queued.assign(atoms, 0);
@@ -342,9 +337,10 @@ bool LOOKAHEAD_REUSE::plainRepeat(HeuristicPT &pt, bool counted) {
 }
 
 void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
+    // Best key first; among equal keys the later step first, as the plain cache inserts them,
+    // unless equal candidates are worse than each other.
     unsigned taken = 0;
-    for (auto it = ranked.begin(); it != ranked.end() && taken < pt.capacity; ++it, ++taken) {
-        uint32_t id = *it;
+    auto take = [&](uint32_t id) {
         uint32_t s;
         if (pt.freeSlots.empty()) {
             s = static_cast<uint32_t>(pt.slots.size());
@@ -361,6 +357,17 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
         item.hasComplement = itemR[id] != NONE;
         if (item.hasComplement) item.complement = records[itemR[id]].counters;
         pt.order.push_back(s);
+        ++taken;
+    };
+    for (const auto &[key, ids] : ranked) {
+        if (newerFirst) {
+            for (auto it = ids.rbegin(); it != ids.rend() && taken < pt.capacity; ++it)
+                take(*it);
+        } else {
+            for (auto it = ids.begin(); it != ids.end() && taken < pt.capacity; ++it)
+                take(*it);
+        }
+        if (taken == pt.capacity) break;
     }
 }
 
@@ -506,48 +513,22 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
     keyScratch.clear();
     GreaterEqualHeuristic(g->heuristicSequence, g->combinationSequence)
         .appendKey(scratchItem, itemForm, keyScratch);
-    if (!keyLengthKnown) {
-        keyLength = keyScratch.size();
-        keyLengthKnown = true;
-    }
-    assert(keyScratch.size() == keyLength);
-    uint32_t slot;
-    if (freeKeys.empty()) {
-        slot = keySlots++;
-        keys.resize(size_t{keySlots} * keyLength);
-    } else {
-        slot = freeKeys.back();
-        freeKeys.pop_back();
-    }
-    std::copy(keyScratch.begin(), keyScratch.end(), keys.begin() + ptrdiff_t(slot * keyLength));
-    itemKey[id] = slot;
-    ranked.insert(id);
+    auto c = ranked.try_emplace(keyScratch).first;
+    c->second.insert(id);
+    itemClass[id] = c;
 }
 
 void LOOKAHEAD_REUSE::retract(uint32_t k) {
     for (uint32_t id = 3 * k; id < 3 * k + 3; ++id) {
         if (itemL[id] == NONE) continue;
-        ranked.erase(id);
-        freeKeys.push_back(itemKey[id]);
+        RANKED::iterator c = itemClass[id];
+        c->second.erase(id);
+        if (c->second.empty()) ranked.erase(c);
+        itemClass[id] = ranked.end();
         release(itemL[id]);
         if (itemR[id] != NONE) release(itemR[id]);
-        itemL[id] = itemR[id] = itemKey[id] = NONE;
+        itemL[id] = itemR[id] = NONE;
     }
-}
-
-int LOOKAHEAD_REUSE::compareKeys(uint32_t a, uint32_t b) const {
-    const GreaterEqualHeuristic::KEY *x = keys.data() + size_t{itemKey[a]} * keyLength;
-    const GreaterEqualHeuristic::KEY *y = keys.data() + size_t{itemKey[b]} * keyLength;
-    for (size_t i = 0; i < keyLength; ++i)
-        if (x[i] != y[i]) return x[i] > y[i] ? 1 : -1;
-    return 0;
-}
-
-bool LOOKAHEAD_REUSE::ORDER::operator()(uint32_t a, uint32_t b) const {
-    // Best first; among equals the later step, as the plain cache inserts them, unless equal
-    // candidates are worse than each other.
-    if (int c = r->compareKeys(a, b)) return c > 0;
-    return r->newerFirst ? a > b : a < b;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 #include "search/heuristic.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -105,10 +107,9 @@ private:
         bool claimsSelf = false; // it marked its atom looked ahead positive
         uint32_t claimed = NONE; // the other atom its shortcut marked
     };
-    struct ORDER {
-        const LOOKAHEAD_REUSE *r;
-        bool operator()(uint32_t a, uint32_t b) const;
-    };
+    using KEY = std::vector<GreaterEqualHeuristic::KEY>;
+    // Items by key, the better first; the items of one key by step, in item ids.
+    using RANKED = std::map<KEY, std::set<uint32_t>, std::greater<KEY>>;
 
     // the fill
     void rebuild(GINTERPRET &I);
@@ -134,7 +135,6 @@ private:
     // items
     void insertItem(uint32_t id, uint32_t atom, bool negative, uint32_t L, uint32_t R);
     void retract(uint32_t k);
-    int compareKeys(uint32_t a, uint32_t b) const;
 
     // the pre-filter's state
     unsigned ruleBits(const GRULE &r) const;
@@ -206,16 +206,12 @@ private:
     std::vector<uint32_t> claim; // by atom: the step that marked it looked ahead positive
     uint64_t totalLookaheads = 0, totalInconsistent = 0, totalCached = 0, totalFailed = 0;
     uint64_t executedSteps = 0;
-    std::vector<uint32_t> itemAtom, itemL, itemR, itemKey; // by item id = atom * 3 + SUB
+    std::vector<uint32_t> itemAtom, itemL, itemR; // by item id = atom * 3 + SUB
     std::vector<unsigned char> itemNegative;
-    std::vector<GreaterEqualHeuristic::KEY> keys; // keyLength entries per key slot
-    std::vector<uint32_t> freeKeys;
-    uint32_t keySlots = 0;
-    size_t keyLength = 0;
-    bool keyLengthKnown = false;
-    std::vector<GreaterEqualHeuristic::KEY> keyScratch;
+    std::vector<RANKED::iterator> itemClass; // by item id: its key's entry in ranked
+    RANKED ranked;
+    KEY keyScratch;
     HeuristicItem scratchItem;
-    std::set<uint32_t, ORDER> ranked{ORDER{this}};
 
     // The pass: the atoms whose steps are redone, smallest first.
     std::vector<uint32_t> heap;
