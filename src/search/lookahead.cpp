@@ -373,7 +373,7 @@ bool HeuristicPT::init() {
 }
 
 bool HeuristicPT::createPTs() {
-    if (generator->reuse.active()) return generator->reuse.fill(*this, *I);
+    if (generator->reuse.takesFill()) return generator->reuse.fill(*this, *I);
     return plainPasses(true, false);
 }
 

@@ -15,6 +15,11 @@ bool LookaheadReuseChecks = false;
 namespace {
 
 constexpr uint64_t UNKNOWN = UINT64_MAX;
+// A window of kept fills is judged after this many fills, and poor when more than three in four
+// of its look-aheads had to be made again; then the next fills go by the plain passes, twice as
+// many after each poor window in a row.
+constexpr uint64_t WINDOW = 32;
+constexpr uint64_t FIRST_BACKOFF = 64, MOST_BACKOFF = 4096;
 
 bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
     return x.mbtEliminated == y.mbtEliminated && x.mbt2Eliminated == y.mbt2Eliminated &&
@@ -34,8 +39,11 @@ bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
 void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
     g = &generator;
     GreaterEqualHeuristic order(g->heuristicSequence, g->combinationSequence);
-    enabled = LookaheadReuse && g->options.useHeuristics && !g->hasAggregates && !g->gusEnabled &&
+    allowed = LookaheadReuse && g->options.useHeuristics && !g->hasAggregates && !g->gusEnabled &&
               g->costLevels == 0 && g->weakConstraints->empty() && order.ranksByKey();
+    enabled = allowed;
+    windowFills = windowPerformed = windowComputed = plainFills = 0;
+    backoff = FIRST_BACKOFF;
     negpts = !g->options.positivePTsOnly;
     complement = g->options.considerComplementaryPT;
     itemForm = complement;
@@ -58,8 +66,20 @@ void LOOKAHEAD_REUSE::stop() {
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected);
-    enabled = false;
+    allowed = enabled = false;
     needRebuild = true;
+}
+
+bool LOOKAHEAD_REUSE::takesFill() {
+    if (enabled) return true;
+    if (!allowed) return false;
+    if (plainFills > 0) {
+        --plainFills;
+        return false;
+    }
+    enabled = true;
+    needRebuild = true;
+    return true;
 }
 
 bool LOOKAHEAD_REUSE::marked(uint32_t atom) const {
@@ -198,6 +218,7 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
             ++g->choicePoints;
             inPass = false;
             needRebuild = true;
+            judge(counted.lookaheads);
             return false;
         }
         reconcileClaims(k, before, now);
@@ -212,13 +233,28 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
         g->inconsistentLookaheads += totalInconsistent;
         if (executedSteps != 0) ++g->choicePoints;
         needRebuild = true;
+        judge(totalLookaheads);
         return plainRepeat(pt, executedSteps != 0);
     }
     g->lookaheadsPerformed += totalLookaheads;
     g->inconsistentLookaheads += totalInconsistent;
     if (executedSteps != 0) ++g->choicePoints;
     copyInto(pt);
+    judge(totalLookaheads);
     return true;
+}
+
+void LOOKAHEAD_REUSE::judge(uint64_t performed) {
+    windowPerformed += performed;
+    if (++windowFills < WINDOW) return;
+    if (4 * windowComputed > 3 * windowPerformed) {
+        enabled = false;
+        plainFills = backoff;
+        backoff = std::min(2 * backoff, MOST_BACKOFF);
+    } else {
+        backoff = FIRST_BACKOFF;
+    }
+    windowFills = windowPerformed = windowComputed = 0;
 }
 
 void LOOKAHEAD_REUSE::addTotals(const STEP &s, bool add) {
@@ -403,6 +439,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     footSupport.clear();
     extraReads.clear();
     ++footClock;
+    ++windowComputed;
     recording = true;
     bool failed = g->Lookahead(atom, kind == AS_FALSE, kind == AS_TRUE, I);
     recording = false;

@@ -50,7 +50,12 @@ public:
     // Whether the generator's program and options let results be kept; every run starts anew.
     void start(MODEL_GENERATOR &generator);
     void stop();
+    // Whether the kept state follows the search now. Where most look-aheads must be made
+    // again anyway (dense programs, frequent inconsistent levels), keeping them costs more than
+    // it saves: fills then go by the plain passes for a while, and the state starts anew after.
     bool active() const { return enabled; }
+    // Whether this fill goes by the kept state (else by the plain passes).
+    bool takesFill();
 
     // A fill of the cache in place of the plain passes; false when the level is inconsistent.
     bool fill(HeuristicPT &pt, GINTERPRET &I);
@@ -121,6 +126,7 @@ private:
     void reconcileClaims(uint32_t k, const STEP &before, const STEP &now);
     void addTotals(const STEP &s, bool add);
     bool plainRepeat(HeuristicPT &pt, bool counted);
+    void judge(uint64_t performed);
     void copyInto(HeuristicPT &pt) const;
 
     // records
@@ -166,7 +172,12 @@ private:
     void pushHeadMates(uint32_t atom, uint32_t above);
 
     MODEL_GENERATOR *g = nullptr;
-    bool enabled = false;
+    bool allowed = false; // the program and the options let results be kept
+    bool enabled = false; // they are kept now
+    // The last window of kept fills: look-aheads the plain passes make, and those made again.
+    uint64_t windowFills = 0, windowPerformed = 0, windowComputed = 0;
+    uint64_t plainFills = 0; // fills left to the plain passes
+    uint64_t backoff = 0;    // fills given to them after the next poor window
     bool needRebuild = true;
     bool negpts = true;
     bool complement = true;
