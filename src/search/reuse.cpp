@@ -15,10 +15,10 @@ bool LookaheadReuseChecks = false;
 namespace {
 
 constexpr uint64_t UNKNOWN = UINT64_MAX;
-// A window of kept fills is judged after this many fills, and poor when more than three in four
+// A window of kept fills is judged after this many fills, and poor when more than one in two
 // of its look-aheads had to be made again; then the next fills go by the plain passes, twice as
 // many after each poor window in a row.
-constexpr uint64_t WINDOW = 32;
+constexpr uint64_t WINDOW = 8;
 constexpr uint64_t FIRST_BACKOFF = 64, MOST_BACKOFF = 4096;
 
 bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
@@ -247,7 +247,7 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
 void LOOKAHEAD_REUSE::judge(uint64_t performed) {
     windowPerformed += performed;
     if (++windowFills < WINDOW) return;
-    if (4 * windowComputed > 3 * windowPerformed) {
+    if (2 * windowComputed > windowPerformed) {
         enabled = false;
         plainFills = backoff;
         backoff = std::min(2 * backoff, MOST_BACKOFF);
