@@ -373,6 +373,16 @@ private:
     bool sourcesDiffer(const GINTERPRET &I) const;
 
     bool holds(TruthValue v) const { return v == TV_MUST_BE_TRUE || v > 3; }
+    // The rule that supports a when it is a's only potentially supporting one: the rule whose
+    // true head atom is a, or else its first unsatisfied rule; null when there is none.
+    const GRULE *soleSupport(uint32_t a) const {
+        for (uint32_t ri : headOccurrences[a]) {
+            const GRULE &r = (*rules)[ri];
+            if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0)
+                return &r;
+        }
+        return nullptr;
+    }
     uint32_t openBody(const GRULE &r) const {
         return (r.undefPosBody - r.mbtPosBody) + r.undefNegBody;
     }

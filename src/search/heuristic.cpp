@@ -66,6 +66,71 @@ INT weighted(INT a, INT d1, INT b, INT d2, INT c, INT d3) {
     return satAdd(satAdd(satMul(a, d1), satMul(b, d2)), satMul(c, d3));
 }
 
+// The one value of the record that a criterion of the counter form compares, the larger the
+// better; false for the criteria that compare otherwise (1, 3, 5, 7, 8, 12 and the invalid
+// indices).
+bool criterionValue(unsigned index, const HeuristicCounters &x, INT &v) {
+    switch (index) {
+    case 0:
+        v = x.D1();
+        return true;
+    case 2:
+        v = x.D2();
+        return true;
+    case 4:
+        v = x.D3();
+        return true;
+    case 6:
+        v = x.satisfiedRules;
+        return true;
+    case 9:
+        v = x.mbtEliminated;
+        return true;
+    case 10:
+        v = x.mbt2Eliminated;
+        return true;
+    case 11:
+        v = x.mbt3Eliminated;
+        return true;
+    case 13:
+        v = x.mbtEliminated != 0 ? 1 : 0;
+        return true;
+    case 14:
+        // Every term counts against the candidate here, unlike in the item form.
+        v = weighted(-1, x.D1(), -2, x.D2(), -1, x.D3());
+        return true;
+    case 15:
+        v = x.satisfiedRulesStrict;
+        return true;
+    case 16:
+        v = strictMinusBodies(x);
+        return true;
+    case 21:
+        v = x.atomsAssigned;
+        return true;
+    case 29:
+        v = weighted(1, x.D1(), -24, x.D2(), -4, x.D3());
+        return true;
+    case 30:
+        v = weighted(1, x.D1(), -8, x.D2(), -2, x.D3());
+        return true;
+    case 31:
+        v = weighted(1, x.D1(), -3, x.D2(), -1, x.D3());
+        return true;
+    case 33:
+        v = weighted(4, x.D1(), -5, x.D2(), -2, x.D3());
+        return true;
+    case 34:
+        v = weighted(9, x.D1(), -7, x.D2(), -3, x.D3());
+        return true;
+    case 37:
+        v = nonHCFRatio(x);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -261,29 +326,22 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, const HeuristicCou
                                           const HeuristicCounters &y) const {
     int s = 1;
     unsigned index = reduce(criterion, s);
+    INT vx = 0, vy = 0;
+    if (criterionValue(index, x, vx)) {
+        criterionValue(index, y, vy);
+        return s * difference(vx, vy);
+    }
     bool oneWithoutE1 = (x.mbtEliminated == 0) != (y.mbtEliminated == 0);
     int r = 0;
     switch (index) {
-    case 0:
-        r = difference(x.D1(), y.D1());
-        break;
     case 1:
         r = oneWithoutE1 ? 0 : difference(x.D1(), y.D1());
-        break;
-    case 2:
-        r = difference(x.D2(), y.D2());
         break;
     case 3:
         r = oneWithoutE1 ? 0 : difference(x.D2(), y.D2());
         break;
-    case 4:
-        r = difference(x.D3(), y.D3());
-        break;
     case 5:
         r = oneWithoutE1 ? 0 : difference(x.D3(), y.D3());
-        break;
-    case 6:
-        r = difference(x.satisfiedRules, y.satisfiedRules);
         break;
     case 7:
         r = compareHeuristicCost(x, y);
@@ -291,57 +349,8 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, const HeuristicCou
     case 8:
         r = compareEliminatedWCCost(x, y);
         break;
-    case 9:
-        r = difference(x.mbtEliminated, y.mbtEliminated);
-        break;
-    case 10:
-        r = difference(x.mbt2Eliminated, y.mbt2Eliminated);
-        break;
-    case 11:
-        r = difference(x.mbt3Eliminated, y.mbt3Eliminated);
-        break;
     case 12:
         r = compareHardWired(x, y);
-        break;
-    case 13:
-        r = oneWithoutE1 ? (x.mbtEliminated != 0 ? 1 : -1) : 0;
-        break;
-    case 14:
-        // Every term counts against the candidate here, unlike in the item form.
-        r = difference(weighted(-1, x.D1(), -2, x.D2(), -1, x.D3()),
-                       weighted(-1, y.D1(), -2, y.D2(), -1, y.D3()));
-        break;
-    case 15:
-        r = difference(x.satisfiedRulesStrict, y.satisfiedRulesStrict);
-        break;
-    case 16:
-        r = difference(strictMinusBodies(x), strictMinusBodies(y));
-        break;
-    case 21:
-        r = difference(x.atomsAssigned, y.atomsAssigned);
-        break;
-    case 29:
-        r = difference(weighted(1, x.D1(), -24, x.D2(), -4, x.D3()),
-                       weighted(1, y.D1(), -24, y.D2(), -4, y.D3()));
-        break;
-    case 30:
-        r = difference(weighted(1, x.D1(), -8, x.D2(), -2, x.D3()),
-                       weighted(1, y.D1(), -8, y.D2(), -2, y.D3()));
-        break;
-    case 31:
-        r = difference(weighted(1, x.D1(), -3, x.D2(), -1, x.D3()),
-                       weighted(1, y.D1(), -3, y.D2(), -1, y.D3()));
-        break;
-    case 33:
-        r = difference(weighted(4, x.D1(), -5, x.D2(), -2, x.D3()),
-                       weighted(4, y.D1(), -5, y.D2(), -2, y.D3()));
-        break;
-    case 34:
-        r = difference(weighted(9, x.D1(), -7, x.D2(), -3, x.D3()),
-                       weighted(9, y.D1(), -7, y.D2(), -3, y.D3()));
-        break;
-    case 37:
-        r = difference(nonHCFRatio(x), nonHCFRatio(y));
         break;
     default:
         invalidIndex(index);
@@ -501,34 +510,13 @@ bool GreaterEqualHeuristic::equalKeysAtLeastAsGood() const {
 }
 
 bool GreaterEqualHeuristic::ranksByKey() const {
+    const HeuristicCounters probe;
     for (unsigned c : criteria) {
         int s = 1;
-        switch (reduce(c, s)) {
-        case 0:
-        case 2:
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 21:
-        case 29:
-        case 30:
-        case 31:
-        case 33:
-        case 34:
-        case 37:
-            break;
-        default:
+        unsigned index = reduce(c, s);
+        INT v = 0;
+        if (!criterionValue(index, probe, v) && index != 7 && index != 8 && index != 12)
             return false;
-        }
     }
     return true;
 }
@@ -542,33 +530,17 @@ void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCou
             for (HEURISTIC_COST::VALUE v : c.values)
                 put(direction * static_cast<KEY>(v));
     };
+    INT v = 0;
+    if (criterionValue(index, x, v)) {
+        put(v);
+        return;
+    }
     switch (index) {
-    case 0:
-        put(x.D1());
-        break;
-    case 2:
-        put(x.D2());
-        break;
-    case 4:
-        put(x.D3());
-        break;
-    case 6:
-        put(x.satisfiedRules);
-        break;
     case 7:
         costs(x.heuristicCost, -1);
         break;
     case 8:
         costs(x.eliminatedWCCost, 1);
-        break;
-    case 9:
-        put(x.mbtEliminated);
-        break;
-    case 10:
-        put(x.mbt2Eliminated);
-        break;
-    case 11:
-        put(x.mbt3Eliminated);
         break;
     case 12:
         put(x.D1());
@@ -580,39 +552,6 @@ void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCou
         put(x.mbtEliminated);
         put(x.mbt2Eliminated);
         put(x.mbt3Eliminated);
-        break;
-    case 13:
-        put(x.mbtEliminated != 0 ? 1 : 0);
-        break;
-    case 14:
-        put(weighted(-1, x.D1(), -2, x.D2(), -1, x.D3()));
-        break;
-    case 15:
-        put(x.satisfiedRulesStrict);
-        break;
-    case 16:
-        put(strictMinusBodies(x));
-        break;
-    case 21:
-        put(x.atomsAssigned);
-        break;
-    case 29:
-        put(weighted(1, x.D1(), -24, x.D2(), -4, x.D3()));
-        break;
-    case 30:
-        put(weighted(1, x.D1(), -8, x.D2(), -2, x.D3()));
-        break;
-    case 31:
-        put(weighted(1, x.D1(), -3, x.D2(), -1, x.D3()));
-        break;
-    case 33:
-        put(weighted(4, x.D1(), -5, x.D2(), -2, x.D3()));
-        break;
-    case 34:
-        put(weighted(9, x.D1(), -7, x.D2(), -3, x.D3()));
-        break;
-    case 37:
-        put(nonHCFRatio(x));
         break;
     default:
         invalidIndex(index);

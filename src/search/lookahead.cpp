@@ -131,14 +131,7 @@ bool MODEL_GENERATOR::isPositivePTOnly(uint32_t a, const GINTERPRET &I) const {
 }
 
 uint32_t MODEL_GENERATOR::shortcutPartner(uint32_t a, const GINTERPRET &I) const {
-    const GRULE *support = nullptr;
-    for (uint32_t ri : headOccurrences[a]) {
-        const GRULE &r = (*rules)[ri];
-        if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0) {
-            support = &r;
-            break;
-        }
-    }
+    const GRULE *support = soleSupport(a);
     if (support == nullptr || support->undefHead != 2 || !bodyFullyTrue(*support)) return a;
     for (const GATOM &h : headOf(*support))
         if (h.index != a && I.values[h.index] == TV_UNDEFINED) return h.index;

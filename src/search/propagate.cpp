@@ -456,14 +456,7 @@ bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTE
 }
 
 bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERPRET &I) {
-    const GRULE *support = nullptr;
-    for (uint32_t ri : headOccurrences[a]) {
-        const GRULE &r = (*rules)[ri];
-        if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0) {
-            support = &r;
-            break;
-        }
-    }
+    const GRULE *support = soleSupport(a);
     // Broken counters would leave no such rule; the branch is given up rather than trusted.
     if (support == nullptr) return false;
     const GRULE &r = *support;

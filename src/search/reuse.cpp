@@ -764,6 +764,19 @@ void LOOKAHEAD_REUSE::walkRule(uint32_t id) {
         }
 }
 
+void LOOKAHEAD_REUSE::valueChanged(uint32_t atom) {
+    // Every record that read the atom's value or its support count.
+    dirtyList(assignedBy[atom]);
+    dirtyList(supportReadBy[atom]);
+    supportLimit[atom] = 0;
+}
+
+void LOOKAHEAD_REUSE::addPendingRule(uint32_t id) {
+    if (rulePending[id]) return;
+    rulePending[id] = 1;
+    pendingRules.push_back(id);
+}
+
 void LOOKAHEAD_REUSE::gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh) {
     for (size_t i = watermark; i < I.valueTrail.size(); ++i) {
         int a = I.valueTrail[i].first;
@@ -779,16 +792,9 @@ void LOOKAHEAD_REUSE::gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fr
 void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
     gatherTrail(I, nullptr);
     for (uint32_t y : pendingAtoms) {
-        dirtyList(assignedBy[y]);
-        dirtyList(supportReadBy[y]);
-        supportLimit[y] = 0;
+        valueChanged(y);
         markAffected(y);
-        forEachRuleOf(y, [&](uint32_t id) {
-            if (!rulePending[id]) {
-                rulePending[id] = 1;
-                pendingRules.push_back(id);
-            }
-        });
+        forEachRuleOf(y, [&](uint32_t id) { addPendingRule(id); });
     }
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
     for (uint32_t id : pendingRules) {
@@ -829,17 +835,12 @@ void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
         pushNext(a);
     };
     for (uint32_t y : fresh) {
-        dirtyList(assignedBy[y]);
-        dirtyList(supportReadBy[y]);
-        supportLimit[y] = 0;
+        valueChanged(y);
         live(y);
         forEachRuleOf(y, [&](uint32_t id) {
             if (ruleStamp[id] == flushClock) return;
             ruleStamp[id] = flushClock;
-            if (!rulePending[id]) {
-                rulePending[id] = 1;
-                pendingRules.push_back(id);
-            }
+            addPendingRule(id);
             walkRule(id);
             if (bitsOf(id) != bits[id]) forEachAtomOfRule(id, live);
         });

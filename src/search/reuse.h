@@ -162,6 +162,8 @@ private:
         }
     }
     void gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh);
+    void valueChanged(uint32_t atom);
+    void addPendingRule(uint32_t id);
     void walkRule(uint32_t id);
     template <class F>
     void forEachRuleOf(uint32_t atom, F f) const;
