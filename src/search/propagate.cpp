@@ -358,6 +358,16 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a,
     setCounter(r.satisfied, 2);
     if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
     std::span<const GATOM> head = headOf(r);
+    if (head.size() == 1) {
+        // a alone: the common case, kept apart from the support withdrawals.
+        setCounter(r.trueHeadPos, 1);
+        return true;
+    }
+    return withdrawOtherHeads(r, a, I);
+}
+
+bool MODEL_GENERATOR::withdrawOtherHeads(GRULE &r, uint32_t a, GINTERPRET &I) {
+    std::span<const GATOM> head = headOf(r);
     for (uint32_t k = 0; k < head.size(); ++k) {
         if (head[k].index == a)
             setCounter(r.trueHeadPos, k + 1);
