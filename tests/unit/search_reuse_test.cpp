@@ -228,7 +228,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
 }
 
 // The shapes the kept results are for, small: independent disjunctions, the colouring of a
-// random tree, many rules for one atom that a constraint needs, queens.
+// random tree, many or few rules for one atom that a constraint needs, queens.
 TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     SKIP_UNLESS_SEARCH_BUILT();
     SearchFolder folder("reuse-families");
@@ -245,8 +245,16 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     queens = "n(1..6).\nq(X,Y) v nq(X,Y) :- n(X), n(Y).\nrow(X) :- q(X,Y).\n:- n(X), not "
              "row(X).\n:- q(X,Y), q(X,Z), Y < Z.\n:- q(X,Y), q(Z,Y), X < Z.\n:- q(X,Y), q(Z,W), "
              "X < Z, #absdiff(X,Z,D), #absdiff(Y,W,D).\n";
-    for (const auto &[name, text] : std::vector<std::pair<std::string, std::string>>{
-             {"independent", independent}, {"tree", tree}, {"hub", hub}, {"queens", queens}}) {
+    // Few supporting rules for the atom the constraint needs: a look-ahead's counters change
+    // as its support count comes down to three, two, one.
+    std::string fewSupports = "h(X) v nh(X) :- i(X).\no :- h(X).\n:- not o.\ni(1..5).\n"
+                              "p v q :- nh(1).\n:- p, nh(2).\n";
+    for (const auto &[name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"independent", independent},
+                                                          {"tree", tree},
+                                                          {"hub", hub},
+                                                          {"few", fewSupports},
+                                                          {"queens", queens}}) {
         fs::path program = folder.write(name + ".kex", text);
         for (const auto &set : OPTION_SETS)
             for (const char *models : {"-n=1", "-n=25"}) {
