@@ -228,7 +228,8 @@ TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
 }
 
 // The shapes the kept results are for, small: independent disjunctions, the colouring of a
-// random tree, many or few rules for one atom that a constraint needs, queens.
+// random tree, a chain of two-atom disjunctions, many or few rules for one atom that a
+// constraint needs, queens.
 TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     SKIP_UNLESS_SEARCH_BUILT();
     SearchFolder folder("reuse-families");
@@ -249,8 +250,19 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     // as its support count comes down to three, two, one.
     std::string fewSupports = "h(X) v nh(X) :- i(X).\no :- h(X).\n:- not o.\ni(1..5).\n"
                               "p v q :- nh(1).\n:- p, nh(2).\n";
+    // Two-atom disjunctions in a chain: an atom is the partner of both its neighbours, so the
+    // shortcut of one neighbour or the other takes it as supports come and go.
+    std::string chain;
+    for (int i = 1; i <= 14; ++i) {
+        std::string a = "a" + std::to_string(i), next = "a" + std::to_string(i + 1);
+        std::string b = "b" + std::to_string(i), c = "c" + std::to_string(i);
+        chain += a + " v " + next + ".\n" + b + " v " + c + ".\n:- " + b + ", " + a + ", c" +
+                 std::to_string(i + 1) + ".\n:- " + a + ", " + next + ", a" +
+                 std::to_string(i + 2) + ".\n";
+    }
     for (const auto &[name, text] :
          std::vector<std::pair<std::string, std::string>>{{"independent", independent},
+                                                          {"chain", chain},
                                                           {"tree", tree},
                                                           {"hub", hub},
                                                           {"few", fewSupports},
