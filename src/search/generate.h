@@ -279,8 +279,10 @@ private:
     bool PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I);
     bool Propagate_RuleBecomesSatisfiedByBody(GRULE &r, GINTERPRET &I);
     bool Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a, GINTERPRET &I);
-    // The rule satisfied by its head atom a: the supports it gives the other head atoms go.
-    [[gnu::noinline]] bool withdrawOtherHeads(GRULE &r, uint32_t a, GINTERPRET &I);
+    // The rule satisfied by its head atom a: the supports it gave the other head atoms go.
+    // Out of line, so that the rule of one head atom takes a short path.
+    [[gnu::noinline]] bool withdrawOtherHeads(GRULE &r, uint32_t a, std::span<const GATOM> head,
+                                              GINTERPRET &I);
     bool Propagate_DeriveFromRule(const GRULE &r, GINTERPRET &I);
     bool Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I);
     bool Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTERPRET &I);

@@ -359,15 +359,15 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a,
     if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
     std::span<const GATOM> head = headOf(r);
     if (head.size() == 1) {
-        // a alone: the common case, kept apart from the support withdrawals.
+        // a alone, the common case: no other head atom loses a support.
         setCounter(r.trueHeadPos, 1);
         return true;
     }
-    return withdrawOtherHeads(r, a, I);
+    return withdrawOtherHeads(r, a, head, I);
 }
 
-bool MODEL_GENERATOR::withdrawOtherHeads(GRULE &r, uint32_t a, GINTERPRET &I) {
-    std::span<const GATOM> head = headOf(r);
+bool MODEL_GENERATOR::withdrawOtherHeads(GRULE &r, uint32_t a, std::span<const GATOM> head,
+                                         GINTERPRET &I) {
     for (uint32_t k = 0; k < head.size(); ++k) {
         if (head[k].index == a)
             setCounter(r.trueHeadPos, k + 1);

@@ -18,7 +18,7 @@ constexpr uint64_t UNKNOWN = UINT64_MAX;
 // A window of kept fills is judged after this many fills, and poor when more than one in two
 // of its look-aheads had to be made again; then the next fills go by the plain passes, twice as
 // many after each poor window in a row.
-constexpr uint64_t WINDOW = 8;
+constexpr uint64_t WINDOW = 4;
 constexpr uint64_t FIRST_BACKOFF = 64, MOST_BACKOFF = 4096;
 
 bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
@@ -41,8 +41,11 @@ void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
     GreaterEqualHeuristic order(g->heuristicSequence, g->combinationSequence);
     allowed = LookaheadReuse && g->options.useHeuristics && !g->hasAggregates && !g->gusEnabled &&
               g->costLevels == 0 && g->weakConstraints->empty() && order.ranksByKey();
-    enabled = allowed;
-    windowFills = windowPerformed = windowComputed = plainFills = 0;
+    // The first fill looks ahead on every candidate and has nothing to reuse: it goes by the
+    // plain passes, and the kept state starts at the second.
+    enabled = false;
+    plainFills = allowed ? 1 : 0;
+    windowFills = windowPerformed = windowComputed = 0;
     backoff = FIRST_BACKOFF;
     negpts = !g->options.positivePTsOnly;
     complement = g->options.considerComplementaryPT;
