@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint64_t UNKNOWN = UINT64_MAX;
 // A window of kept fills is judged after this many fills, and poor when more than one in two
-// of its look-aheads had to be made again; then the next fills go by the plain passes, twice as
-// many after each poor window in a row.
+// of its look-aheads were made again (not for the first time in the run). A poor first window
+// after the kept state starts, or two poor windows in a row after a good one, give the next
+// fills to the plain passes, twice as many each time it recurs.
 constexpr uint64_t WINDOW = 4;
 constexpr uint64_t FIRST_BACKOFF = 64, MOST_BACKOFF = 4096;
 
@@ -46,7 +47,9 @@ void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
     enabled = false;
     plainFills = allowed ? 1 : 0;
     windowFills = windowPerformed = windowComputed = 0;
+    poorWindows = 1;
     backoff = FIRST_BACKOFF;
+    madeBefore.assign(size_t{3} * GINTERPRET::SIZE, 0);
     negpts = !g->options.positivePTsOnly;
     complement = g->options.considerComplementaryPT;
     itemForm = complement;
@@ -68,7 +71,7 @@ void LOOKAHEAD_REUSE::stop() {
     drop(itemAtom), drop(itemL), drop(itemR), drop(itemClass), drop(itemNegative);
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
-    drop(ruleStamp), drop(affected), drop(atomAffected);
+    drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
     allowed = enabled = false;
     needRebuild = true;
 }
@@ -250,12 +253,16 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
 void LOOKAHEAD_REUSE::judge(uint64_t performed) {
     windowPerformed += performed;
     if (++windowFills < WINDOW) return;
-    if (2 * windowComputed > windowPerformed) {
+    // After a good window one poor window alone may be a burst of changes in a program that
+    // keeps well otherwise.
+    if (2 * windowComputed <= windowPerformed) {
+        poorWindows = 0;
+        backoff = FIRST_BACKOFF;
+    } else if (++poorWindows >= 2) {
+        poorWindows = 1;
         enabled = false;
         plainFills = backoff;
         backoff = std::min(2 * backoff, MOST_BACKOFF);
-    } else {
-        backoff = FIRST_BACKOFF;
     }
     windowFills = windowPerformed = windowComputed = 0;
 }
@@ -442,7 +449,13 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     footSupport.clear();
     extraReads.clear();
     ++footClock;
-    ++windowComputed;
+    // Made again, after a change or a new start of the kept state: what keeping should save.
+    // A candidate's first look-ahead of the run is made by the plain passes too.
+    // In the first window after the kept state starts, every look-ahead counts: the plain
+    // passes made them before.
+    uint8_t &made = madeBefore[size_t{3} * atom + kind];
+    if (made || poorWindows != 0) ++windowComputed;
+    made = 1;
     recording = true;
     bool failed = g->Lookahead(atom, kind == AS_FALSE, kind == AS_TRUE, I);
     recording = false;

@@ -177,9 +177,10 @@ private:
     bool allowed = false; // the program and the options let results be kept
     bool enabled = false; // they are kept now
     // The last window of kept fills: look-aheads the plain passes make, and those made again.
-    uint64_t windowFills = 0, windowPerformed = 0, windowComputed = 0;
-    uint64_t plainFills = 0; // fills left to the plain passes
-    uint64_t backoff = 0;    // fills given to them after the next poor window
+    uint64_t windowFills = 0, windowPerformed = 0, windowComputed = 0, poorWindows = 0;
+    uint64_t plainFills = 0;               // fills left to the plain passes
+    std::vector<unsigned char> madeBefore; // by atom * 3 + kind: looked ahead in this run
+    uint64_t backoff = 0;                  // fills given to them after the next poor window
     bool needRebuild = true;
     bool negpts = true;
     bool complement = true;
