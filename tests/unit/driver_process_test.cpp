@@ -1,5 +1,5 @@
 // Runs of the kex executable that a case file cannot express.
-#include "driver_test_util.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The greedy subsumption test over rules read from program text, and the input pass "-OS"
 // keeps its order rules: of two rules that subsume each other the earlier goes.
-#include "parser_fixture.h"
 #include "rewrite/subsumption.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The counter check mode over the search corpus, through the whole run in a forked child: with
 // SearchCounterChecks set every generator recomputes its counters and support counts after
 // each propagation and each level close, and a difference ends the run with status 99.
-#include "corpus_util.h"
 #include "driver/kx.h"
-#include "driver_test_util.h"
 #include "search/generate.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

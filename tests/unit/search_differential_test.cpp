@@ -29,10 +29,10 @@ constexpr unsigned SHARDS = 3;
 // The files of the end-to-end search cases ("=== file NAME" up to the next "=== " line),
 // written out once for the whole process.
 const std::vector<fs::path> &casePrograms() {
-    static std::unique_ptr<SearchFolder> folder;
+    static std::unique_ptr<TEMP_FOLDER> folder;
     static std::vector<fs::path> files;
     if (folder) return files;
-    folder = std::make_unique<SearchFolder>("differential");
+    folder = std::make_unique<TEMP_FOLDER>("differential");
     std::vector<fs::path> cases;
     for (const auto &e : fs::directory_iterator(testsDir() / "e2e" / "cases" / "search"))
         if (e.path().extension() == ".case") cases.push_back(e.path());
@@ -75,7 +75,6 @@ std::string outcome(const PROCESS_RESULT &r) {
 class SearchDifferential : public ::testing::TestWithParam<std::tuple<unsigned, unsigned>> {};
 
 TEST_P(SearchDifferential, SameAnswersAsTheDefault) {
-    SKIP_UNLESS_SEARCH_BUILT();
     auto [variantIndex, shard] = GetParam();
     const std::vector<std::string> &variant = VARIANTS[variantIndex];
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search");

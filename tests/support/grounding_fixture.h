@@ -5,8 +5,8 @@
 
 #include "driver/globals.h"
 #include "grounding/grounding.h"
-#include "parser_fixture.h"
 #include "support/builder.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 
