@@ -46,10 +46,11 @@ class MagicLiterals : public ParserTest {
 protected:
     std::vector<LITERAL> literals(const std::string &body) {
         clearProgram();
-        EXPECT_EQ(parse("#maxint=3. e1(1). e2(1,1). i1(X) :- e1(X). i2(X,Y) :- e2(X,Y). i0 :- e1(1).\n"
-                        "h(X,Y,Z,W) :- e1(X), e1(Y), e1(Z), e1(W), " +
-                        body + "."),
-                  "")
+        EXPECT_EQ(
+            parse("#maxint=3. e1(1). e2(1,1). i1(X) :- e1(X). i2(X,Y) :- e2(X,Y). i0 :- e1(1).\n"
+                  "h(X,Y,Z,W) :- e1(X), e1(Y), e1(Z), e1(W), " +
+                  body + "."),
+            "")
             << body;
         const RULE &rule = IDB.back();
         std::vector<LITERAL> out(rule.getBody()->begin() + 4, rule.getBody()->end());
