@@ -56,7 +56,7 @@ TEST_P(CorpusAnswers, SameAnswerSetsAsTheIndependentSolver) {
             // solver stopped at: it must be among them, with the same cost.
             ASSERT_EQ(expected.size(), 2u) << program;
             EXPECT_NE(std::find(got.begin(), got.end(), expected[0]), got.end()) << program;
-            EXPECT_EQ(got.back(), expected[1]) << program;
+            EXPECT_EQ(got.empty() ? "" : got.back(), expected[1]) << program;
             continue;
         }
         EXPECT_EQ(got, expected) << program;

@@ -85,7 +85,13 @@ TEST_P(SearchDifferential, SameAnswersAsTheDefault) {
     programs = sampled(programs);
     for (size_t k = shard; k < programs.size(); k += SHARDS) {
         const std::string program = programs[k].string();
-        std::string expected = outcome(runKexLimited({"-silent", program}));
+        PROCESS_RESULT plain = runKexLimited({"-silent", program});
+        // A corpus program has answers to compare (some case programs end in a message).
+        if (program.starts_with(corpusDir().string())) {
+            EXPECT_EQ(plain.status, 0) << program << "\n" << plain.err;
+            EXPECT_EQ(plain.err, "") << program;
+        }
+        std::string expected = outcome(plain);
         std::vector<std::string> args{"-silent"};
         args.insert(args.end(), variant.begin(), variant.end());
         args.push_back(program);
