@@ -2,7 +2,7 @@
 // the executable the two check methods, the plan labels and the counts of "-stats++".
 #include "frontends/plan/planning.h"
 #include "model/program.h"
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The model check through the executable: the three statistics lines of "-stats++", and no
 // file written by runs that solve clause sets.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 

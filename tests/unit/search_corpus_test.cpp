@@ -2,7 +2,7 @@
 // ground, weak-constraint and aggregate program gives exactly the answer sets the independent
 // solver found, each once, and with weak constraints each model comes as "Best model: " with the
 // optimum cost, and with "-n=1" exactly one of those.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 

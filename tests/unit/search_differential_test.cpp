@@ -5,7 +5,7 @@
 // standard error and the same printed lines taken as a set, models with their atoms sorted.
 // Each variant and each shard of the programs is a test of its own, so that the runs spread
 // over the test jobs and a suite can pick single variants.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "driver/exit.h"
 #include "driver/kx.h"
 #include "search/heuristic.h"
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // dependency graph, the search and the model check must neither wrap a count nor take time
 // that grows with the square of a rule's length. Each program is written out here, at a size
 // where a 16-bit count has wrapped and a quadratic step takes minutes.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
