@@ -89,6 +89,40 @@ TEST_F(Inheritance, ObjectVariableAboveEveryVariable) {
     }
 }
 
+TEST_F(Inheritance, QueryBodiesAndAggregatesReadAnyObject) {
+    // The query's bodies and the conjunctions of aggregates take an object variable per
+    // literal; an atom left inside an aggregate reads every object through the projection. The
+    // rule the reader made for a longer conjunction is matched by its body ("aux#" heads carry
+    // predicate numbers).
+    struct ROW {
+        const char *program;
+        const char *expected; // a rewritten statement, or the end of an "aux#" rule
+    };
+    const ROW rows[] = {
+        {"-ap(z). c(N) :- N = #count{Y : ap(Y)}. ao { at. }",
+         "c(_0) :- _0 <= #count{_1 : __projap(_1)} <= _0."},
+        {"-ep(z). c(N) :- N = #sum{Y : ep(Y)}. eo { et. }", "__projep(_0) :- ep(_1,_0)."},
+        {"-bp(z). :- not #max{Y : bp(Y)} > 3. bo { bt. }",
+         ":- not 4 <= #max{_0 : __projbp(_0)} <= 2147483647."},
+        {"-cp(z). -cq(z). h(Z) :- cq(Z), #count{Y : cp(Y), Y > Z} > 0. co { ct. }",
+         " :- cq(_2,_0), cp(_3,_1), >(_1,_0)."},
+        {"-dp(z). k(N) :- N = #count{Y : dp(Y), not dp(Y), -dp(Y)}. do { dt. }",
+         " :- -dp(_2,_1), dp(_3,_1), not __projdp(_1)."},
+    };
+    for (const ROW &row : rows) {
+        clearProgram();
+        ASSERT_EQ(rewrite(row.program), INHERITANCE_DONE) << row.program;
+        std::vector<std::string> all = printed(IDB);
+        for (const std::string &c : printed(Constraints))
+            all.push_back(c);
+        const std::string expected = row.expected;
+        bool found = std::any_of(all.begin(), all.end(), [&](const std::string &r) {
+            return r == expected || (r.starts_with("aux#") && r.ends_with(expected));
+        });
+        EXPECT_TRUE(found) << row.program << "\n" << testing::PrintToString(all);
+    }
+}
+
 TEST(InheritanceFailure, GeneratedAtomWithAnotherArity) {
     // A predicate that the pass makes, known already with another arity, ends the pass.
     PROCESS_RESULT r = runInChild([] {
