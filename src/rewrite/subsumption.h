@@ -37,7 +37,9 @@ bool subsumes(const RULE &r1, const RULE &r2);
 
 // Removes the rules from position start on that another rule of that range subsumes; of two
 // rules that subsume each other the earlier goes. A rule dropped for a later one is replaced
-// by the last rule; a rule dropped for an earlier one is erased in order. Always true.
+// by the last rule; a rule dropped for an earlier one is erased in order. Always true. Only
+// the pairs whose predicates, signs and terms without variables allow a subsumption are
+// tested, with the outcome of the loop over every pair.
 bool SubsumptionCheckingRewriting(RULES &rules, unsigned start);
 
 // Whether a rule of [from, to) subsumes rule. On the way, every examined rule of the range that
