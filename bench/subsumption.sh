@@ -6,7 +6,8 @@
 #    p0(c0,Y)?, run without and with "-OS" (the input check);
 #  - reachable: the same with p0 for every p{i%1000}, so that magic sets keep every rule, run
 #    with the default magic sets and with "-ODMS+" (the check after magic sets), and in the
-#    relevant-data mode (rules in a ".rul" file, e in e.data), which forces "-ODMS+" on;
+#    relevant-data mode (rules in a ".rul" file, e in e.data), which forces "-ODMS+" on, and
+#    with "-OODMS" (each new rule compared with the rules made before it);
 #  - constants: a(X,c{i}) :- b(X,c{i}).  rules that share every predicate and differ in a
 #    constant, without and with "-OS".
 #
@@ -57,6 +58,8 @@ for n in "${SIZES[@]}"; do
         "$WORK/query.kex"
     row "reachable $n relevant-data mode" "$KEX" -silent -brave "$WORK/reachable.rul" \
         "$WORK/e.data"
+    row "reachable $n -OODMS" "$KEX" -silent -brave -OODMS "$WORK/reachable.kex" \
+        "$WORK/query.kex"
     row "constants $n" "$KEX" -silent "$WORK/constants.kex"
     row "constants $n -OS" "$KEX" -silent -OS "$WORK/constants.kex"
 done

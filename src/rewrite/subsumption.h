@@ -15,6 +15,7 @@
 
 #include "model/rule.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -46,5 +47,31 @@ bool SubsumptionCheckingRewriting(RULES &rules, unsigned start);
 // rule subsumes is erased from rules (the rules behind it, also those behind to, move one
 // place forward), so iterators at or behind an erased rule no longer point to the same rules.
 bool subsumption(const RULE &rule, RULES &rules, RULES::iterator from, RULES::iterator to);
+
+// Rules kept in the order they were added. A rule inserted is compared with the kept rules as
+// subsumption() compares it with a range holding them: it is not kept when a kept rule
+// subsumes it, and the kept rules it subsumes that were compared before go. Only the rules
+// whose keys allow a subsumption either way are compared, so insertions cost about the pairs
+// that may subsume each other rather than every pair.
+class UNSUBSUMED_RULES {
+public:
+    UNSUBSUMED_RULES();
+    ~UNSUBSUMED_RULES();
+    UNSUBSUMED_RULES(const UNSUBSUMED_RULES &) = delete;
+    UNSUBSUMED_RULES &operator=(const UNSUBSUMED_RULES &) = delete;
+
+    // Whether the rule was kept; false when a kept rule subsumes it.
+    bool insert(RULE &&rule);
+    // Keeps the rule without comparing it with any.
+    void append(RULE &&rule);
+    size_t size() const { return count; }
+    // The kept rules in order; the set is empty afterwards.
+    RULES release();
+
+private:
+    struct INDEX;
+    std::unique_ptr<INDEX> index;
+    size_t count = 0; // kept rules
+};
 
 } // namespace kex

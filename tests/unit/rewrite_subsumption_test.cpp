@@ -83,6 +83,19 @@ TEST_F(Subsumption, InputPassRemovesTheSubsumedRuleInEitherOrder) {
     }
 }
 
+TEST_F(Subsumption, ARuleOfNothingSubsumesEveryRule) {
+    // No head and no body: nothing to map, so it subsumes every rule and needs no key.
+    RULE a = rule("a :- b."), b = rule("sbp1(X) :- sbq1(X), not sbr1(X).");
+    RULES rules = {a, RULE(), b};
+    EXPECT_TRUE(SubsumptionCheckingRewriting(rules, 0));
+    EXPECT_EQ(printed(rules), printed(RULES{RULE()}));
+    UNSUBSUMED_RULES set;
+    EXPECT_TRUE(set.insert(RULE(a)));
+    EXPECT_TRUE(set.insert(RULE()));
+    EXPECT_FALSE(set.insert(RULE(b)));
+    EXPECT_EQ(printed(set.release()), printed(RULES{RULE()}));
+}
+
 TEST_F(Subsumption, InputPassLeavesTheRulesBeforeItsStart) {
     RULES rules = {rule("a v e :- b, d."), rule("a :- b.")};
     RULES before = rules;
@@ -178,6 +191,33 @@ TEST_F(Subsumption, InputPassLeavesWhatTheLoopOverEveryPairLeaves) {
     }
     // The rule sets are dense enough to exercise both kinds of removal.
     EXPECT_GT(removed, 1000u);
+}
+
+TEST_F(Subsumption, RuleSetKeepsWhatTheComparisonWithTheWholeRangeKeeps) {
+    RANDOM random(6121);
+    size_t refused = 0;
+    for (unsigned round = 0; round < 200; ++round) {
+        clearProgram();
+        const std::string text = randomRules(random, 5 + random.below(40));
+        ASSERT_EQ(parse(text), "") << text;
+        RULES range;
+        UNSUBSUMED_RULES set;
+        for (const RULE &r : IDB) {
+            if (random.chance(10)) {
+                range.push_back(r);
+                set.append(RULE(r));
+                continue;
+            }
+            bool subsumed = subsumption(r, range, range.begin(), range.end());
+            if (!subsumed) range.push_back(r);
+            ASSERT_EQ(set.insert(RULE(r)), !subsumed) << text << show(r);
+            ASSERT_EQ(set.size(), range.size()) << text << show(r);
+            refused += subsumed;
+        }
+        ASSERT_EQ(printed(set.release()), printed(range)) << text;
+        EXPECT_EQ(set.size(), 0u);
+    }
+    EXPECT_GT(refused, 200u);
 }
 
 } // namespace
