@@ -13,6 +13,7 @@
 #include "corpus_util.h"
 #include "driver_test_util.h"
 #include "support/random.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -369,31 +370,13 @@ std::vector<std::string> normalized(const PROCESS_RESULT &r, bool flat) {
     return lines;
 }
 
-class TEMP_FOLDER {
-public:
-    explicit TEMP_FOLDER(unsigned shard)
-        : path(fs::temp_directory_path() /
-               ("kex-objects-random-" + std::to_string(getpid()) + "-" + std::to_string(shard))) {
-        fs::create_directories(path);
-    }
-    ~TEMP_FOLDER() { fs::remove_all(path); }
-    fs::path write(const std::string &name, const std::string &text) const {
-        fs::path file = path / name;
-        std::ofstream(file) << text;
-        return file;
-    }
-
-private:
-    fs::path path;
-};
-
 constexpr unsigned SHARDS = 4;
 const char *const VARIANTS[] = {"-ORp-", "-OS", "-OR-", "-ORdr-"};
 
 class ObjectsAgainstTheFlatProgram : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
-    TEMP_FOLDER folder(GetParam());
+    TEMP_FOLDER folder("objects-random-" + std::to_string(GetParam()));
     const unsigned rounds = sampledCount(40);
     unsigned modelsSeen = 0;
     for (unsigned round = 0; round < rounds; ++round) {

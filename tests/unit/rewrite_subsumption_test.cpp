@@ -32,6 +32,8 @@ protected:
         if (noBody) r = RULE(RULE::HEAD(*IDB[0].getHead()));
         return r;
     }
+    // A random rule set (randomRules below) read into IDB; its text.
+    std::string readRandomRules(RANDOM &random);
 };
 
 TEST_F(Subsumption, GreedyTestOnPairsOfRules) {
@@ -175,13 +177,18 @@ std::string randomRules(RANDOM &random, unsigned count) {
     return text;
 }
 
+std::string Subsumption::readRandomRules(RANDOM &random) {
+    clearProgram();
+    std::string text = randomRules(random, 5 + random.below(40));
+    EXPECT_EQ(parse(text), "") << text;
+    return text;
+}
+
 TEST_F(Subsumption, InputPassLeavesWhatTheLoopOverEveryPairLeaves) {
     RANDOM random(28);
     size_t removed = 0;
     for (unsigned round = 0; round < 300; ++round) {
-        clearProgram();
-        const std::string text = randomRules(random, 5 + random.below(40));
-        ASSERT_EQ(parse(text), "") << text;
+        const std::string text = readRandomRules(random);
         RULES bucketed = IDB, pairwise = IDB;
         size_t start = random.chance(20) ? random.below(static_cast<unsigned>(IDB.size()) + 1) : 0;
         EXPECT_TRUE(SubsumptionCheckingRewriting(bucketed, static_cast<unsigned>(start)));
@@ -197,9 +204,7 @@ TEST_F(Subsumption, RuleSetKeepsWhatTheComparisonWithTheWholeRangeKeeps) {
     RANDOM random(6121);
     size_t refused = 0;
     for (unsigned round = 0; round < 200; ++round) {
-        clearProgram();
-        const std::string text = randomRules(random, 5 + random.below(40));
-        ASSERT_EQ(parse(text), "") << text;
+        const std::string text = readRandomRules(random);
         RULES range;
         UNSUBSUMED_RULES set;
         for (const RULE &r : IDB) {
