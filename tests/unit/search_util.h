@@ -183,21 +183,6 @@ struct RESIDUAL {
         }
         return hasHeadCycle(static_cast<unsigned>(number.size()), shapes);
     }
-
-    // A program left without rules is decided by the driver, which takes a constraint without
-    // positive literals for violated and one with them for satisfied, and prints the cost of
-    // the weak constraints violated for certain alone. That misreads constraints and weak
-    // constraints over atoms of the derived facts, which the variable-free path keeps in the
-    // ground program: a known fault of the decided path, outside the search.
-    bool decidedOverDerivedFacts() const {
-        if (!rules.empty()) return false;
-        for (const auto *list : {&constraints, &weak})
-            for (const STATEMENT &c : *list)
-                for (const auto *part : {&c.pos, &c.neg})
-                    for (const std::string &a : *part)
-                        if (derived.count(a)) return true;
-        return false;
-    }
 };
 
 // The ground program a run searches, as the dump options print it before the search: ground
