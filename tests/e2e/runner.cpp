@@ -34,6 +34,7 @@
 // with status 0 also reads its standard output back (see residualReadBack).
 #include "support/case_file.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

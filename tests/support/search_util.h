@@ -4,7 +4,7 @@
 
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
-#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,6 +5,7 @@
 // of their own, in parallel.
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

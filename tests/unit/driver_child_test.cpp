@@ -3,6 +3,7 @@
 #include "driver/child.h"
 #include "support/driver_test_util.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

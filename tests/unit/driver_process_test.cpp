@@ -1,6 +1,6 @@
 // Runs of the kex executable that a case file cannot express.
 #include "support/driver_test_util.h"
-#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

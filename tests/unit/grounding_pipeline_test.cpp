@@ -3,6 +3,7 @@
 // the same model, and every program of the decided corpus must give its answer.
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "support/case_file.h"
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 //
 // KEX_RANDOM_SEED and KEX_RANDOM_ROUNDS change the seed and the number of rounds.
 #include "support/case_file.h"
-#include "support/files.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // exit status with a pass switched off, with all of them off and with "-OS" on.
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // shadow a relation. Every FROM item takes part, also one that no column
 // names: an empty one leaves no row. Answers are compared as sets of printed lines, so the tab
 // widths are checked too.
-#include "support/files.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
