@@ -1,0 +1,146 @@
+// How one level of an existential program follows the last one.
+//
+// A level differs from the one before only in its nulls: the nulls of the last level are
+// ordinary terms now, so instances that their head's nulls had made redundant are emitted.
+// Atoms can thus appear at a later level only in predicates whose atoms can hold a function
+// term, and in the predicates that depend on those. As long as every rule reads such atoms
+// positively, what a level derived stays true in the next one, and the level builds on it (I,
+// the indices and the ground program carry over). A rule that reads them through a negative
+// literal or an aggregate may have derived at an earlier level what a later level refutes; then
+// every level starts again from the input, and only the last level's instances remain.
+#include "grounding/grounding.h"
+#include "grounding/order.h"
+#include "model/program.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace kex {
+
+namespace {
+
+bool hasFunctionTerm(std::span<const TERM> terms) {
+    return std::any_of(terms.begin(), terms.end(), [](const TERM &t) { return t.isFunction(); });
+}
+
+// The predicate a body literal reads: its own, or the inner atom's for an aggregate; none for
+// a builtin.
+bool readPredicate(const LITERAL &l, uint32_t &predicate) {
+    if (l.atom.isAggregate()) {
+        predicate = innerAtom(l.atom).getIndex();
+        return true;
+    }
+    if (l.atom.isBuiltin()) return false;
+    predicate = l.atom.getIndex();
+    return true;
+}
+
+bool readsNonMonotonically(const LITERAL &l) {
+    return l.negative || l.atom.isAggregate();
+}
+
+} // namespace
+
+bool GROUNDING::levelsMustRestart() const {
+    const size_t n = ATOM::Predicates().size();
+    // The rules that read each predicate, so that each mark spreads once along its readers.
+    std::vector<std::vector<uint32_t>> readers(n);
+    bool anyNonMonotonic = false;
+    for (uint32_t r = 0; r < IDB.size(); ++r) {
+        if (!IDB[r].body) continue;
+        for (const LITERAL &l : *IDB[r].body) {
+            uint32_t p;
+            if (!readPredicate(l, p)) continue;
+            assert(p < n);
+            readers[p].push_back(r);
+            anyNonMonotonic |= readsNonMonotonically(l);
+        }
+    }
+    if (!anyNonMonotonic) return false;
+
+    // First the predicates whose atoms can hold a function term: from a fact, from a function
+    // term in a rule, or through a variable bound by a positive literal over such a predicate.
+    std::vector<char> functional(n, 0), extendable(n, 0);
+    std::vector<uint32_t> work;
+    auto mark = [&](std::vector<char> &set, uint32_t p) {
+        if (p >= n || set[p]) return;
+        set[p] = 1;
+        work.push_back(p);
+    };
+    auto markFacts = [&](const VATOMSET &facts) {
+        for (uint32_t p : facts.touchedPredicates())
+            for (uint32_t t : facts.getSet(p)->tuples())
+                if (hasFunctionTerm(ATOM::fromTuple(p, t).getParams())) {
+                    mark(functional, p);
+                    break;
+                }
+    };
+    markFacts(EDB);
+    markFacts(I.positive);
+    markFacts(I.undefined);
+    auto markHeads = [&](std::vector<char> &set, const RULE &rule) {
+        for (const ATOM &h : *rule.head)
+            if (!h.isAggregate()) mark(set, h.getIndex());
+    };
+    for (const RULE &rule : IDB) {
+        if (!rule.head) continue;
+        bool written = false;
+        for (const ATOM &h : *rule.head)
+            written |= !h.isAggregate() && hasFunctionTerm(h.getParams());
+        if (rule.body)
+            for (const LITERAL &l : *rule.body)
+                written |= !l.atom.isAggregate() && hasFunctionTerm(l.atom.getParams());
+        if (written) markHeads(functional, rule);
+    }
+    while (!work.empty()) {
+        uint32_t p = work.back();
+        work.pop_back();
+        for (uint32_t r : readers[p]) {
+            bool binds = false;
+            for (const LITERAL &l : *IDB[r].body)
+                binds |= !l.negative && !l.atom.isAggregate() && !l.atom.isBuiltin() &&
+                         l.atom.getIndex() == p;
+            if (binds && IDB[r].head) markHeads(functional, IDB[r]);
+        }
+    }
+
+    // Then everything that depends on them, through any literal.
+    for (uint32_t p = 0; p < n; ++p)
+        if (functional[p]) mark(extendable, p);
+    while (!work.empty()) {
+        uint32_t p = work.back();
+        work.pop_back();
+        for (uint32_t r : readers[p])
+            if (IDB[r].head) markHeads(extendable, IDB[r]);
+    }
+
+    for (const RULE &rule : IDB) {
+        if (!rule.body) continue;
+        for (const LITERAL &l : *rule.body) {
+            uint32_t p;
+            if (readsNonMonotonically(l) && readPredicate(l, p) && extendable[p]) return true;
+        }
+    }
+    return false;
+}
+
+void GROUNDING::restartLevel() {
+    assert(restartLevels && GroundIDB.size() >= inputGroundRules);
+    I = inputI;
+    GroundIDB.erase(GroundIDB.begin() + static_cast<std::ptrdiff_t>(inputGroundRules),
+                    GroundIDB.end());
+    deleteIndices();
+    Delta->positive.clear();
+    Delta->undefined.clear();
+    NF->positive.clear();
+    NF->undefined.clear();
+    // A new dictionary: the old one counted atoms that are gone.
+    dictionary = std::make_unique<DBDICTIONARY>();
+    dictionary->setDelta(Delta);
+    for (uint32_t p = 0; p < predicateCount; ++p) {
+        startPredicate(p);
+        deltaStoreCount[p] = nfStoreCount[p] = 0;
+    }
+}
+
+} // namespace kex
