@@ -136,7 +136,8 @@ public:
 
     // ---- levels.cpp: how a level follows the last one ----------------------------------------
     // Whether a rule reads through a negative literal or an aggregate the atoms of a predicate
-    // that a later level can still extend; then no level may keep what an earlier one derived.
+    // that a later level can still extend, or the ground rules can keep atoms undefined; then
+    // no level may keep what an earlier one derived.
     bool levelsMustRestart() const;
     // The start of a level that does not build on the last one: I and the ground program as
     // the grounder found them, and everything derived from them reset.

@@ -4,10 +4,13 @@
 // ordinary terms now, so instances that their head's nulls had made redundant are emitted.
 // Atoms can thus appear at a later level only in predicates whose atoms can hold a function
 // term, and in the predicates that depend on those. As long as every rule reads such atoms
-// positively, what a level derived stays true in the next one, and the level builds on it (I,
-// the indices and the ground program carry over). A rule that reads them through a negative
-// literal or an aggregate may have derived at an earlier level what a later level refutes; then
-// every level starts again from the input, and only the last level's instances remain.
+// positively and every derived atom is certain, what a level derived stays true in the next
+// one, and the level builds on it (I, the indices and the ground program carry over). Every
+// level starts again from the input, and only the last level's instances remain, when a rule
+// reads such atoms through a negative literal or an aggregate (an earlier level may have
+// derived what a later level refutes), and when the ground rules can keep atoms undefined (a
+// disjunctive head, a negative literal within its own component): a later level would emit
+// those rules once more, since only true atoms make an instance redundant.
 #include "grounding/grounding.h"
 #include "grounding/order.h"
 #include "model/program.h"
@@ -45,18 +48,40 @@ bool GROUNDING::levelsMustRestart() const {
     const size_t n = ATOM::Predicates().size();
     // The rules that read each predicate, so that each mark spreads once along its readers.
     std::vector<std::vector<uint32_t>> readers(n);
-    bool anyNonMonotonic = false;
+    bool anyNonMonotonic = false, anyNegative = false;
     for (uint32_t r = 0; r < IDB.size(); ++r) {
-        if (!IDB[r].body) continue;
-        for (const LITERAL &l : *IDB[r].body) {
+        const RULE &rule = IDB[r];
+        if (rule.head && rule.head->size() > 1) return true;
+        if (!rule.body) continue;
+        for (const LITERAL &l : *rule.body) {
             uint32_t p;
             if (!readPredicate(l, p)) continue;
             assert(p < n);
             readers[p].push_back(r);
             anyNonMonotonic |= readsNonMonotonically(l);
+            anyNegative |= l.negative;
         }
     }
     if (!anyNonMonotonic) return false;
+    // A negative literal on a cycle of dependencies, negative ones included, leaves its head
+    // undefined.
+    if (anyNegative) {
+        DEPGRAPH<ATOM> full(IDB, CONSTRAINTS(), DG_STRATIFICATION);
+        auto component = [&](uint32_t p) {
+            return full.isNode(p) ? full.getNodeComponent(p) : DG_NO_COMPONENT;
+        };
+        for (const RULE &rule : IDB) {
+            if (!rule.body || !rule.head || rule.head->empty()) continue;
+            const ATOM &h = (*rule.head)[0];
+            if (h.isAggregate()) continue;
+            for (const LITERAL &l : *rule.body) {
+                uint32_t p;
+                if (l.negative && readPredicate(l, p) && component(p) != DG_NO_COMPONENT &&
+                    component(p) == component(h.getIndex()))
+                    return true;
+            }
+        }
+    }
 
     // First the predicates whose atoms can hold a function term: from a fact, from a function
     // term in a rule, or through a variable bound by a positive literal over such a predicate.
