@@ -12,7 +12,6 @@
 // disjunctive head, a negative literal within its own component): a later level would emit
 // those rules once more, since only true atoms make an instance redundant.
 #include "grounding/grounding.h"
-#include "grounding/order.h"
 #include "model/program.h"
 
 #include <algorithm>
@@ -26,16 +25,16 @@ bool hasFunctionTerm(std::span<const TERM> terms) {
     return std::any_of(terms.begin(), terms.end(), [](const TERM &t) { return t.isFunction(); });
 }
 
-// The predicate a body literal reads: its own, or the inner atom's for an aggregate; none for
-// a builtin.
-bool readPredicate(const LITERAL &l, uint32_t &predicate) {
+// Calls f with each predicate whose atoms the body literal reads: its own, or for an aggregate
+// those of the literals it ranges over; none for a builtin.
+template <class F>
+void forEachRead(const LITERAL &l, F &&f) {
     if (l.atom.isAggregate()) {
-        predicate = innerAtom(l.atom).getIndex();
-        return true;
+        for (const LITERAL &inner : l.atom.getAggregate().getFunction().conjunction)
+            if (!inner.atom.isBuiltin()) f(inner.atom.getIndex());
+        return;
     }
-    if (l.atom.isBuiltin()) return false;
-    predicate = l.atom.getIndex();
-    return true;
+    if (!l.atom.isBuiltin()) f(l.atom.getIndex());
 }
 
 bool readsNonMonotonically(const LITERAL &l) {
@@ -54,11 +53,11 @@ bool GROUNDING::levelsMustRestart() const {
         if (rule.head && rule.head->size() > 1) return true;
         if (!rule.body) continue;
         for (const LITERAL &l : *rule.body) {
-            uint32_t p;
-            if (!readPredicate(l, p)) continue;
-            assert(p < n);
-            readers[p].push_back(r);
-            anyNonMonotonic |= readsNonMonotonically(l);
+            forEachRead(l, [&](uint32_t p) {
+                assert(p < n);
+                if (readers[p].empty() || readers[p].back() != r) readers[p].push_back(r);
+                anyNonMonotonic |= readsNonMonotonically(l);
+            });
             anyNegative |= l.negative;
         }
     }
@@ -74,12 +73,14 @@ bool GROUNDING::levelsMustRestart() const {
             if (!rule.body || !rule.head || rule.head->empty()) continue;
             const ATOM &h = (*rule.head)[0];
             if (h.isAggregate()) continue;
-            for (const LITERAL &l : *rule.body) {
-                uint32_t p;
-                if (l.negative && readPredicate(l, p) && component(p) != DG_NO_COMPONENT &&
-                    component(p) == component(h.getIndex()))
-                    return true;
-            }
+            bool cycle = false;
+            for (const LITERAL &l : *rule.body)
+                if (l.negative)
+                    forEachRead(l, [&](uint32_t p) {
+                        cycle |= component(p) != DG_NO_COMPONENT &&
+                                 component(p) == component(h.getIndex());
+                    });
+            if (cycle) return true;
         }
     }
 
@@ -139,14 +140,14 @@ bool GROUNDING::levelsMustRestart() const {
             if (IDB[r].head) markHeads(extendable, IDB[r]);
     }
 
+    bool refutable = false;
     for (const RULE &rule : IDB) {
         if (!rule.body) continue;
-        for (const LITERAL &l : *rule.body) {
-            uint32_t p;
-            if (readsNonMonotonically(l) && readPredicate(l, p) && extendable[p]) return true;
-        }
+        for (const LITERAL &l : *rule.body)
+            if (readsNonMonotonically(l))
+                forEachRead(l, [&](uint32_t p) { refutable |= extendable[p] != 0; });
     }
-    return false;
+    return refutable;
 }
 
 void GROUNDING::restartLevel() {

@@ -62,8 +62,11 @@ TEST_F(LevelsTest, RestartOnlyWhenALaterLevelCanRefuteOrRepeat) {
          "lg_r(a). #exists{F} lg_p(X,F) :- lg_r(X). lg_r(F) :- lg_p(X,F).\n"
          "lg_n(N) :- N = #count{X : lg_r(X)}.",
          true},
-        {"disjunctive head",
-         "lh_r(a). #exists{F} lh_p(X,F) v lh_q(X,F) :- lh_r(X).", true},
+        {"aggregate reading a null in its second literal",
+         "lm_e(a). lm_r(a). #exists{F} lm_p(X,F) :- lm_r(X). lm_r(F) :- lm_p(X,F).\n"
+         "lm_n(N) :- N = #count{X : lm_e(X), lm_r(X)}.",
+         true},
+        {"disjunctive head", "lh_r(a). #exists{F} lh_p(X,F) v lh_q(X,F) :- lh_r(X).", true},
         {"negation through a cycle",
          "li_r(a). #exists{F} li_p(X,F) :- li_r(X). li_a(X) :- li_r(X), not li_b(X).\n"
          "li_b(X) :- li_r(X), not li_a(X).",
