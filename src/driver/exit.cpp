@@ -5,26 +5,88 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
+#include <streambuf>
+#include <unistd.h>
 
 namespace kex {
 
 namespace {
 
-// Runs at every end through exit or a return from main, after what the run printed: output
-// that could not be written (a full disk, a closed standard output) must not end as success.
-void checkOutputAtExit() {
-    std::cout.flush();
-    bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (!failed) return;
+[[noreturn]] void outputNotWritten() {
     std::fputs("Fatal error: the output could not be written.\n", stderr);
     std::_Exit(EXIT_STATUS_FATAL);
+}
+
+// Standard output that ends the run at its first failed write (a full disk, a closed
+// standard output): nothing after it could be printed either, and a run that went on would
+// search for answers nobody gets. To a file or a pipe it collects the text in a buffer of its
+// own and hands it on in pieces (cheaper than a call into the C library for every insertion);
+// to a terminal every write goes on at once, so that lines show as they are written. Every
+// flush hands everything on, so the order with standard error stays as it was.
+class CHECKED_OUTPUT final : public std::streambuf {
+public:
+    CHECKED_OUTPUT(std::streambuf *target, bool buffered) : target(target) {
+        if (buffered) setp(buffer, buffer + sizeof buffer);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        handOn();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (pptr() != epptr()) return sputc(traits_type::to_char_type(c));
+        if (traits_type::eq_int_type(target->sputc(traits_type::to_char_type(c)),
+                                     traits_type::eof()))
+            outputNotWritten();
+        return c;
+    }
+    std::streamsize xsputn(const char *s, std::streamsize n) override {
+        if (n <= 0) return 0;
+        if (n > epptr() - pptr()) {
+            handOn();
+            if (n >= epptr() - pptr()) {
+                if (target->sputn(s, n) != n) outputNotWritten();
+                return n;
+            }
+        }
+        std::memcpy(pptr(), s, static_cast<size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    int sync() override {
+        handOn();
+        if (target->pubsync() != 0) outputNotWritten();
+        return 0;
+    }
+
+private:
+    void handOn() {
+        std::streamsize n = pptr() - pbase();
+        if (n == 0) return;
+        if (target->sputn(pbase(), n) != n) outputNotWritten();
+        setp(pbase(), epptr());
+    }
+
+    std::streambuf *target;
+    char buffer[1 << 13];
+};
+
+// Runs at every end through exit or a return from main, after what the run printed: output
+// that could not be written must not end as success.
+void checkOutputAtExit() {
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) outputNotWritten();
 }
 
 } // namespace
 
 void installProcessEnds() {
+    // Never destroyed: standard output is flushed once more after every static destructor.
+    static CHECKED_OUTPUT *const checked =
+        new CHECKED_OUTPUT(std::cout.rdbuf(), isatty(STDOUT_FILENO) == 0);
+    std::cout.rdbuf(checked);
     std::atexit(checkOutputAtExit);
     std::set_new_handler(outOfMemory);
 }

@@ -7,9 +7,10 @@
 // few ends that must not print a pending verdict (unselected front-ends, "--depgraph", fatal
 // errors) exit directly.
 //
-// Two checks hold for every end of the process: output that could not be written ends with
-// status 2 and "Fatal error: the output could not be written.", and an allocation that fails
-// anywhere ends with status 2 and "Fatal error: out of memory.", after what was printed.
+// Two checks hold for every end of the process: output that could not be written ends the run
+// at the first failed write, with status 2 and "Fatal error: the output could not be
+// written.", and an allocation that fails anywhere ends with status 2 and "Fatal error: out
+// of memory.", after what was printed.
 #pragma once
 
 #include "model/failure.h"

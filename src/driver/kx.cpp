@@ -97,21 +97,10 @@ void readInputFiles(int argc, char **argv) {
         const char *argument = argv[i];
         if (argument == nullptr || argument[0] == '-') continue;
         if (onlyRelevants && !isRelevantDataFile(argument)) continue;
-        parser_file = argument;
-        parser_line = 0;
-        FILE *file = std::fopen(argument, "r");
-        if (file == nullptr) {
-            // Reported, not counted: the other files are still read.
-            yyerror("can't open input");
-            continue;
-        }
-        if (OptionVerbosity)
-            std::cout << (OptionInstantiate ? "% " : "") << "Reading \"" << argument << "\""
-                      << std::endl;
-        parser_line = 1;
+        FILE *file = openInputFile(argument);
+        if (file == nullptr) continue;
         readByReader(argument, file);
-        std::fclose(file);
-        if (OptionVerbosity) std::cout << std::endl;
+        closeInputFile(file);
     }
 }
 
@@ -166,6 +155,27 @@ void announceDatabaseStatements() {
     if (!ODBC_Imports.empty()) std::cerr << "Ignoring #import statements." << std::endl;
     if (!ODBC_Exports.empty()) std::cerr << "Ignoring #export statements." << std::endl;
     if (!OptionSilent) std::cerr << std::endl;
+}
+
+FILE *openInputFile(const char *name) {
+    parser_file = name;
+    parser_line = 0;
+    FILE *file = std::fopen(name, "r");
+    if (file == nullptr) {
+        // The other files are still read, so that every reading error is reported.
+        yyerror("can't open input");
+        ++parser_errors;
+        return nullptr;
+    }
+    if (OptionVerbosity)
+        std::cout << (OptionInstantiate ? "% " : "") << "Reading \"" << name << "\"" << std::endl;
+    parser_line = 1;
+    return file;
+}
+
+void closeInputFile(FILE *file) {
+    std::fclose(file);
+    if (OptionVerbosity) std::cout << std::endl;
 }
 
 void finishReading() {

@@ -68,22 +68,12 @@ bool parseOnlyRulesFile(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *argument = argv[i];
         if (argument == nullptr || argument[0] == '-' || !isSuffix(argument, ".rul")) continue;
-        parser_file = argument;
-        parser_line = 0;
-        FILE *file = std::fopen(argument, "r");
-        if (file == nullptr) {
-            yyerror("can't open input");
-            continue;
-        }
-        if (OptionVerbosity)
-            std::cout << (OptionInstantiate ? "% " : "") << "Reading \"" << argument << "\""
-                      << std::endl;
-        parser_line = 1;
+        FILE *file = openInputFile(argument);
+        if (file == nullptr) continue;
         yyin = file;
         yyparse();
         yyin = nullptr;
-        std::fclose(file);
-        if (OptionVerbosity) std::cout << std::endl;
+        closeInputFile(file);
         read = true;
     }
     finishReading();
@@ -102,6 +92,7 @@ void fillRelevantPredListByMagicSets() {
     announceDatabaseStatements();
     REWRITE_SETTINGS rewriting = rewriteSettings();
     rewriting.factsFollow = true;
+    rewriting.instantiate = OptionInstantiate;
     rewritingPasses(rewriting, queryConstraints);
 
     // A predicate used only in a constraint needs its facts too, or the constraint never fires.

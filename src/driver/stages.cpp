@@ -29,6 +29,13 @@ DIAG_SETTINGS diagnosisSettings() {
     return DIAG_SETTINGS{OptionFrontend, FDiag, OptionSilent};
 }
 
+// The planning front-end ends a run itself when instantiation leaves no plan: a successful
+// end closes the statistics as every other one does.
+[[noreturn]] void endPlanning(int status) {
+    if (status == EXIT_STATUS_OK && OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
+    SafeExit(status);
+}
+
 // The planning front-end's copy of the options, taken once before its first use; the reader's
 // "noConcurrency" and "securePlan" and the translation's plan length are written back.
 void takePlanSettings() {
@@ -46,7 +53,7 @@ void takePlanSettings() {
     s.maxActions = maxActions;
     s.planCacheSize = planCacheSize;
     s.silent = OptionSilent;
-    s.exit = SafeExit;
+    s.exit = endPlanning;
 }
 
 void givePlanSettingsBack() {

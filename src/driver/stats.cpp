@@ -213,7 +213,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR *generator) {
     std::cerr << std::endl
               << "(Timers are informational only and must not be used for benchmarks.  See"
               << std::endl
-              << "<the README of KEX> for further information.)" << std::endl;
+              << "<README.md in the KEX sources> for further information.)" << std::endl;
 }
 
 } // namespace kex

@@ -10,6 +10,8 @@
 //     requires: STAGE                 optional: skipped, the named stage is not built yet
 //     readback: no                    optional: the residual program is not read back (why:
 //                                     in a comment; see residualReadBack)
+//     stdout-to: /dev/full            optional: standard output goes to this file instead (a
+//                                     full disk); the captured output is then empty
 //     === file prog.kex               a file written into the run's working folder
 //     ...
 //     === stdin                       optional standard input
@@ -80,7 +82,8 @@ RESULT run(const CASE &c, const fs::path &dir) {
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         FILE *in = freopen(".stdin", "r", stdin);
-        FILE *out = freopen(".stdout", "w", stdout);
+        const char *outName = c.stdoutTo.empty() ? ".stdout" : c.stdoutTo.c_str();
+        FILE *out = freopen(outName, "w", stdout);
         FILE *err = freopen(".stderr", "w", stderr);
         if (!in || !out || !err) _exit(127);
         std::vector<char *> argv;

@@ -17,6 +17,7 @@ struct CASE {
     bool requiresSearch = false;
     std::string requiresMissing; // a stage that is not built: the run is skipped
     bool readBack = true;
+    std::string stdoutTo; // a file standard output goes to instead of being captured
     std::vector<std::string> normalize;
     std::vector<std::pair<std::string, std::string>> files;
     bool hasStdin = false;
@@ -101,6 +102,8 @@ inline bool parseCase(const std::string &text, std::vector<std::pair<std::string
                 c->requiresMissing = value;
             else if (key == "readback" && value == "no")
                 c->readBack = false;
+            else if (key == "stdout-to")
+                c->stdoutTo = value;
             else {
                 error = "unknown header " + key;
                 return false;

@@ -4,6 +4,7 @@
 // offset of its own, so that between them the tests still run every item under the sanitizers.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -46,6 +47,23 @@ std::vector<T> sampled(const std::vector<T> &all) {
 inline unsigned sampledCount(unsigned count) {
     unsigned n = count / sampleStride();
     return n == 0 ? 1 : n;
+}
+
+// A longer randomized comparison by hand: KEX_RANDOM_SCALE=N runs N times the rounds of each
+// seeded test, and KEX_RANDOM_SHIFT=K adds K to its seeds, so that the programs are new ones.
+inline unsigned long environmentSetting(const char *name, unsigned long fallback) {
+    const char *s = std::getenv(name);
+    return s && *s ? std::strtoul(s, nullptr, 10) : fallback;
+}
+
+inline unsigned scaledRounds(unsigned count) {
+    static const unsigned long scale = environmentSetting("KEX_RANDOM_SCALE", 1);
+    return sampledCount(static_cast<unsigned>(count * (scale == 0 ? 1 : scale)));
+}
+
+inline uint64_t shiftedSeed(uint64_t seed) {
+    static const uint64_t shift = environmentSetting("KEX_RANDOM_SHIFT", 0);
+    return seed + shift;
 }
 
 } // namespace kex::test

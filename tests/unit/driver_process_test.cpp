@@ -96,7 +96,7 @@ TEST(Process, OutputThatCannotBeWrittenIsAnError) {
         {closed, {"-silent", facts.path}, 2},
         {full, {facts.path}, 2}, // the banner and the model
         {full, {"-silent", "-instantiate", facts.path}, 2},
-        {full, {"-silent", "missing.kex", facts.path}, 2}, // an input error, then the output
+        {full, {"-silent", "missing.kex", facts.path}, 1}, // a reading error: no output at all
         {full, {"-help"}, 2},
         {full, {"-silent", none.path}, 0}, // nothing to write: nothing failed
     };

@@ -109,11 +109,11 @@ TEST_F(SqlTest, JoinRule) {
 
 TEST_F(SqlTest, BodyAtomsFollowTheCorrelationNames) {
     // y is written first but x sorts first; an attribute no column names takes the next number;
-    // a FROM item that no column names gives no atom.
+    // a FROM item that no column names gives an atom all the same.
     read("", "DATALOG SCHEMA br(a,b), bs(c);\n"
              "SELECT y.a, x.b FROM br y, bs, br x;\n");
     EXPECT_EQ(printed(IDB),
-              std::vector<std::string>{"sql2kx__intern0(_0,_1) :- br(_2,_1), br(_0,_3)."});
+              std::vector<std::string>{"sql2kx__intern0(_0,_1) :- bs(_2), br(_3,_1), br(_0,_4)."});
 }
 
 TEST_F(SqlTest, SelectStarTakesTheFromOrderAndTheSchemaOrder) {
@@ -143,23 +143,31 @@ TEST_F(SqlTest, GapsAreClosedOnlyPastTheLimit) {
     EXPECT_EQ(show(body[0].atom.getParam(30)), "_30");
 }
 
-TEST_F(SqlTest, ViewHeadsMakeTheRelationRuleDefinedInEitherOrder) {
+TEST_F(SqlTest, AViewIsAPredicateOfItsOwn) {
+    // Named like a relation of facts, in either file order: the facts stay the relation's, and
+    // the view's name means the view inside its query and in the statement after it.
     const char *sql = "WITH sqedge(src,dst) AS (SELECT e.src, f.dst FROM sqedge e, sqedge f "
                       "WHERE e.dst = f.src) SELECT src, dst FROM sqedge;\n";
-    read("sqedge(a,b). sqedge(b,c).", sql);
-    EXPECT_EQ(kindOf("sqedge"), PREDICATE_NAMES::TYPE_IDB);
-    EXPECT_TRUE(EDB.empty());
-    EXPECT_EQ(atoms(I.positive), (std::set<std::string>{"sqedge(a,b)", "sqedge(b,c)"}));
-
-    clearProgram();
+    for (bool factsFirst : {true, false}) {
+        clearProgram();
+        if (factsFirst) parse("sqedge(a,b). sqedge(b,c).");
+        read("", sql);
+        if (!factsFirst) parse("sqedge(a,b). sqedge(b,c).");
+        EXPECT_EQ(kindOf("sqedge"), PREDICATE_NAMES::TYPE_EDB);
+        EXPECT_EQ(atoms(EDB), (std::set<std::string>{"sqedge(a,b)", "sqedge(b,c)"}));
+        ASSERT_EQ(IDB.size(), 2u);
+        std::string view = (*IDB[0].head)[0].getName();
+        EXPECT_TRUE(view.starts_with("sql2kx__view") && view.ends_with("_sqedge")) << view;
+        EXPECT_EQ(printed(IDB), (std::vector<std::string>{
+                                    view + "(_0,_1) :- " + view + "(_0,_3), " + view + "(_3,_1).",
+                                    "sql2kx__intern0(_0,_1) :- " + view + "(_0,_1).",
+                                }));
+    }
+    // A second file's view of the same name is another predicate.
+    std::string first = (*IDB[0].head)[0].getName();
     read("", sql);
-    parse("sqedge(a,b). sqedge(b,c).");
-    EXPECT_TRUE(EDB.empty());
-    EXPECT_EQ(atoms(I.positive), (std::set<std::string>{"sqedge(a,b)", "sqedge(b,c)"}));
-    EXPECT_EQ(printed(IDB), (std::vector<std::string>{
-                                "sqedge(_0,_1) :- sqedge(_0,_3), sqedge(_3,_1).",
-                                "sql2kx__intern0(_0,_1) :- sqedge(_0,_1).",
-                            }));
+    ASSERT_EQ(IDB.size(), 4u);
+    EXPECT_NE((*IDB[2].head)[0].getName(), first);
 }
 
 TEST_F(SqlTest, RulesBeforeASyntaxErrorStayAndTheErrorIsCounted) {

@@ -817,9 +817,8 @@ private:
     void inertial(const KLITERALS &list, const KLITERALS &ifPart, const KLITERALS &afterPart) {
         if (settings.languageC() && (!ifPart.empty() || !afterPart.empty()))
             error("inertial ... if... after ... not allowed in Frontend -FPc");
-        // The lists grow over the statement: the k-th law carries the conditions of literals
-        // 1 to k.
-        KLITERALS ifList = ifPart, afterList = afterPart;
+        // Each literal is inertial on its own: its law has the given conditions and its own
+        // only, as "inertial a. inertial b." would give.
         for (const KLITERAL &l : list) {
             if (l.naf)
                 error("Negation as failure not allowed for A in rule: inertial A if B after C");
@@ -828,6 +827,7 @@ private:
                 condition.atom.negated = !l.atom.negated;
                 condition.naf = true;
             }
+            KLITERALS ifList = ifPart, afterList = afterPart;
             ifList.push_back(std::move(condition));
             afterList.push_back(l);
             processRule(&l.atom, &ifList, &afterList, false);

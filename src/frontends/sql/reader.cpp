@@ -152,6 +152,8 @@ bool SQL_PARSER::names(std::vector<std::string> &list) {
 }
 
 bool SQL_PARSER::query() {
+    // The views of its WITH clauses end with the query.
+    size_t scope = translator.viewScope();
     while (accept(SQL_TOK::WITH)) {
         accept(SQL_TOK::RECURSIVE);
         do {
@@ -159,7 +161,9 @@ bool SQL_PARSER::query() {
         } while (accept(SQL_TOK::COMMA));
         if (at(SQL_TOK::UNLESS)) notSupported();
     }
-    return body();
+    bool read = body();
+    translator.endViewScope(scope);
+    return read;
 }
 
 bool SQL_PARSER::view() {

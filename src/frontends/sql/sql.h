@@ -8,12 +8,12 @@
 //   SELECT r.a, s.c FROM r, s WHERE r.b = s.b;   gives   sql2kx__intern0(X0,X1) :- r(X0,X3),
 //   s(X3,X1).
 //
-// The head is the predicate of the query statement (or of the view being defined), one argument
-// per select item; the body one atom per FROM item that a column names, its arguments the
-// relation's schema; equalities share variables. The rules enter the program through the
-// program reader's rule intake, so a view named like a relation of facts makes that relation
-// rule-defined whatever the file order. Instantiation computes the answer, and SQLCallback
-// (output.cpp) prints the tuples of the first query statement.
+// The head is the predicate of the query statement (or of the view being defined, a predicate
+// of its own that shadows a relation of the same name), one argument per select item; the
+// body one atom per FROM item, its arguments the relation's schema; equalities share
+// variables. The rules enter the program through the program reader's rule intake.
+// Instantiation computes the answer, and SQLCallback (output.cpp) prints the tuples of the
+// first query statement.
 //
 // Constructs outside that subset, and every translation error, end the run at once with a
 // message on standard error and a status of their own (1 to 9). Syntax errors and unterminated

@@ -22,6 +22,7 @@ std::string SQL_Interesting_Predicate;
 namespace {
 
 const char *const QUERY_PREFIX = "sql2kx__intern";
+const char *const VIEW_PREFIX = "sql2kx__view";
 const char *const INDENT = "       ";   // seven blanks before a hint
 const char *const LISTED = "         "; // nine blanks before a listed name
 
@@ -34,6 +35,16 @@ std::ostream &err() {
 // The line of the token after the block being translated.
 void SQLParseError() {
     err() << "In statement ending at line " << parser_line << ":" << std::endl;
+}
+
+// Process-wide: the views of every file and statement get predicates of their own.
+unsigned viewCounter = 0;
+
+std::string newViewPredicate(const std::string &view) {
+    for (;;) {
+        std::string name = VIEW_PREFIX + std::to_string(viewCounter++) + "_" + view;
+        if (!ATOM::Predicates().find(name).second) return name;
+    }
 }
 
 } // namespace
@@ -51,8 +62,13 @@ void SQL_TRANSLATOR::registerSchema(const std::string &relation,
 }
 
 void SQL_TRANSLATOR::beginView(const std::string &view, const std::vector<std::string> &columns) {
-    querynames.push_back(view);
-    registerSchema(view, columns);
+    std::string predicate = newViewPredicate(view);
+    auto named = views.try_emplace(view).first;
+    named->second.push_back(predicate);
+    viewOrder.push_back(&named->first);
+    viewNames.emplace(predicate, view);
+    querynames.push_back(predicate);
+    registerSchema(predicate, columns);
 }
 
 void SQL_TRANSLATOR::endView() {
@@ -60,19 +76,46 @@ void SQL_TRANSLATOR::endView() {
     querynames.pop_back();
 }
 
+void SQL_TRANSLATOR::endViewScope(size_t mark) {
+    assert(mark <= viewOrder.size());
+    while (viewOrder.size() > mark) {
+        auto named = views.find(*viewOrder.back());
+        assert(named != views.end() && !named->second.empty());
+        viewOrder.pop_back();
+        named->second.pop_back();
+        if (named->second.empty()) views.erase(named);
+    }
+}
+
+const std::string &SQL_TRANSLATOR::resolve(const std::string &relation) const {
+    auto named = views.find(relation);
+    return named == views.end() ? relation : named->second.back();
+}
+
+const std::string &SQL_TRANSLATOR::shown(const std::string &predicate) const {
+    auto view = viewNames.find(predicate);
+    return view == viewNames.end() ? predicate : view->second;
+}
+
+const std::vector<std::string> *SQL_TRANSLATOR::schemaOf(const std::string &predicate) const {
+    auto entry = schemata.find(predicate);
+    return entry == schemata.end() || entry->second.empty() ? nullptr : &entry->second;
+}
+
 void SQL_TRANSLATOR::endQueryStatement() {
     querynames.push_back(QUERY_PREFIX + std::to_string(queryCounter++));
 }
 
 void SQL_TRANSLATOR::newcorrelation(const std::string &correlation, const std::string &relation) {
-    auto [at, inserted] = correlations.emplace(correlation, relation);
+    const std::string &predicate = resolve(relation);
+    auto [at, inserted] = correlations.emplace(correlation, predicate);
     if (inserted) {
         fromOrder.push_back(correlation);
-        reverse[relation].push_back(correlation);
+        reverse[predicate].push_back(correlation);
         return;
     }
     bool newAliased = correlation != relation;
-    bool oldAliased = at->second != correlation;
+    bool oldAliased = shown(at->second) != correlation;
     err() << "At Selectlist on line " << parser_line << ":" << std::endl
           << "Error: Correlation " << correlation << " already exists." << std::endl;
     if (!newAliased && !oldAliased)
@@ -151,13 +194,13 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
 
     auto listing = [&]() {
         std::cerr << INDENT << "Relation:" << std::endl
-                  << LISTED << *first << std::endl
+                  << LISTED << shown(*first) << std::endl
                   << INDENT << "Correlation(s):" << std::endl
                   << LISTED << firstCorrelations[0] << std::endl;
         for (size_t i = 1; i < active.size(); ++i) {
             const std::string &r = *active[i].second;
             std::cerr << INDENT << "Relation:" << std::endl
-                      << LISTED << r << std::endl
+                      << LISTED << shown(r) << std::endl
                       << INDENT << "Correlation(s):" << std::endl;
             for (const std::string &c : reverse[r])
                 std::cerr << LISTED << c << std::endl;
@@ -170,7 +213,7 @@ std::string SQL_TRANSLATOR::inferCorrelation(const std::string &attribute) {
                   << std::endl
                   << INDENT << "You'll have to qualify the attribute." << std::endl
                   << INDENT << "Relation:" << std::endl
-                  << LISTED << *first << std::endl
+                  << LISTED << shown(*first) << std::endl
                   << INDENT << "Correlations:" << std::endl;
         for (const std::string &c : firstCorrelations)
             std::cerr << LISTED << c << std::endl;
@@ -209,13 +252,9 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
         // Every attribute of every FROM item, in FROM order and schema order.
         for (const std::string &c : fromOrder) {
             const std::string &relation = correlations[c];
-            auto schema = schemata.find(relation);
-            if (schema == schemata.end() || schema->second.empty()) {
-                SQLParseError();
-                err() << "Error: Relation '" << relation << "' has no schema." << std::endl;
-                endNow(EXIT_STATUS_ERROR);
-            }
-            for (const std::string &a : schema->second)
+            const std::vector<std::string> *schema = schemaOf(relation);
+            if (schema == nullptr) noSchema(relation);
+            for (const std::string &a : *schema)
                 headArguments.push_back(bind(c, a));
         }
     }
@@ -237,7 +276,16 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
         unsigned r = resolveColumn(right);
         unify(l, r);
     }
-    buildRule(querynames.back());
+    const std::string &head = querynames.back();
+    const std::vector<std::string> *columns = viewNames.count(head) != 0 ? schemaOf(head) : nullptr;
+    if (columns != nullptr && columns->size() != headArguments.size()) {
+        SQLParseError();
+        err() << "Error: View '" << shown(head) << "' has " << columns->size()
+              << " columns, but a block of its query selects " << headArguments.size() << "."
+              << std::endl;
+        endNow(EXIT_STATUS_ERROR);
+    }
+    buildRule(head);
     clearBlock();
 }
 
@@ -247,27 +295,32 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
         const std::string *relation;
         std::vector<unsigned> variables;
     };
+    // Every FROM item ranges over its relation, also one that no column names.
     std::vector<BODY_ATOM> atoms;
-    atoms.reserve(bindings.size());
-    for (const auto &[c, columns] : bindings) {
-        const std::string &relation = correlations[c];
-        static const std::vector<std::string> noSchema;
-        auto entry = schemata.find(relation);
-        const std::vector<std::string> &schema = entry == schemata.end() ? noSchema : entry->second;
+    atoms.reserve(correlations.size());
+    static const std::map<std::string, unsigned> unnamed;
+    for (const auto &[c, relation] : correlations) {
+        auto named = bindings.find(c);
+        const std::map<std::string, unsigned> &columns =
+            named == bindings.end() ? unnamed : named->second;
+        const std::vector<std::string> *schema = schemaOf(relation);
         // A column outside the schema would leave its variable unbound.
-        std::vector<std::string_view> declared(schema.begin(), schema.end());
+        std::vector<std::string_view> declared;
+        if (schema != nullptr) declared.assign(schema->begin(), schema->end());
         std::sort(declared.begin(), declared.end());
         for (const auto &column : columns) {
             if (!std::binary_search(declared.begin(), declared.end(), column.first)) {
                 SQLParseError();
-                err() << "Error: Relation '" << relation << "' has no attribute '" << column.first
-                      << "'." << std::endl;
+                err() << "Error: Relation '" << shown(relation) << "' has no attribute '"
+                      << column.first << "'." << std::endl;
                 endNow(EXIT_STATUS_ERROR);
             }
         }
+        // Without a schema its columns are unknown.
+        if (schema == nullptr) noSchema(relation);
         BODY_ATOM &atom = atoms.emplace_back();
         atom.relation = &relation;
-        for (const std::string &a : schema) {
+        for (const std::string &a : *schema) {
             auto bound = columns.find(a);
             atom.variables.push_back(bound != columns.end() ? bound->second : newVariable());
         }
@@ -316,6 +369,12 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
     LocalVariables.next = count;
     newRule(head, body->size() == 0 ? nullptr : std::move(body));
     CurrentOID = object;
+}
+
+void SQL_TRANSLATOR::noSchema(const std::string &relation) const {
+    SQLParseError();
+    err() << "Error: Relation '" << shown(relation) << "' has no schema." << std::endl;
+    endNow(EXIT_STATUS_ERROR);
 }
 
 void SQL_TRANSLATOR::clearBlock() {

@@ -4,13 +4,19 @@
 // predicates and their name counter. Per block: the FROM items, the column bindings and the
 // head arguments, emptied when the block is translated.
 //
+// A view is a predicate of its own ("sql2kx__view" and a number that no other view of the run
+// has, "_" and the view's name), known by its name from the start of its definition (so that
+// it can be recursive) to the end of the query that defines it, where it shadows a relation
+// or an earlier view of that name: no view adds rows to a relation, to the program's rules or
+// to another statement.
+//
 // A block is translated in three steps: the select items take variable numbers 0, 1, ... for
 // each new column, the equalities of the WHERE part then give their new columns the next numbers
 // and unify both sides (the right side's number survives), and the rule is built: the head
-// over the select items, one body atom per FROM item that has bindings, in byte order of the
-// correlation names, over its relation's schema, an attribute no column names taking the next
-// number. Variables are union-find classes over the numbers, so a unification costs next to
-// nothing whatever the size of the block.
+// over the select items, one body atom per FROM item (whether a column names it or not), in
+// byte order of the correlation names, over its relation's schema, an attribute no column
+// names taking the next number. Variables are union-find classes over the numbers, so a unification
+// costs next to nothing whatever the size of the block.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +58,10 @@ public:
     // The blocks between these two define the view.
     void beginView(const std::string &view, const std::vector<std::string> &columns);
     void endView();
+    // The views of a query's WITH clauses are known from their definition to the query's end:
+    // the mark taken at the query's start, then the end.
+    size_t viewScope() const { return viewOrder.size(); }
+    void endViewScope(size_t mark);
     // The next query statement gets the next query name.
     void endQueryStatement();
 
@@ -66,13 +76,21 @@ private:
     unsigned bind(const std::string &correlation, const std::string &attribute);
     unsigned resolveColumn(const SQL_OPERAND &column);
     std::string inferCorrelation(const std::string &attribute);
+    // The predicate a FROM item's name means: the innermost view of that name, or the relation.
+    const std::string &resolve(const std::string &relation) const;
+    // A predicate as the user wrote it: a view by its name.
+    const std::string &shown(const std::string &predicate) const;
+    // The columns of a relation or view, or null without a schema.
+    const std::vector<std::string> *schemaOf(const std::string &predicate) const;
+    // A relation or view without a schema used where its columns are needed ends the run.
+    [[noreturn]] void noSchema(const std::string &relation) const;
     unsigned newVariable();
     unsigned find(unsigned variable);
     void unify(unsigned left, unsigned right);
     void buildRule(const std::string &head);
     void clearBlock();
 
-    // Per file.
+    // Per file. Relations and views are keyed by their predicates.
     std::map<std::string, std::vector<std::string>> schemata; // relation -> attributes
     // attribute -> each relation declaring it -> the positions of its declarations among all
     // declarations of the attribute, ascending: registration order without a walk over the
@@ -81,9 +99,14 @@ private:
     std::map<std::string, unsigned> declarations; // attribute -> declarations so far
     std::vector<std::string> querynames;          // head predicates; the back is the top
     unsigned queryCounter = 0;                    // the next query name's number
+    // The views in scope: by name the predicates of its views, the innermost last; and the
+    // names in the order their views were defined.
+    std::map<std::string, std::vector<std::string>> views;
+    std::vector<const std::string *> viewOrder;
+    std::map<std::string, std::string> viewNames; // predicate -> the view's name
 
     // Per block.
-    std::map<std::string, std::string> correlations;                 // correlation -> relation
+    std::map<std::string, std::string> correlations;                 // correlation -> predicate
     std::vector<std::string> fromOrder;                              // correlations as written
     std::map<std::string, std::vector<std::string>> reverse;         // relation -> correlations
     std::map<std::string, std::map<std::string, unsigned>> bindings; // correlation -> attribute
