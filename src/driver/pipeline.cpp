@@ -98,10 +98,17 @@ void rewritingPasses(const REWRITE_SETTINGS &rewriting, unsigned queryConstraint
         subsumptionStage();
         timer[TIMER_SUBSUMPTION].stop();
     }
-    // Under "-instantiate" no query is answered: the residual program is that of the whole
-    // program unless magic sets were asked for.
     bool magicSets = OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets;
-    if (rewriting.instantiate && !OptionMagicSetsExplicit) magicSets = false;
+    if (magicSets && rewriting.instantiate) {
+        // Under "-instantiate" no query is answered: the residual program is that of the whole
+        // program, and it must read back, which the magic predicates' names would not.
+        if (OptionMagicSetsExplicit) {
+            std::cout.flush();
+            std::cerr << "Warning: Only the instantiation is asked for (-instantiate)." << std::endl
+                      << "Warning: Magic Sets not applied." << std::endl;
+        }
+        magicSets = false;
+    }
     if (magicSets) {
         if (!hasNegativeLiterals) {
             timer[TIMER_MAGIC_SETS].start();
@@ -132,10 +139,39 @@ void finalStatistics() {
     if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
 }
 
-// A decided program: no ground rules are left, so every atom outside the facts and I is false.
-[[noreturn]] void printDecidedProgram() {
+// Adds the weight of a weak constraint at its level, when that is one of the levels.
+void addWeakConstraintCost(COST &cost, const GWEAKCONSTRAINT &w, unsigned levels) {
+    if (!w.level.isInt() || !w.weight.isInt()) return;
+    unsigned level = static_cast<unsigned>(w.level.getInt());
+    if (level >= 1 && level <= levels) cost.add(level, w.weight.value);
+}
+
+// A decided program: no ground rules are left, so its one model holds the facts and the atoms
+// of I's true part, and every other atom is false. Instantiation may still have left it
+// constraints and weak constraints over those atoms (the variable-free path keeps them as
+// written): they are read in that model.
+bool holdsInDecidedModel(const GLITERAL &l) {
+    const ATOM &a = GATOM::table()[l.atom.index];
+    bool isTrue = EDB.contains(a) || I.positive.contains(a);
+    return isTrue != l.negative;
+}
+
+template <class LITERALS>
+bool violatedInDecidedModel(const LITERALS &body) {
+    return std::all_of(body.begin(), body.end(), holdsInDecidedModel);
+}
+
+[[noreturn]] void printDecidedProgram(const COST &bound) {
     for (const GCONSTRAINT &c : GroundConstraints)
-        if (c.positiveSize() == 0) SafeExit(EXIT_STATUS_OK); // violated: no answer set
+        if (violatedInDecidedModel(c)) SafeExit(EXIT_STATUS_OK); // no answer set
+    COST cost = violatedCost(MaxWeakConstraintLevel);
+    bool violated = !ViolatedWConstraints.empty();
+    for (const GWEAKCONSTRAINT &w : GroundWConstraints) {
+        if (!violatedInDecidedModel(w)) continue;
+        addWeakConstraintCost(cost, w, MaxWeakConstraintLevel);
+        violated = true;
+    }
+    if (exceedsCostBound(cost, bound)) SafeExit(EXIT_STATUS_ERROR);
     timer[TIMER_TOTAL].stop();
     if (OptionFrontend == FRONTEND_PLAIN) {
         bool weak = !WConstraints.empty();
@@ -144,10 +180,10 @@ void finalStatistics() {
         std::cout << '\n';
         if (weak) {
             std::cout << "Cost ([Weight:Level]): ";
-            if (ViolatedWConstraints.empty())
-                std::cout << "<0>";
+            if (violated)
+                std::cout << cost;
             else
-                std::cout << violatedCost(MaxWeakConstraintLevel);
+                std::cout << "<0>";
             std::cout << '\n';
         }
         std::cout.flush();
@@ -249,11 +285,8 @@ COST makeCostBound(const std::vector<uint64_t> &entries, unsigned levels) {
 
 COST violatedCost(unsigned levels) {
     COST violated(levels, 0);
-    for (const GWEAKCONSTRAINT &w : ViolatedWConstraints) {
-        if (!w.level.isInt() || !w.weight.isInt()) continue;
-        unsigned level = static_cast<unsigned>(w.level.getInt());
-        if (level >= 1 && level <= levels) violated.add(level, w.weight.value);
-    }
+    for (const GWEAKCONSTRAINT &w : ViolatedWConstraints)
+        addWeakConstraintCost(violated, w, levels);
     return violated;
 }
 
@@ -368,7 +401,7 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
     }
     if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
 
-    if (GroundIDB.empty() && !optionWellFounded) printDecidedProgram();
+    if (GroundIDB.empty() && !optionWellFounded) printDecidedProgram(bound);
     searchModels(settings, bound, violated);
 }
 

@@ -180,16 +180,9 @@ AGGREGATE_GUARDS AGGREGATE_GUARDS::of(const AGGREGATEATOM &a) {
     return g;
 }
 
-AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g, bool emptyHolds) {
+AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g) {
     bool extreme = b.kind == AGGREGATE_MAX || b.kind == AGGREGATE_MIN;
     bool some = !extreme || b.someHolds();
-    if (extreme && emptyHolds) {
-        // Holds over the empty set or within the guards; false only for a value outside.
-        if (!some && !b.someUndefined()) return AGGREGATE_TRUE;
-        if (some && (g.hi < g.lo || b.upper < g.lo || g.hi < b.lower)) return AGGREGATE_FALSE;
-        if (b.lower >= g.lo && b.upper <= g.hi) return AGGREGATE_TRUE;
-        return AGGREGATE_OPEN;
-    }
     if (extreme && !some && !b.someUndefined()) return AGGREGATE_FALSE;
     if (g.hi < g.lo || b.upper < g.lo || g.hi < b.lower) return AGGREGATE_FALSE;
     if (some && b.lower >= g.lo && b.upper <= g.hi) return AGGREGATE_TRUE;
@@ -228,12 +221,7 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         const AGGREGATEATOM &agg = table[a].getAggregate();
         assert(agg.function == nullptr && agg.functionIndex < functionCount);
         infoOfAtom[a] = static_cast<uint32_t>(atoms.size());
-        atoms.push_back({a, agg.functionIndex, AGGREGATE_GUARDS::of(agg), l.negative});
-    };
-    // An atom met with both signs keeps the reading of the positive literal.
-    auto positive = [&](const GLITERAL &l) {
-        if (!l.negative && infoOfAtom[l.atom.index] != NONE)
-            atoms[infoOfAtom[l.atom.index]].emptyHolds = false;
+        atoms.push_back({a, agg.functionIndex, AGGREGATE_GUARDS::of(agg)});
     };
     for (const GRULE &r : *gen.rules)
         if (r.body)
@@ -249,16 +237,6 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         infoOfAtom = {};
         return;
     }
-    for (const GRULE &r : *gen.rules)
-        if (r.body)
-            for (const GLITERAL &l : *r.body)
-                positive(l);
-    for (const GCONSTRAINT &c : *gen.constraints)
-        for (const GLITERAL &l : c)
-            positive(l);
-    for (const GWEAKCONSTRAINT &w : *gen.weakConstraints)
-        for (const GLITERAL &l : w)
-            positive(l);
 
     // The aggregate atoms of each function, in the order above.
     atomStart.assign(functionCount + 1, 0);
@@ -627,7 +605,7 @@ void AGGREGATE_PROPAGATION::mustBeTrueMax(const ATOM_INFO &g, GINTERPRET &I) {
     // and a single element within the guards is not false, and it is undefined, it must hold.
     // (Elements past the walk's start within the guards are false: one that holds would
     // have raised the lower bound.)
-    if (b.lower >= G.lo || g.emptyHolds) return;
+    if (b.lower >= G.lo) return;
     int32_t only = -1;
     for (; i >= 0 && valueOf(set[static_cast<size_t>(i)]) >= G.lo; --i) {
         if (I.values[set[static_cast<size_t>(i)].atom.index] == TV_FALSE) continue;

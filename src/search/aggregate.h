@@ -92,11 +92,9 @@ struct AGGREGATE_GUARDS {
 
 enum AGGREGATE_VERDICT { AGGREGATE_OPEN, AGGREGATE_TRUE, AGGREGATE_FALSE };
 
-// What the bounds say about an aggregate atom with the guards. A "#min" or "#max" literal over a
-// set that ends up empty fails whatever its sign; for an atom that occurs only negated, that
-// makes the atom hold over the empty set (emptyHolds).
-AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g,
-                          bool emptyHolds = false);
+// What the bounds say about an aggregate atom with the guards. A "#min" or "#max" atom over a
+// set that ends up empty is false, wherever it occurs: its negation holds.
+AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g);
 
 // Aggregate propagation of one generator: occurrence lists, bounds, their undo log and the
 // inferences. Its propagation steps return false on an inconsistency.
@@ -129,7 +127,6 @@ private:
         uint32_t atom;     // the aggregate atom
         uint32_t function; // its interned function
         AGGREGATE_GUARDS guards;
-        bool emptyHolds; // "#min"/"#max" occurring only negated (see verdict)
     };
     struct OCCURRENCE {
         uint32_t function; // a function whose set holds the element
@@ -145,7 +142,7 @@ private:
     bool elementChanged(uint32_t a, GINTERPRET &I, bool becameTrue);
     bool decide(const ATOM_INFO &g, GINTERPRET &I);
     AGGREGATE_VERDICT verdictOf(const ATOM_INFO &g) const {
-        return verdict(bounds[g.function], g.guards, g.emptyHolds);
+        return verdict(bounds[g.function], g.guards);
     }
     void falseInferences(const ATOM_INFO &g, GINTERPRET &I);
     void mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET &I);

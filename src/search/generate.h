@@ -317,6 +317,10 @@ private:
     bool nextPTLiteral(PT &pt, uint32_t first, const GINTERPRET &I) const;
     bool qualifies(uint32_t r, PT &pt, const GINTERPRET &I) const;
     GLITERAL literalOf(const PT &pt) const;
+    bool levelLiteral(GINTERPRET &I, size_t index, bool next, PT &walk, uint32_t firstOpen,
+                      GLITERAL &literal, bool &first);
+    enum COMPLETION { COMPLETION_NONE, COMPLETION_CHANGED, COMPLETION_FAILED };
+    COMPLETION falsifyUnsupported(GINTERPRET &I);
     void foundModelCandidate(GINTERPRET &I);
     bool Totalise(GINTERPRET &I);
     void foundStableModel(const GINTERPRET &I);
@@ -440,7 +444,12 @@ private:
     unsigned lastCheckedLevel = 0;
     unsigned lastCandidateLevel = 0;
     std::vector<FRAME> frames; // the open levels of the search, innermost last
-    COST scratchCost;          // a cost plus one weight, without allocating
+    // The completion of a candidate (falsifyUnsupported): per rule its positive body atoms not
+    // yet supported, per atom whether it is supported, and the atoms found supported.
+    std::vector<uint32_t> completionPending;
+    std::vector<unsigned char> completionSupported;
+    std::vector<uint32_t> completionQueue;
+    COST scratchCost; // a cost plus one weight, without allocating
 
     // Unfounded-set propagation (unfounded.cpp).
     enum : unsigned char { GUS_SOURCED, GUS_LOST, GUS_FOUND }; // gusMark

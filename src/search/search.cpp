@@ -115,7 +115,6 @@ bool MODEL_GENERATOR::openLevel(GINTERPRET &I) {
         }
     }
 
-    ptTimer.start();
     // Satisfied rules stay satisfied below a level, so the walk, which starts at the first
     // rule, may start at the first rule still open at the level above.
     uint32_t firstOpen = frames.empty() ? 0 : frames.back().firstOpen;
@@ -123,27 +122,54 @@ bool MODEL_GENERATOR::openLevel(GINTERPRET &I) {
         ++firstOpen;
     PT walk{firstOpen, 0, true};
     GLITERAL literal;
-    bool first = true, candidate = true, found;
-    if (options.useHeuristics) {
-        found = openHeuristicLevel(I, frames.size(), literal, first, candidate);
-    } else {
-        found = findNextPTRule(walk, false, firstOpen, I);
-        if (found) {
-            ++choicePoints;
-            literal = literalOf(walk);
-        }
-    }
-    ptTimer.stop();
-    if (!found) {
-        if (candidate) foundModelCandidate(I);
-        return false;
-    }
+    bool first = true;
+    if (!levelLiteral(I, frames.size(), false, walk, firstOpen, literal, first)) return false;
     FRAME &f = frames.emplace_back();
     f.walk = walk;
     f.firstOpen = firstOpen;
     f.literal = literal;
     f.first = first;
     return true;
+}
+
+// The level's first possibly-true literal, or its next one (next). When none is left, the
+// candidate is completed: the atoms that nothing can support any more become false, and when
+// that makes literals possibly true again (through an aggregate over those atoms) the level
+// goes on with them; otherwise the candidate is taken. False when the level is done.
+bool MODEL_GENERATOR::levelLiteral(GINTERPRET &I, size_t index, bool next, PT &walk,
+                                   uint32_t firstOpen, GLITERAL &literal, bool &first) {
+    for (;;) {
+        ptTimer.start();
+        bool found, candidate = true;
+        if (options.useHeuristics) {
+            found = next ? nextHeuristicLiteral(index, literal, first, candidate)
+                         : openHeuristicLevel(I, index, literal, first, candidate);
+        } else {
+            found = next ? nextPTLiteral(walk, firstOpen, I)
+                         : findNextPTRule(walk, false, firstOpen, I);
+            if (found) {
+                if (!next) ++choicePoints;
+                literal = literalOf(walk);
+                first = true;
+            }
+        }
+        ptTimer.stop();
+        if (found) return true;
+        if (!candidate) return false;
+        switch (falsifyUnsupported(I)) {
+        case COMPLETION_NONE:
+            foundModelCandidate(I);
+            return false;
+        case COMPLETION_FAILED:
+            ++answerSetCandidates;
+            lastCandidateLevel = static_cast<unsigned>(level);
+            return false;
+        case COMPLETION_CHANGED:
+            next = false;
+            walk = PT{firstOpen, 0, true};
+            break;
+        }
+    }
 }
 
 // The loop of a level after its current literal's level has closed: the partial check, the
@@ -167,24 +193,7 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
     // higher cost (which cannot arise, costs only grow along a branch) is treated alike.
     if (!optimumKnown && bestCost && I.cost.compare(*bestCost) >= 0) return false;
     if (!assumeComplementaryPTLiteral(f.first, f.literal, I)) return false;
-
-    ptTimer.start();
-    bool found, candidate = true;
-    if (options.useHeuristics) {
-        found = nextHeuristicLiteral(frames.size() - 1, f.literal, f.first, candidate);
-    } else {
-        found = nextPTLiteral(f.walk, f.firstOpen, I);
-        if (found) {
-            f.literal = literalOf(f.walk);
-            f.first = true;
-        }
-    }
-    ptTimer.stop();
-    if (!found) {
-        if (candidate) foundModelCandidate(I);
-        return false;
-    }
-    return true;
+    return levelLiteral(I, frames.size() - 1, true, f.walk, f.firstOpen, f.literal, f.first);
 }
 
 void MODEL_GENERATOR::assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I) {
@@ -284,15 +293,83 @@ bool MODEL_GENERATOR::nextPTLiteral(PT &pt, uint32_t first, const GINTERPRET &I)
 // ---------------------------------------------------------------------------------------------
 // Candidates and models
 
+// With no possibly-true literal left, the undefined atoms are unfounded and false in every
+// model below, except that an aggregate atom over them may still become true once they are
+// false, and make a rule fire: with aggregates, only the atoms that no rule can support even
+// then are made false here, and the level looks for possibly-true literals again before the
+// rest is totalised. An atom is supported by a rule whose body is not false, whose other head
+// atoms are not true and whose positive body atoms are true, supported or aggregate atoms
+// that are not false; the atoms left unsupported form an unfounded set.
+MODEL_GENERATOR::COMPLETION MODEL_GENERATOR::falsifyUnsupported(GINTERPRET &I) {
+    if (!aggregates.active()) return COMPLETION_NONE;
+    const size_t atoms = I.values.size();
+    const GRULES &program = *rules;
+    completionSupported.assign(atoms, 0);
+    completionPending.assign(program.size(), 0);
+    completionQueue.clear();
+    auto open = [&](uint32_t a) {
+        return I.values[a] == TV_UNDEFINED || I.values[a] == TV_MUST_BE_TRUE;
+    };
+    auto support = [&](const GRULE &r) {
+        for (const GATOM &h : headOf(r))
+            if (open(h.index) && !completionSupported[h.index]) {
+                completionSupported[h.index] = 1;
+                completionQueue.push_back(h.index);
+            }
+    };
+    bool anyOpen = false;
+    for (size_t a = 0; a < atoms; ++a)
+        anyOpen = anyOpen || (open(static_cast<uint32_t>(a)) && !aggregateAtom[a]);
+    if (!anyOpen) return COMPLETION_NONE;
+    for (size_t ri = 0; ri < program.size(); ++ri) {
+        const GRULE &r = program[ri];
+        bool blocked = false;
+        for (const GATOM &h : headOf(r))
+            blocked = blocked || I.values[h.index] > 3;
+        uint32_t pending = 0;
+        if (r.body && !blocked) {
+            for (const GLITERAL &l : *r.body) {
+                if (I.isFalse(l)) {
+                    blocked = true;
+                    break;
+                }
+                uint32_t b = l.atom.index;
+                if (!l.negative && !aggregateAtom[b] && I.values[b] <= 3) ++pending;
+            }
+        }
+        // A blocked rule never becomes ready: its count stays above zero.
+        completionPending[ri] = blocked ? UINT32_MAX : pending;
+        if (!blocked && pending == 0) support(r);
+    }
+    for (size_t next = 0; next < completionQueue.size(); ++next) {
+        uint32_t b = completionQueue[next];
+        for (uint32_t ri : posBodyOccurrences[b]) {
+            uint32_t &pending = completionPending[ri];
+            if (pending == UINT32_MAX) continue;
+            assert(pending > 0);
+            if (--pending == 0) support(program[ri]);
+        }
+    }
+    bool changed = false;
+    for (size_t a = 0; a < atoms; ++a) {
+        if (aggregateAtom[a] || completionSupported[a] || !open(static_cast<uint32_t>(a))) continue;
+        if (I.values[a] == TV_MUST_BE_TRUE) return COMPLETION_FAILED;
+        Propagate_Derive_False(static_cast<uint32_t>(a), I);
+        changed = true;
+    }
+    if (!changed) return COMPLETION_NONE;
+    return Propagate(I) ? COMPLETION_CHANGED : COMPLETION_FAILED;
+}
+
 bool MODEL_GENERATOR::Totalise(GINTERPRET &I) {
-    // A must-be-true aggregate atom may still become true once its undefined elements are
-    // false, and an atom it supports with it: with aggregates the must-be-true atoms are
-    // judged when everything else is false.
-    bool waitForAggregates = aggregates.active();
+    // A must-be-true atom may still become true once the undefined atoms are false: through an
+    // aggregate over them, or, when only positive literals are branched on, through a rule
+    // whose negative body they complete. Then the must-be-true atoms are judged at the end.
+    bool waitForMustBeTrue = aggregates.active() || options.positivePTsOnly;
     size_t atoms = I.values.size();
     for (size_t i = 0; i < atoms; ++i) {
         TruthValue v = I.values[i];
-        if (v == TV_MUST_BE_TRUE && !waitForAggregates) return false;
+        if (v == TV_MUST_BE_TRUE && !waitForMustBeTrue) return false;
         if (v != TV_UNDEFINED) continue;
         Propagate_Derive_False(static_cast<uint32_t>(i), I);
         if (!Propagate(I)) return false;
@@ -303,7 +380,8 @@ bool MODEL_GENERATOR::Totalise(GINTERPRET &I) {
 void MODEL_GENERATOR::foundModelCandidate(GINTERPRET &I) {
     ++answerSetCandidates;
     lastCandidateLevel = static_cast<unsigned>(level);
-    if ((I.mbtCount != 0 && !aggregates.active()) || !Totalise(I)) {
+    bool waitForMustBeTrue = aggregates.active() || options.positivePTsOnly;
+    if ((I.mbtCount != 0 && !waitForMustBeTrue) || !Totalise(I)) {
         unfoundedSetFound = false;
         return;
     }

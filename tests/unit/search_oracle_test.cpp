@@ -1,13 +1,23 @@
-// Random small ground programs solved by kex and by a brute-force enumerator: every subset of
-// the atoms is checked against the definition of an answer set (a model of the program that is
-// a minimal model of its reduct; minimality is tested over every proper subset, so it holds for
-// disjunctive programs too), and with weak constraints only the subsets of the least cost,
+// Random small ground programs solved by kex and by the brute-force enumerator of
+// support/brute_force.h; with weak constraints only the answer sets of the least cost,
 // compared from the highest level down, remain. kex must print exactly those answer sets, each
-// once, with that cost. The runs with "-n=1", brave and cautious queries, "-det" and "-wf" are
-// checked against the same answer sets. Seeded and deterministic; a failing program is shrunk
-// (rules, literals and head atoms dropped while the failure stays) and printed.
-#include "search_util.h"
+// once, with that cost, under every option that must not change them (each program runs under
+// the default options and under one of the others in turn). The runs with "-n=", brave and
+// cautious queries (ground ones, and "e(X)?" over the element atoms of aggregates), "-det",
+// "-wf", "-wctrace" and "-costbound=" are checked against the same answer sets.
+//
+// The shapes: normal, disjunctive and strongly negated programs; weak constraints with levels
+// and with ties; programs with head cycles; programs that instantiation decides alone, with
+// constraints and weak constraints over facts and atoms no rule derives; and aggregates over
+// element atoms e(V) that head cycles and positive loops with outside support feed, occurring
+// positively, only negated, in constraints and in weak constraints.
+//
+// Seeded and deterministic. KEX_RANDOM_SCALE and KEX_RANDOM_SHIFT (support/sample.h) run more
+// rounds on other seeds. A failing program is shrunk (rules, literals and head atoms dropped
+// while the same kind of failure stays) and printed.
+#include "support/brute_force.h"
 #include "support/random.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +49,16 @@ struct AGGREGATE_TEXT {
         if (upper >= 0) s += std::string(upperStrict ? " < " : " <= ") + std::to_string(upper);
         return s;
     }
-    // Whether the literal holds when exactly the values given hold. An extreme of nothing has
-    // no value: the literal fails whatever its sign.
-    bool holds(const std::vector<int> &values) const {
+    bool extreme() const {
         std::string f = function;
-        bool extreme = f == "#min" || f == "#max";
-        if (extreme && values.empty()) return false;
+        return f == "#min" || f == "#max";
+    }
+    // Whether the literal holds when exactly the values given hold. An extreme of nothing has
+    // no value, so its atom does not hold; but over a set that instantiation finds without any
+    // element (noElements) the literal fails whatever its sign.
+    bool holds(const std::vector<int> &values, bool noElements) const {
+        std::string f = function;
+        if (extreme() && values.empty()) return negative && !noElements;
         bool value = true;
         long v = f == "#times" ? 1 : 0;
         for (size_t i = 0; i < values.size(); ++i) {
@@ -132,6 +146,33 @@ struct PROGRAM {
             shapes.push_back({r.head, r.pos});
         return hasHeadCycle(static_cast<unsigned>(names.size()), shapes);
     }
+    bool isElement(unsigned a) const { return names[a].rfind("e(", 0) == 0; }
+    bool hasAggregates() const {
+        for (const RULE_TEXT &r : rules)
+            if (!r.aggregates.empty()) return true;
+        for (const WEAK_TEXT &w : weak)
+            if (!w.aggregates.empty()) return true;
+        return false;
+    }
+    bool definesElements() const {
+        for (const RULE_TEXT &r : rules)
+            for (unsigned h : r.head)
+                if (isElement(h)) return true;
+        return false;
+    }
+    // A negated "#min" or "#max": its reading over a set without elements depends on whether
+    // instantiation or the search finds the set empty.
+    bool negatedExtreme() const {
+        auto any = [](const std::vector<AGGREGATE_TEXT> &list) {
+            return std::any_of(list.begin(), list.end(),
+                               [](const AGGREGATE_TEXT &g) { return g.negative && g.extreme(); });
+        };
+        for (const RULE_TEXT &r : rules)
+            if (any(r.aggregates)) return true;
+        for (const WEAK_TEXT &w : weak)
+            if (any(w.aggregates)) return true;
+        return false;
+    }
 };
 
 // What kind of programs a generator makes.
@@ -142,37 +183,54 @@ struct SHAPE {
     unsigned strongPercent = 0; // share of atoms that are the strong negation of another
     unsigned maxConstraints = 2;
     unsigned maxWeak = 0;
-    bool headCycles = false; // keep programs whose heads depend on each other positively
-    bool aggregates = false; // aggregate literals over a lower stratum of atoms e(V)
+    bool equalWeights = false; // every weight 1: ties, several optimal answer sets
+    bool headCycles = false;   // keep programs whose heads depend on each other positively
+    bool aggregates = false;   // aggregate literals over a lower stratum of atoms e(V)
+    bool decided = false;      // facts, rules that never fire, constraints and weak constraints
 };
 
-// Element atoms e(V) defined among themselves below, and atoms a0, a1, ... above whose rules,
-// constraints and weak constraints may hold aggregate literals over the e(V): aggregates must
-// not be recursive through their rule's head.
+template <class T>
+void addOnce(std::vector<T> &list, T item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// Three strata: base atoms c0, c1, ... with a guess among them, maybe a head cycle
+// ("c0 v c1 :- c0. c0 :- c1. c1 v c2.") and a positive loop with outside support; element atoms
+// e(V) defined from the base atoms and from each other, maybe through a positive loop with
+// outside support ("e(1) :- e(1). e(1) :- c0."); and atoms a0, a1, ... above, whose rules,
+// constraints and weak constraints may hold aggregate literals over the e(V). Aggregates are
+// not recursive through their rule's head. In a fourth of the programs every aggregate literal
+// is negated.
 PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
     static const char *const functions[] = {"#count", "#sum", "#times", "#min", "#max"};
     for (;;) {
         PROGRAM p;
-        unsigned elements = 2 + random.below(3);
+        // A head cycle fed from outside needs three base atoms; fewer elements and element rules
+        // leave the cycle's element the only one more often.
+        unsigned base = shape.headCycles ? 3 : 1 + random.below(3);
+        for (unsigned i = 0; i < base; ++i)
+            p.names.push_back(std::string("c").append(std::to_string(i)));
+        unsigned elements = 1 + random.below(shape.headCycles ? 2 : 3);
         std::vector<unsigned> values{0, 1, 2, 3, 4};
         for (size_t i = values.size(); i > 1; --i)
             std::swap(values[i - 1], values[random.below(static_cast<unsigned>(i))]);
+        unsigned firstElement = base;
         for (unsigned i = 0; i < elements; ++i)
             p.names.push_back("e(" + std::to_string(values[i]) + ")");
-        unsigned upper = 2 + random.below(shape.maxAtoms - 1);
+        unsigned firstUpper = base + elements;
+        unsigned upper = 1 + random.below(shape.maxAtoms);
         // Appended, not "a" + ...: g++ 12 warns falsely about the inlined insert.
         for (unsigned i = 0; i < upper; ++i)
             p.names.push_back(std::string("a").append(std::to_string(i)));
-        unsigned atoms = elements + upper;
+        unsigned atoms = firstUpper + upper;
+        auto pick = [&](unsigned from, unsigned to) { return from + random.below(to - from); };
         auto literals = [&](std::vector<unsigned> &pos, std::vector<unsigned> &neg, unsigned most,
                             unsigned from, unsigned to) {
             unsigned n = random.below(most + 1);
-            for (unsigned k = 0; k < n; ++k) {
-                unsigned a = from + random.below(to - from);
-                std::vector<unsigned> &side = random.chance(40) ? neg : pos;
-                if (std::find(side.begin(), side.end(), a) == side.end()) side.push_back(a);
-            }
+            for (unsigned k = 0; k < n; ++k)
+                addOnce(random.chance(40) ? neg : pos, pick(from, to));
         };
+        bool negatedOnly = random.chance(25);
         auto aggregate = [&] {
             AGGREGATE_TEXT g;
             g.function = functions[random.below(5)];
@@ -182,42 +240,102 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
             g.upperStrict = random.chance(30);
             // A strict upper guard of 0 is refused by the reader.
             if (guards != 0) g.upper = static_cast<int>(random.below(9)) + (g.upperStrict ? 1 : 0);
-            g.negative = random.chance(35);
+            g.negative = negatedOnly || random.chance(35);
             return g;
         };
-        // The element atoms: a guess among them, maybe narrowed.
-        unsigned lower = 1 + random.below(3);
-        for (unsigned k = 0; k < lower; ++k) {
-            RULE_TEXT r;
-            unsigned heads = 1 + random.below(shape.maxHead);
-            for (unsigned h = 0; h < heads; ++h) {
-                unsigned a = random.below(elements);
-                if (std::find(r.head.begin(), r.head.end(), a) == r.head.end()) r.head.push_back(a);
+
+        // An aggregate that holds while the element is false and fails once it holds alone.
+        auto threshold = [&](unsigned element) {
+            int v = std::stoi(p.names[element].substr(2));
+            AGGREGATE_TEXT g{"#count"};
+            switch (random.below(v > 0 ? 5 : 3)) {
+            case 0: // #count{X : e(X)} < 1
+                g.upper = 1, g.upperStrict = true;
+                break;
+            case 1: // not 1 <= #count{X : e(X)}
+                g.lower = 1, g.negative = true;
+                break;
+            case 2: // not #min{X : e(X)} <= v
+                g.function = "#min", g.upper = v, g.negative = true;
+                break;
+            case 3: // #sum{X : e(X)} < v
+                g.function = "#sum", g.upper = v, g.upperStrict = true;
+                break;
+            default: // not v <= #max{X : e(X)}
+                g.function = "#max", g.lower = v, g.negative = true;
+                break;
             }
-            literals(r.pos, r.neg, 2, 0, elements);
+            return g;
+        };
+        unsigned fed = 0; // the element below the head cycle, if any
+
+        // Base: a guess, a head cycle, a positive loop with outside support, a few more rules.
+        // A head cycle is guessed into from outside, and feeds an element: once the guess goes
+        // the other way, only the model check can make the cycle false.
+        if (shape.headCycles && random.chance(70)) {
+            unsigned x = random.below(base), y = (x + 1) % base;
+            p.rules.push_back({{x, y}, {x}, {}});
+            p.rules.push_back({{x}, {y}, {}});
+            unsigned z = (y + 1) % base;
+            p.rules.push_back({{y, z}, {}, {}});
+            fed = pick(firstElement, firstUpper);
+            p.rules.push_back({{fed}, {random.chance(50) ? x : y}, {}});
+        } else if (base >= 2 && random.chance(50)) {
+            p.rules.push_back({{0, 1}, {}, {}});
+        } else if (base >= 2) {
+            p.rules.push_back({{0}, {}, {1}});
+            p.rules.push_back({{1}, {}, {0}});
+        } else {
+            p.rules.push_back({{0, firstElement}, {}, {}});
+        }
+        if (base >= 2 && fed == 0 && random.chance(40)) {
+            unsigned x = random.below(base), y = (x + 1) % base;
+            p.rules.push_back({{x}, {y}, {}});
+            p.rules.push_back({{y}, {x}, {}});
+        }
+        for (unsigned k = fed == 0 ? random.below(2) : 0; k > 0; --k) {
+            RULE_TEXT r;
+            for (unsigned h = 1 + random.below(shape.maxHead); h > 0; --h)
+                addOnce(r.head, pick(0, base));
+            literals(r.pos, r.neg, 2, 0, base);
             p.rules.push_back(r);
         }
-        unsigned rules = 1 + random.below(shape.maxRules);
-        for (unsigned k = 0; k < rules; ++k) {
+
+        // Elements: from the base and from each other; maybe a loop through one of them.
+        for (unsigned k = random.below(shape.headCycles ? 2 : 3) + !shape.headCycles; k > 0; --k) {
             RULE_TEXT r;
-            unsigned heads = 1 + random.below(shape.maxHead);
-            for (unsigned h = 0; h < heads; ++h) {
-                unsigned a = elements + random.below(upper);
-                if (std::find(r.head.begin(), r.head.end(), a) == r.head.end()) r.head.push_back(a);
-            }
+            for (unsigned h = 1 + random.below(shape.maxHead); h > 0; --h)
+                addOnce(r.head, pick(firstElement, firstUpper));
+            literals(r.pos, r.neg, 2, 0, firstUpper);
+            p.rules.push_back(r);
+        }
+        if (random.chance(40)) {
+            unsigned x = pick(firstElement, firstUpper);
+            unsigned y = elements >= 2 && random.chance(50) ? pick(firstElement, firstUpper) : x;
+            p.rules.push_back({{x}, {y}, {}});
+            if (y != x) p.rules.push_back({{y}, {x}, {}});
+            p.rules.push_back({{x}, {pick(0, base)}, {}});
+        }
+
+        // Above: rules, constraints and weak constraints with aggregates; below a head cycle,
+        // maybe a guess that only the aggregate allows.
+        if (fed != 0 && upper >= 2 && random.chance(70))
+            p.rules.push_back({{firstUpper, firstUpper + 1}, {}, {}, {threshold(fed)}});
+        for (unsigned k = 1 + random.below(shape.maxRules); k > 0; --k) {
+            RULE_TEXT r;
+            for (unsigned h = 1 + random.below(shape.maxHead); h > 0; --h)
+                addOnce(r.head, pick(firstUpper, atoms));
             literals(r.pos, r.neg, 2, 0, atoms);
             if (random.chance(70)) r.aggregates.push_back(aggregate());
             p.rules.push_back(r);
         }
-        unsigned constraints = random.below(shape.maxConstraints + 1);
-        for (unsigned k = 0; k < constraints; ++k) {
+        for (unsigned k = random.below(shape.maxConstraints + 1); k > 0; --k) {
             RULE_TEXT r;
             literals(r.pos, r.neg, 1, 0, atoms);
             r.aggregates.push_back(aggregate());
             p.rules.push_back(r);
         }
-        unsigned weak = shape.maxWeak ? random.below(shape.maxWeak + 1) : 0;
-        for (unsigned k = 0; k < weak; ++k) {
+        for (unsigned k = shape.maxWeak ? random.below(shape.maxWeak + 1) : 0; k > 0; --k) {
             WEAK_TEXT w;
             literals(w.pos, w.neg, 1, 0, atoms);
             w.aggregates.push_back(aggregate());
@@ -225,12 +343,55 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
             w.level = 1 + random.below(2);
             p.weak.push_back(w);
         }
-        if (!p.headCycle()) return p;
+        // An aggregate or a query over a predicate that no rule defines is an error of its own.
+        if ((shape.headCycles || !p.headCycle()) && p.definesElements()) return p;
     }
+}
+
+// Programs that instantiation decides alone: facts, rules whose bodies no atom can make true,
+// and constraints and weak constraints over facts, atoms derived from facts and atoms that
+// nothing derives.
+PROGRAM generateDecided(RANDOM &random, const SHAPE &shape) {
+    PROGRAM p;
+    unsigned atoms = 2 + random.below(shape.maxAtoms - 1);
+    for (unsigned i = 0; i < atoms; ++i)
+        p.names.push_back(std::string(1, 'a').append(std::to_string(i)));
+    std::vector<unsigned> facts, others;
+    for (unsigned a = 0; a < atoms; ++a)
+        (random.chance(50) ? facts : others).push_back(a);
+    for (unsigned a : facts)
+        p.rules.push_back({{a}, {}, {}});
+    // Derived from a fact; and never fired, through an atom that heads nothing.
+    if (!facts.empty() && !others.empty() && random.chance(50)) {
+        unsigned a = others.back();
+        others.pop_back();
+        p.rules.push_back({{a}, {facts[random.below(facts.size())]}, {}});
+    }
+    if (others.size() >= 2)
+        for (unsigned k = random.below(3); k > 0; --k)
+            p.rules.push_back({{random.below(atoms)}, {others[0]}, {}});
+    auto literals = [&](std::vector<unsigned> &pos, std::vector<unsigned> &neg) {
+        for (unsigned n = 1 + random.below(2); n > 0; --n)
+            addOnce(random.chance(50) ? neg : pos, random.below(atoms));
+    };
+    for (unsigned k = random.below(shape.maxConstraints + 1); k > 0; --k) {
+        RULE_TEXT r;
+        literals(r.pos, r.neg);
+        p.rules.push_back(r);
+    }
+    for (unsigned k = 1 + random.below(shape.maxWeak); k > 0; --k) {
+        WEAK_TEXT w;
+        literals(w.pos, w.neg);
+        w.weight = 500 * (1 + random.below(4));
+        w.level = 1 + random.below(2);
+        p.weak.push_back(w);
+    }
+    return p;
 }
 
 PROGRAM generate(RANDOM &random, const SHAPE &shape) {
     if (shape.aggregates) return generateWithAggregates(random, shape);
+    if (shape.decided) return generateDecided(random, shape);
     for (;;) {
         PROGRAM p;
         unsigned atoms = 2 + random.below(shape.maxAtoms - 1);
@@ -251,20 +412,15 @@ PROGRAM generate(RANDOM &random, const SHAPE &shape) {
         }
         auto literals = [&](std::vector<unsigned> &pos, std::vector<unsigned> &neg, unsigned most) {
             unsigned n = random.below(most + 1);
-            for (unsigned k = 0; k < n; ++k) {
-                unsigned a = random.below(atoms);
-                std::vector<unsigned> &side = random.chance(40) ? neg : pos;
-                if (std::find(side.begin(), side.end(), a) == side.end()) side.push_back(a);
-            }
+            for (unsigned k = 0; k < n; ++k)
+                addOnce(random.chance(40) ? neg : pos, random.below(atoms));
         };
         unsigned rules = 1 + random.below(shape.maxRules);
         for (unsigned k = 0; k < rules; ++k) {
             RULE_TEXT r;
             unsigned heads = 1 + random.below(shape.maxHead);
-            for (unsigned h = 0; h < heads; ++h) {
-                unsigned a = random.below(atoms);
-                if (std::find(r.head.begin(), r.head.end(), a) == r.head.end()) r.head.push_back(a);
-            }
+            for (unsigned h = 0; h < heads; ++h)
+                addOnce(r.head, random.below(atoms));
             literals(r.pos, r.neg, 3);
             p.rules.push_back(r);
         }
@@ -281,7 +437,7 @@ PROGRAM generate(RANDOM &random, const SHAPE &shape) {
             WEAK_TEXT w;
             literals(w.pos, w.neg, 2);
             if (w.pos.empty() && w.neg.empty()) w.pos.push_back(random.below(atoms));
-            w.weight = weights[random.below(std::size(weights))];
+            w.weight = shape.equalWeights ? 1000 : weights[random.below(std::size(weights))];
             w.level = 1 + random.below(3);
             p.weak.push_back(w);
         }
@@ -295,6 +451,8 @@ struct ORACLE {
     std::vector<uint64_t> cost;       // the optimum, one entry per level up to the highest used
     std::vector<std::pair<uint32_t, std::vector<uint64_t>>> all; // every answer set, its cost
     bool weak = false;
+
+    bool operator==(const ORACLE &o) const { return all == o.all && answerSets == o.answerSets; }
 };
 
 // Whether cost a is below cost b, compared from the highest level down.
@@ -304,93 +462,63 @@ bool costBelow(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
     return false;
 }
 
-ORACLE solve(const PROGRAM &p) {
+uint32_t mask(const std::vector<unsigned> &atoms) {
+    uint32_t m = 0;
+    for (unsigned a : atoms)
+        m |= 1u << a;
+    return m;
+}
+
+// noElements: instantiation finds no element atom at all (see AGGREGATE_TEXT::holds).
+ORACLE solve(const PROGRAM &p, bool noElements = false) {
     const unsigned n = static_cast<unsigned>(p.names.size());
-    assert(n <= 16);
-    auto mask = [](const std::vector<unsigned> &atoms) {
-        uint32_t m = 0;
-        for (unsigned a : atoms)
-            m |= 1u << a;
-        return m;
-    };
-    struct RULE_MASK {
-        uint32_t head, pos, neg;
-        const std::vector<AGGREGATE_TEXT> *aggregates;
-    };
-    std::vector<RULE_MASK> rules;
-    for (const RULE_TEXT &r : p.rules)
-        rules.push_back({mask(r.head), mask(r.pos), mask(r.neg), &r.aggregates});
-    // p and -p never hold together.
-    static const std::vector<AGGREGATE_TEXT> none;
-    for (unsigned a = 0; a < n; ++a)
-        for (unsigned b = 0; b < n; ++b)
-            if (p.names[b] == "-" + p.names[a])
-                rules.push_back({0, (1u << a) | (1u << b), 0, &none});
     // The aggregates range over the atoms e(V), with value V.
     std::vector<int> elementValue(n, -1);
     for (unsigned a = 0; a < n; ++a)
-        if (p.names[a].rfind("e(", 0) == 0) elementValue[a] = std::stoi(p.names[a].substr(2));
-    auto aggregatesHold = [&](const std::vector<AGGREGATE_TEXT> &aggregates, uint32_t x) {
-        std::vector<int> values;
-        for (unsigned a = 0; a < n; ++a)
-            if ((x >> a & 1) && elementValue[a] >= 0) values.push_back(elementValue[a]);
-        return std::all_of(aggregates.begin(), aggregates.end(),
-                           [&](const AGGREGATE_TEXT &g) { return g.holds(values); });
+        if (p.isElement(a)) elementValue[a] = std::stoi(p.names[a].substr(2));
+    auto condition = [&](const std::vector<AGGREGATE_TEXT> &aggregates) {
+        std::function<bool(uint32_t)> test;
+        if (aggregates.empty()) return test;
+        test = [&elementValue, &aggregates, n, noElements](uint32_t x) {
+            std::vector<int> values;
+            for (unsigned a = 0; a < n; ++a)
+                if ((x >> a & 1) && elementValue[a] >= 0) values.push_back(elementValue[a]);
+            return std::all_of(aggregates.begin(), aggregates.end(), [&](const AGGREGATE_TEXT &g) {
+                return g.holds(values, noElements);
+            });
+        };
+        return test;
     };
+    std::vector<BRUTE_RULE> rules;
+    for (const RULE_TEXT &r : p.rules)
+        rules.push_back({mask(r.head), mask(r.pos), mask(r.neg), condition(r.aggregates)});
+    // p and -p never hold together.
+    for (unsigned a = 0; a < n; ++a)
+        for (unsigned b = 0; b < n; ++b)
+            if (p.names[b] == "-" + p.names[a]) rules.push_back({0, (1u << a) | (1u << b), 0, {}});
+
+    std::vector<BRUTE_RULE> weak;
+    for (const WEAK_TEXT &w : p.weak)
+        weak.push_back({0, mask(w.pos), mask(w.neg), condition(w.aggregates)});
 
     ORACLE o;
     o.weak = !p.weak.empty();
     unsigned levels = 0;
     for (const WEAK_TEXT &w : p.weak)
         levels = std::max(levels, w.level);
-    std::vector<std::pair<uint32_t, std::vector<uint64_t>>> found;
-    for (uint32_t m = 0; m < (1u << n); ++m) {
-        bool model = true;
-        for (const RULE_MASK &r : rules)
-            if ((r.pos & m) == r.pos && (r.neg & m) == 0 && (r.head & m) == 0 &&
-                aggregatesHold(*r.aggregates, m))
-                model = false;
-        if (!model) continue;
-        // The reduct keeps the rules whose negative body m satisfies, without that body. A rule
-        // with aggregates is kept when its whole body holds in m, and its aggregates are then
-        // read in the subset (the usual reduct for aggregates; without them it is the same).
-        std::vector<RULE_MASK> reduct;
-        for (const RULE_MASK &r : rules)
-            if ((r.neg & m) == 0 && (r.aggregates->empty() ||
-                                     ((r.pos & m) == r.pos && aggregatesHold(*r.aggregates, m))))
-                reduct.push_back({r.head, r.pos, 0, r.aggregates});
-        auto modelOfReduct = [&](uint32_t s) {
-            for (const RULE_MASK &r : reduct)
-                if ((r.pos & s) == r.pos && (r.head & s) == 0 && aggregatesHold(*r.aggregates, s))
-                    return false;
-            return true;
-        };
-        bool minimal = true;
-        if (m != 0)
-            for (uint32_t s = (m - 1) & m;; s = (s - 1) & m) { // every proper subset of m
-                if (modelOfReduct(s)) {
-                    minimal = false;
-                    break;
-                }
-                if (s == 0) break;
-            }
-        if (!minimal) continue;
+    for (uint32_t m : bruteForceAnswerSets(n, rules)) {
         std::vector<uint64_t> cost(levels, 0);
-        for (const WEAK_TEXT &w : p.weak)
-            if ((mask(w.pos) & m) == mask(w.pos) && (mask(w.neg) & m) == 0 &&
-                aggregatesHold(w.aggregates, m))
-                cost[w.level - 1] += w.weight;
-        found.emplace_back(m, cost);
+        for (size_t k = 0; k < weak.size(); ++k)
+            if (bodyHolds(weak[k], m)) cost[p.weak[k].level - 1] += p.weak[k].weight;
+        o.all.emplace_back(m, cost);
     }
-    auto less = costBelow;
-    o.all = found;
     o.cost.assign(levels, 0);
-    if (found.empty()) return o;
-    o.cost = found[0].second;
-    for (const auto &[m, cost] : found)
-        if (less(cost, o.cost)) o.cost = cost;
-    for (const auto &[m, cost] : found)
-        if (!less(o.cost, cost)) o.answerSets.push_back(m);
+    if (o.all.empty()) return o;
+    o.cost = o.all[0].second;
+    for (const auto &[m, cost] : o.all)
+        if (costBelow(cost, o.cost)) o.cost = cost;
+    for (const auto &[m, cost] : o.all)
+        if (!costBelow(o.cost, cost)) o.answerSets.push_back(m);
     return o;
 }
 
@@ -466,21 +594,54 @@ std::vector<std::string> withinBound(const PROGRAM &p, const ORACLE &o) {
     return within;
 }
 
-// The ways a program is run and checked; each returns what is wrong, empty when all is well.
-enum class MODE { ALL, FIRST, TWO, BRAVE, CAUTIOUS, DET, WF, TRACE, COSTBOUND };
+// The ways a program is run and checked.
+enum class MODE {
+    ALL,
+    FIRST,
+    TWO,
+    BRAVE,
+    CAUTIOUS,
+    BRAVE_TUPLES,    // "-brave" with the query "e(X)?"
+    CAUTIOUS_TUPLES, // "-cautious" with it
+    DET,
+    WF,
+    TRACE,
+    COSTBOUND
+};
 
 // The option of each mode; "-costbound=" takes its bound from the answer sets.
 const char *modeOption(MODE mode) {
-    static const std::map<MODE, const char *> options{
-        {MODE::ALL, ""},         {MODE::FIRST, "-n=1"},         {MODE::TWO, "-n=2"},
-        {MODE::BRAVE, "-brave"}, {MODE::CAUTIOUS, "-cautious"}, {MODE::DET, "-det"},
-        {MODE::WF, "-wf"},       {MODE::TRACE, "-wctrace"},     {MODE::COSTBOUND, "-costbound="}};
+    static const std::map<MODE, const char *> options{{MODE::ALL, ""},
+                                                      {MODE::FIRST, "-n=1"},
+                                                      {MODE::TWO, "-n=2"},
+                                                      {MODE::BRAVE, "-brave"},
+                                                      {MODE::CAUTIOUS, "-cautious"},
+                                                      {MODE::BRAVE_TUPLES, "-brave"},
+                                                      {MODE::CAUTIOUS_TUPLES, "-cautious"},
+                                                      {MODE::DET, "-det"},
+                                                      {MODE::WF, "-wf"},
+                                                      {MODE::TRACE, "-wctrace"},
+                                                      {MODE::COSTBOUND, "-costbound="}};
     return options.at(mode);
 }
 
-const char *modeName(MODE mode) {
-    return mode == MODE::ALL ? "all answer sets" : modeOption(mode);
-}
+// The options under which every answer set and every cost stay the same.
+const char *const ANSWER_PRESERVING[] = {"",       "-OH-",   "--noGUS", "--pospts", "--nocomplpt",
+                                         "-OMm=0", "-OMm=9", "-OGp-"};
+constexpr unsigned ANSWER_PRESERVING_COUNT = std::size(ANSWER_PRESERVING);
+
+// One run of a program: the mode and one of the options above.
+struct RUN {
+    MODE mode;
+    const char *option = "";
+
+    std::string name() const {
+        std::string s = mode == MODE::ALL ? "all answer sets" : modeOption(mode);
+        if (mode == MODE::BRAVE_TUPLES || mode == MODE::CAUTIOUS_TUPLES) s += " e(X)?";
+        if (*option) s += std::string(" ") + option;
+        return s;
+    }
+};
 
 std::string join(const std::vector<std::string> &lines) {
     std::string out;
@@ -506,44 +667,78 @@ std::set<std::string> braceAtoms(const std::string &line, const std::string &lab
     return atoms;
 }
 
-std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder);
+// What is wrong with a run: the kind of the first difference found (empty when all is well)
+// and a description of every difference. The shrinker keeps the kind.
+struct FAULT {
+    std::string kind;
+    std::string text;
 
-// Marks a disagreement that comes from the known fault of the decided path (see
-// RESIDUAL::decidedOverDerivedFacts), not from the search.
-const std::string DECIDED_PATH_FAULT = "the decided path misreads derived facts";
+    void add(const char *what, const std::string &description) {
+        if (kind.empty()) kind = what;
+        text += description;
+    }
+    bool found() const { return !kind.empty(); }
+};
 
-std::string check(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
-    std::string wrong = checkRun(p, mode, folder);
-    if (!wrong.empty() && mode != MODE::WF &&
-        groundProgramOfRun(folder.path / "p.kex").decidedOverDerivedFacts())
-        return DECIDED_PATH_FAULT;
-    return wrong;
+// The oracle of a program as instantiation leaves it: a negated "#min" or "#max" over element
+// atoms that instantiation finds none of fails (see AGGREGATE_TEXT::holds). Asked of the run
+// itself only when the two readings differ.
+ORACLE oracleOf(const PROGRAM &p, const TEMP_FOLDER &folder) {
+    ORACLE o = solve(p);
+    if (!p.negatedExtreme()) return o;
+    ORACLE none = solve(p, true);
+    if (none == o) return o;
+    RESIDUAL residual = groundProgramOfRun(folder.write("ground.kex", p.text()));
+    bool elements = false;
+    for (const RULE_TEXT &r : p.rules)
+        if (r.head.size() == 1 && r.pos.empty() && r.neg.empty() && r.aggregates.empty() &&
+            p.isElement(r.head[0]))
+            elements = true; // a fact
+    for (const std::string &a : residual.derived)
+        elements = elements || a.rfind("e(", 0) == 0;
+    for (const RESIDUAL::STATEMENT &r : residual.rules)
+        for (const std::string &h : r.head)
+            elements = elements || h.rfind("e(", 0) == 0;
+    return elements ? o : none;
 }
 
-std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
-    ORACLE o = solve(p);
+FAULT checkAnswers(const PROGRAM &p, RUN run, const ORACLE &o, const PROCESS_RESULT &r,
+                   const TEMP_FOLDER &folder);
+
+FAULT check(const PROGRAM &p, RUN run, const TEMP_FOLDER &folder) {
+    ORACLE o = oracleOf(p, folder);
+    std::string text = p.text();
+    std::vector<std::string> args{"-silent"};
+    if (*run.option) args.push_back(run.option);
+    if (run.mode == MODE::BRAVE || run.mode == MODE::CAUTIOUS)
+        text += p.names[queryAtom(p)] + "?\n";
+    if (run.mode == MODE::BRAVE_TUPLES || run.mode == MODE::CAUTIOUS_TUPLES) text += "e(X)?\n";
+    if (run.mode != MODE::ALL)
+        args.push_back(modeOption(run.mode) +
+                       (run.mode == MODE::COSTBOUND ? costBoundOf(o) : std::string()));
+    args.push_back(folder.write("p.kex", text).string());
+    return checkAnswers(p, run, o, runKexLimited(args), folder);
+}
+
+FAULT checkAnswers(const PROGRAM &p, RUN run, const ORACLE &o, const PROCESS_RESULT &r,
+                   const TEMP_FOLDER &folder) {
+    const MODE mode = run.mode;
     std::vector<std::string> expected;
     for (uint32_t m : o.answerSets)
         expected.push_back(modelText(p, m));
     std::sort(expected.begin(), expected.end());
-    std::string text = p.text();
-    std::vector<std::string> args{"-silent"};
-    unsigned q = queryAtom(p);
-    if (mode == MODE::BRAVE || mode == MODE::CAUTIOUS) text += p.names[q] + "?\n";
-    if (mode != MODE::ALL)
-        args.push_back(modeOption(mode) + (mode == MODE::COSTBOUND ? costBoundOf(o) : ""));
-    args.push_back(folder.write("p.kex", text).string());
-    PROCESS_RESULT r = runKexLimited(args);
+    FAULT fault;
     std::ostringstream wrong;
     // The weak constraints violated in every answer set may exceed the bound already: then
     // the run ends with status 1 and says nothing.
     if (mode == MODE::COSTBOUND && r.status == 1 && r.out.empty() && r.err.empty() &&
         withinBound(p, o).empty())
-        return "";
+        return fault;
     if (r.status != 0 || !r.err.empty())
-        wrong << "status " << r.status << ", standard error:\n" << r.err;
+        fault.add("status", "status " + std::to_string(r.status) + ", standard error:\n" + r.err);
 
     if (mode == MODE::BRAVE || mode == MODE::CAUTIOUS) {
+        unsigned q = queryAtom(p);
         bool some = false, all = true;
         for (uint32_t m : o.answerSets) {
             if (m >> q & 1)
@@ -555,8 +750,31 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
             p.names[q] + (mode == MODE::BRAVE
                               ? (some ? " is bravely true." : " is bravely false.")
                               : (all ? " is cautiously true." : " is cautiously false."));
-        if (r.out != want + "\n") wrong << "printed:\n" << r.out << "expected:\n" << want << "\n";
-        return wrong.str();
+        if (r.out != want + "\n")
+            fault.add("verdict", "printed:\n" + r.out + "expected:\n" + want + "\n");
+        return fault;
+    }
+    if (mode == MODE::BRAVE_TUPLES || mode == MODE::CAUTIOUS_TUPLES) {
+        // The values X of the atoms e(X) in some, or in every, answer set, one a line.
+        std::vector<std::string> want;
+        if (o.answerSets.empty()) {
+            want.push_back("No stable model found.");
+        } else {
+            for (unsigned a = 0; a < p.names.size(); ++a) {
+                if (!p.isElement(a)) continue;
+                size_t in = std::count_if(o.answerSets.begin(), o.answerSets.end(),
+                                          [a](uint32_t m) { return m >> a & 1; });
+                if (mode == MODE::BRAVE_TUPLES ? in > 0 : in == o.answerSets.size())
+                    want.push_back(p.names[a].substr(2, p.names[a].size() - 3));
+            }
+        }
+        std::vector<std::string> got = splitLines(r.out);
+        got.erase(std::remove(got.begin(), got.end(), ""), got.end());
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        if (got != want)
+            fault.add("tuples", "printed:\n" + r.out + "expected, in any order:\n" + join(want));
+        return fault;
     }
     if (mode == MODE::DET || mode == MODE::WF) {
         // The consequences are sound: true atoms hold in every answer set, and with "-wf"
@@ -565,8 +783,9 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
         // A program that instantiation decides prints its one model as a plain run does.
         std::vector<std::string> lines = splitLines(r.out);
         if (lines.empty()) {
-            if (!expected.empty()) wrong << "printed nothing, but there are answer sets\n";
-            return wrong.str();
+            if (!expected.empty())
+                fault.add("consequences", "printed nothing, but there are answer sets\n");
+            return fault;
         }
         if (mode == MODE::DET && o.weak && lines.size() == 2 &&
             lines[0].rfind("Best model: {", 0) == 0 &&
@@ -578,11 +797,14 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
         std::set<std::string> open;
         if (mode == MODE::WF) {
             if (lines.size() != 2 || lines[0].rfind("True: {", 0) != 0 ||
-                lines[1].rfind("Undefined: {", 0) != 0)
-                return wrong.str() + "printed:\n" + r.out;
+                lines[1].rfind("Undefined: {", 0) != 0) {
+                fault.add("format", "printed:\n" + r.out);
+                return fault;
+            }
             open = braceAtoms(lines[1], "Undefined: ");
         } else if (lines.size() != 1 || lines[0].front() != '{') {
-            return wrong.str() + "printed:\n" + r.out;
+            fault.add("format", "printed:\n" + r.out);
+            return fault;
         }
         for (uint32_t m : o.answerSets) {
             std::set<std::string> atoms;
@@ -598,18 +820,18 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
                         wrong << a << " of the answer set " << modelText(p, m)
                               << " printed neither true nor undefined\n";
         }
-        if (!wrong.str().empty()) wrong << "printed:\n" << r.out;
-        return wrong.str();
+        if (!wrong.str().empty()) fault.add("consequences", wrong.str() + "printed:\n" + r.out);
+        return fault;
     }
 
     std::vector<std::string> unexpected;
     std::vector<BLOCK> got = blocks(r.out, unexpected);
-    if (!unexpected.empty()) wrong << "unexpected lines:\n" << join(unexpected);
+    if (!unexpected.empty())
+        fault.add("unexpected lines", "unexpected lines:\n" + join(unexpected));
     std::map<std::string, std::vector<uint64_t>> costOf;
     for (const auto &[m, cost] : o.all)
         costOf[modelText(p, m)] = cost;
-    // A program that instantiation decides prints "Best model: " and "<0>" for nothing
-    // violated, whatever the mode.
+    // A program that instantiation decides prints "Best model: " whatever the mode.
     auto decided = [&] { return groundProgramOfRun(folder.path / "p.kex").rules.empty(); };
     // A weak constraint without a ground instance counts for the levels only on the
     // propositional path, so zero levels at the top may be missing.
@@ -626,78 +848,74 @@ std::string checkRun(const PROGRAM &p, MODE mode, const SearchFolder &folder) {
         models.push_back(b.model);
         if (!o.weak) {
             if (!b.label.empty() || b.hasCost)
-                wrong << "a label or a cost without weak constraints\n";
+                fault.add("label", "a label or a cost without weak constraints\n");
             continue;
         }
-        if (!b.hasCost) wrong << b.model << " without its cost line\n";
+        if (!b.hasCost) fault.add("label", b.model + " without its cost line\n");
         auto known = costOf.find(b.model);
         if (known == costOf.end()) {
-            wrong << b.model << " is no answer set\n";
+            fault.add("answer sets", b.model + " is no answer set\n");
             continue;
         }
         if (!costRight(b, known->second))
-            wrong << "cost " << b.cost << " of " << b.model << ", expected "
-                  << costText(known->second) << "\n";
+            fault.add("cost", "cost " + b.cost + " of " + b.model + ", expected " +
+                                  costText(known->second) + "\n");
         if (b.label == "Best model: ") best.push_back(b.model);
     }
     std::sort(models.begin(), models.end());
     bool oneLabel = std::all_of(got.begin(), got.end(), [&](const BLOCK &b) {
         return b.label == (o.weak ? "Best model: " : "");
     });
-    if (mode == MODE::ALL || mode == MODE::FIRST || mode == MODE::TWO) {
-        if (!oneLabel) wrong << "a model without the label of its kind\n";
-        size_t most = mode == MODE::ALL ? expected.size() : mode == MODE::FIRST ? 1 : 2;
+    // Without weak constraints "-wctrace" lists the answer sets as a plain run does.
+    bool plainTrace = mode == MODE::TRACE && !o.weak;
+    if (mode == MODE::ALL || mode == MODE::FIRST || mode == MODE::TWO || plainTrace) {
+        if (!oneLabel) fault.add("label", "a model without the label of its kind\n");
+        size_t most = mode == MODE::FIRST ? 1 : mode == MODE::TWO ? 2 : expected.size();
         bool within = std::adjacent_find(models.begin(), models.end()) == models.end() &&
                       std::includes(expected.begin(), expected.end(), models.begin(), models.end());
         if (!within || models.size() != std::min(most, expected.size()))
-            wrong << "answer sets printed:\n"
-                  << join(models) << "expected " << (mode == MODE::ALL ? "" : "some of ")
-                  << "these, each once:\n"
-                  << join(expected);
-    }
-    if (mode == MODE::TRACE) {
+            fault.add("answer sets", "answer sets printed:\n" + join(models) + "expected " +
+                                         (most < expected.size() ? "some of " : "") +
+                                         "these, each once:\n" + join(expected));
+    } else if (mode == MODE::TRACE) {
         // Improving models first, each strictly cheaper, then exactly the optimal ones.
         const std::string current = "Current model [maybe not optimal]: ";
         size_t k = 0;
         for (; k < got.size() && got[k].label == current; ++k)
             if (k > 0 && !costBelow(costOf[got[k].model], costOf[got[k - 1].model]))
-                wrong << got[k].model << " does not improve on " << got[k - 1].model << "\n";
+                fault.add("trace",
+                          got[k].model + " does not improve on " + got[k - 1].model + "\n");
         std::sort(best.begin(), best.end());
         if (got.size() - k != best.size() || best != expected)
-            wrong << "printed:\n"
-                  << r.out << "expected the optimal answer sets:\n"
-                  << join(expected);
+            fault.add("answer sets", "printed:\n" + r.out + "expected the optimal answer sets:\n" +
+                                         join(expected));
     }
     if (mode == MODE::COSTBOUND) {
         // Every answer set within the bound, compared from the highest level, without a label.
         std::vector<std::string> within = withinBound(p, o);
         if (models != within)
-            wrong << "printed:\n" << join(models) << "expected:\n" << join(within);
+            fault.add("answer sets", "printed:\n" + join(models) + "expected:\n" + join(within));
         bool unlabelled =
             std::all_of(got.begin(), got.end(), [](const BLOCK &b) { return b.label.empty(); });
-        if (!unlabelled && !decided()) wrong << "a label with -costbound=\n";
+        if (!unlabelled && !decided()) fault.add("label", "a label with -costbound=\n");
     }
-    return wrong.str();
+    return fault;
 }
 
-// Drops rules, then body literals, then head atoms, for as long as the program still fails.
-PROGRAM shrink(PROGRAM p, MODE mode, const SearchFolder &folder) {
-    // An aggregate over a predicate that no rule defines is an error of its own.
-    auto defined = [](const PROGRAM &c) {
-        bool used = false, heads = false;
-        for (const RULE_TEXT &r : c.rules) {
-            used = used || !r.aggregates.empty();
-            for (unsigned h : r.head)
-                heads = heads || c.names[h].rfind("e(", 0) == 0;
-        }
-        for (const WEAK_TEXT &w : c.weak)
-            used = used || !w.aggregates.empty();
-        return !used || heads;
+// Drops rules, then body literals, then head atoms, for as long as the program still fails
+// with the same kind of fault.
+PROGRAM shrink(PROGRAM p, RUN run, const std::string &kind, const TEMP_FOLDER &folder) {
+    // An aggregate over a predicate that no rule defines is an error of its own, and so is a
+    // query over it.
+    bool needsElements = run.mode == MODE::BRAVE_TUPLES || run.mode == MODE::CAUTIOUS_TUPLES;
+    auto defined = [&](const PROGRAM &c) {
+        return c.definesElements() || (!c.hasAggregates() && !needsElements);
     };
     auto fails = [&](const PROGRAM &candidate) {
-        if (!defined(candidate)) return false;
-        std::string wrong = check(candidate, mode, folder);
-        return !wrong.empty() && wrong != DECIDED_PATH_FAULT;
+        return defined(candidate) && check(candidate, run, folder).kind == kind;
+    };
+    auto emptyRule = [](const RULE_TEXT &r) {
+        return r.head.empty() && r.pos.empty() && r.neg.empty() && r.aggregates.empty();
     };
     for (bool progress = true; progress;) {
         progress = false;
@@ -718,19 +936,13 @@ PROGRAM shrink(PROGRAM p, MODE mode, const SearchFolder &folder) {
                     PROGRAM c = p;
                     auto &list = c.rules[i].*part;
                     list.erase(list.begin() + k);
-                    if (c.rules[i].head.empty() && c.rules[i].pos.empty() &&
-                        c.rules[i].neg.empty() && c.rules[i].aggregates.empty())
-                        continue;
-                    if (fails(c)) p = c, progress = true;
+                    if (!emptyRule(c.rules[i]) && fails(c)) p = c, progress = true;
                 }
             }
             for (size_t k = p.rules[i].aggregates.size(); k-- > 0;) {
                 PROGRAM c = p;
                 c.rules[i].aggregates.erase(c.rules[i].aggregates.begin() + k);
-                const RULE_TEXT &r = c.rules[i];
-                if (r.head.empty() && r.pos.empty() && r.neg.empty() && r.aggregates.empty())
-                    continue;
-                if (fails(c)) p = c, progress = true;
+                if (!emptyRule(c.rules[i]) && fails(c)) p = c, progress = true;
             }
         }
         for (size_t i = 0; i < p.weak.size(); ++i) {
@@ -750,114 +962,103 @@ PROGRAM shrink(PROGRAM p, MODE mode, const SearchFolder &folder) {
     return p;
 }
 
-// Runs count programs of the shape in every mode; reports the first failure of each mode,
-// shrunk.
+// Runs the programs of the shape: each for all its answer sets under the default options and
+// under one other answer-preserving option, and in one more mode, both taken in turn; reports
+// the first failure of each run kind, shrunk.
 void runOracle(const char *tag, uint64_t seed, unsigned count, const SHAPE &shape,
                std::vector<MODE> modes) {
-    SearchFolder folder(tag);
+    TEMP_FOLDER folder(tag);
+    seed = shiftedSeed(seed);
     RANDOM random(seed);
-    std::set<MODE> failed;
-    std::vector<std::string> decidedPathFaults;
-    count = sampledCount(count);
+    std::set<std::string> failed;
+    count = scaledRounds(count);
     for (unsigned k = 0; k < count; ++k) {
         PROGRAM p = generate(random, shape);
-        // Every program in all modes would double the time for little: each program runs
-        // for all its answer sets and in one more mode, taken in turn.
-        std::vector<MODE> now{modes[0]};
-        if (modes.size() > 1) now.push_back(modes[1 + k % (modes.size() - 1)]);
-        for (MODE mode : now) {
-            if (failed.count(mode)) continue;
-            std::string wrong = check(p, mode, folder);
-            if (wrong.empty()) continue;
-            if (wrong == DECIDED_PATH_FAULT) {
-                decidedPathFaults.push_back(std::string(modeName(mode)) + ":\n" + p.text());
-                continue;
-            }
-            failed.insert(mode);
-            PROGRAM small = shrink(p, mode, folder);
-            ADD_FAILURE() << tag << " program " << k << " (seed " << seed << "), " << modeName(mode)
-                          << ", shrunk to:\n"
+        std::vector<RUN> now{{MODE::ALL, ""},
+                             {MODE::ALL, ANSWER_PRESERVING[1 + k % (ANSWER_PRESERVING_COUNT - 1)]}};
+        if (modes.size() > 1) now.push_back({modes[1 + k % (modes.size() - 1)], ""});
+        for (RUN run : now) {
+            if (failed.count(run.name())) continue;
+            FAULT fault = check(p, run, folder);
+            if (!fault.found()) continue;
+            failed.insert(run.name());
+            PROGRAM small = shrink(p, run, fault.kind, folder);
+            ADD_FAILURE() << tag << " program " << k << " (seed " << seed << "), " << run.name()
+                          << ", " << fault.kind << ", shrunk to:\n"
                           << small.text() << "--\n"
-                          << check(small, mode, folder) << "-- the program as generated:\n"
+                          << check(small, run, folder).text << "-- the program as generated:\n"
                           << p.text();
         }
     }
-    if (!decidedPathFaults.empty())
-        std::cout << "[ skipped  ] " << decidedPathFaults.size() << " " << tag
-                  << " programs meet the known fault of the decided path, the first with "
-                  << decidedPathFaults[0];
 }
 
-const std::vector<MODE> EVERY_MODE{MODE::ALL,      MODE::FIRST, MODE::BRAVE,
+const std::vector<MODE> EVERY_MODE{MODE::ALL,      MODE::FIRST, MODE::TWO, MODE::BRAVE,
                                    MODE::CAUTIOUS, MODE::DET,   MODE::WF};
+const std::vector<MODE> WEAK_MODES{MODE::ALL,       MODE::FIRST, MODE::TWO, MODE::TRACE,
+                                   MODE::COSTBOUND, MODE::DET,   MODE::WF};
 
 TEST(SearchOracle, NormalPrograms) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SHAPE shape;
-    shape.maxAtoms = 7;
-    shape.maxRules = 9;
-    runOracle("normal", 1301, 40, shape, EVERY_MODE);
+    runOracle("normal", 1301, 40, {.maxAtoms = 7, .maxRules = 9}, EVERY_MODE);
 }
 
 TEST(SearchOracle, HeadCycleFreeDisjunctivePrograms) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SHAPE shape;
-    shape.maxAtoms = 7;
-    shape.maxRules = 8;
-    shape.maxHead = 3;
-    runOracle("disjunctive", 1302, 40, shape, EVERY_MODE);
+    runOracle("disjunctive", 1302, 40, {.maxAtoms = 7, .maxRules = 8, .maxHead = 3}, EVERY_MODE);
 }
 
 TEST(SearchOracle, StrongNegation) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SHAPE shape;
-    shape.maxAtoms = 7;
-    shape.maxHead = 2;
-    shape.strongPercent = 40;
-    runOracle("strong", 1303, 30, shape, EVERY_MODE);
+    runOracle("strong", 1303, 30, {.maxAtoms = 7, .maxHead = 2, .strongPercent = 40}, EVERY_MODE);
 }
 
 TEST(SearchOracle, WeakConstraintsWithLevels) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SHAPE shape;
-    shape.maxAtoms = 6;
-    shape.maxHead = 2;
-    shape.maxWeak = 4;
-    shape.strongPercent = 15;
-    runOracle(
-        "weak", 1304, 50, shape,
-        {MODE::ALL, MODE::FIRST, MODE::TWO, MODE::TRACE, MODE::COSTBOUND, MODE::DET, MODE::WF});
+    runOracle("weak", 1304, 50, {.maxAtoms = 6, .maxHead = 2, .strongPercent = 15, .maxWeak = 4},
+              WEAK_MODES);
+}
+
+// Weights of one unit on several levels: many answer sets share the optimum, and all of them
+// must be printed.
+TEST(SearchOracle, WeakConstraintTies) {
+    runOracle("ties", 1309, 30, {.maxAtoms = 6, .maxHead = 3, .maxWeak = 4, .equalWeights = true},
+              WEAK_MODES);
+}
+
+// Programs that instantiation decides alone: their cost and their consistency are those of
+// their one model.
+TEST(SearchOracle, DecidedPrograms) {
+    runOracle("decided", 1310, 30, {.maxAtoms = 6, .maxWeak = 3, .decided = true}, WEAK_MODES);
 }
 
 // Programs whose disjunctive heads depend on each other: their candidates need the inner check
 // of the model checker, and a non-minimal one must be rejected.
-constexpr bool HEAD_CYCLES_CHECKED = true;
-
 TEST(SearchOracle, ProgramsWithHeadCycles) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    if (!HEAD_CYCLES_CHECKED) GTEST_SKIP() << "programs with head cycles are not checked yet";
-    SHAPE shape;
-    shape.maxAtoms = 6;
-    shape.maxRules = 8;
-    shape.maxHead = 3;
-    shape.headCycles = true;
+    SHAPE shape{.maxAtoms = 6, .maxRules = 8, .maxHead = 3, .headCycles = true};
     runOracle("cycles", 1305, 60, shape, EVERY_MODE);
     shape.maxWeak = 3;
     runOracle("cycles-weak", 1306, 30, shape, {MODE::ALL, MODE::FIRST, MODE::TRACE});
 }
 
 // Aggregates of every function and guard form, negated or not, in rules, constraints and weak
-// constraints, over element atoms that are guessed below them.
+// constraints, over element atoms that are guessed below them and fed by positive loops.
 TEST(SearchOracle, Aggregates) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SHAPE shape;
-    shape.maxAtoms = 4;
-    shape.maxRules = 5;
-    shape.maxHead = 2;
-    shape.aggregates = true;
-    runOracle("aggregates", 1307, 50, shape, EVERY_MODE);
+    SHAPE shape{.maxAtoms = 4, .maxRules = 5, .maxHead = 2, .aggregates = true};
+    runOracle("aggregates", 1307, 50, shape,
+              {MODE::ALL, MODE::FIRST, MODE::TWO, MODE::BRAVE, MODE::CAUTIOUS, MODE::BRAVE_TUPLES,
+               MODE::CAUTIOUS_TUPLES, MODE::DET, MODE::WF});
     shape.maxWeak = 2;
-    runOracle("aggregates-weak", 1308, 25, shape, {MODE::ALL, MODE::FIRST});
+    runOracle("aggregates-weak", 1308, 25, shape, {MODE::ALL, MODE::FIRST, MODE::TRACE});
+}
+
+// Aggregates over elements that a head cycle feeds, so that only the model check or the
+// completion of a candidate makes them false.
+TEST(SearchOracle, AggregatesFedByHeadCycles) {
+    runOracle("aggregates-cycles", 1311, 40,
+              {.maxAtoms = 3,
+               .maxRules = 2,
+               .maxHead = 2,
+               .maxConstraints = 1,
+               .maxWeak = 1,
+               .headCycles = true,
+               .aggregates = true},
+              {MODE::ALL, MODE::FIRST, MODE::BRAVE_TUPLES, MODE::CAUTIOUS_TUPLES, MODE::DET});
 }
 
 // The oracle itself, on programs whose answer sets are known.
@@ -913,6 +1114,15 @@ TEST(SearchOracle, EnumeratorKnowsTheDefinition) {
         }
         EXPECT_EQ(c.p.headCycle(), c.name == "head cycle") << c.name;
     }
+    // An extreme of nothing does not hold, so its negation does, unless instantiation finds no
+    // element at all: then the literal fails whatever its sign.
+    AGGREGATE_TEXT max{"#max", 1};
+    EXPECT_FALSE(max.holds({}, false));
+    EXPECT_TRUE(max.holds({2}, false));
+    max.negative = true;
+    EXPECT_TRUE(max.holds({}, false));
+    EXPECT_FALSE(max.holds({}, true));
+    EXPECT_FALSE(max.holds({2}, false));
     EXPECT_EQ(prog({"a", "b"}, {{{0, 1}, {}, {1}}}, {{{0}, {1}, 2500, 3}}).text(),
               "a v b :- not b.\n:~ a, not b. [2.5:3]\n");
 }

@@ -4,11 +4,13 @@
 // check mode, where after every propagation and level close each atom of a loop that is not
 // false must have a valid source and the sources must not run in a circle; and for normal
 // programs without constraints "-wf" must print the well-founded model, computed here by the
-// alternating fixpoint (with "--noGUS" the loops would stay undefined instead).
+// alternating fixpoint (with "--noGUS" the loops would stay undefined instead). KEX_RANDOM_SCALE
+// and KEX_RANDOM_SHIFT (support/sample.h) run more rounds on other seeds.
 #include "driver/kx.h"
 #include "search/generate.h"
-#include "search_util.h"
+#include "support/brute_force.h"
 #include "support/random.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -146,48 +148,30 @@ PROGRAM generate(RANDOM &random, bool disjunctive, bool constraints) {
     return p;
 }
 
-bool satisfies(const RULE_TEXT &r, uint32_t m) {
-    for (unsigned a : r.pos)
-        if (!(m >> a & 1)) return true;
-    for (unsigned a : r.neg)
-        if (m >> a & 1) return true;
-    for (unsigned h : r.head)
-        if (m >> h & 1) return true;
-    return false;
-}
-
-// A model of the reduct of p by m: the rules whose negative body m does not contradict.
-bool modelOfReduct(const PROGRAM &p, uint32_t m, uint32_t candidate) {
-    for (const RULE_TEXT &r : p.rules) {
-        bool blocked = false;
-        for (unsigned a : r.neg)
-            if (m >> a & 1) blocked = true;
-        if (blocked) continue;
-        RULE_TEXT positive{r.head, r.pos, {}};
-        if (!satisfies(positive, candidate)) return false;
-    }
-    return true;
+std::string atomSet(uint32_t m, unsigned atoms) {
+    std::vector<std::string> names;
+    for (unsigned a = 0; a < atoms; ++a)
+        if (m >> a & 1) names.push_back(PROGRAM::name(a));
+    std::sort(names.begin(), names.end());
+    std::string text = "{";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? ", " : "") + names[i];
+    return text + "}";
 }
 
 std::set<std::string> answerSets(const PROGRAM &p) {
+    std::vector<BRUTE_RULE> rules;
+    auto mask = [](const std::vector<unsigned> &atoms) {
+        uint32_t m = 0;
+        for (unsigned a : atoms)
+            m |= 1u << a;
+        return m;
+    };
+    for (const RULE_TEXT &r : p.rules)
+        rules.push_back({mask(r.head), mask(r.pos), mask(r.neg), {}});
     std::set<std::string> out;
-    for (uint32_t m = 0; m < (1u << p.atoms); ++m) {
-        if (!modelOfReduct(p, m, m)) continue;
-        bool minimal = true;
-        for (uint32_t s = (m - 1) & m; minimal && s != m; s = (s - 1) & m) {
-            if (modelOfReduct(p, m, s)) minimal = false;
-            if (s == 0) break;
-        }
-        if (!minimal) continue;
-        std::vector<std::string> atoms;
-        for (unsigned a = 0; a < p.atoms; ++a)
-            if (m >> a & 1) atoms.push_back(PROGRAM::name(a));
-        std::sort(atoms.begin(), atoms.end());
-        std::string text = "{";
-        for (size_t i = 0; i < atoms.size(); ++i)
-            text += (i ? ", " : "") + atoms[i];
-        out.insert(text + "}");
-    }
+    for (uint32_t m : bruteForceAnswerSets(p.atoms, rules))
+        out.insert(atomSet(m, p.atoms));
     return out;
 }
 
@@ -210,17 +194,6 @@ uint32_t gamma(const PROGRAM &p, uint32_t m) {
         }
     }
     return least;
-}
-
-std::string atomSet(uint32_t m, unsigned atoms) {
-    std::vector<std::string> names;
-    for (unsigned a = 0; a < atoms; ++a)
-        if (m >> a & 1) names.push_back(PROGRAM::name(a));
-    std::sort(names.begin(), names.end());
-    std::string text = "{";
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i ? ", " : "") + names[i];
-    return text + "}";
 }
 
 // The well-founded model as printed by "-wf": the true atoms, then the undefined ones.
@@ -250,7 +223,7 @@ std::vector<std::string> wfPrinted(const std::string &out) {
     return lines;
 }
 
-std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool normal) {
+std::string checkProgram(const PROGRAM &p, const TEMP_FOLDER &folder, bool normal) {
     fs::path file = folder.write("loops.dl", p.text());
     std::set<std::string> expected = answerSets(p);
     std::vector<std::string> want(expected.begin(), expected.end());
@@ -275,9 +248,9 @@ std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool norm
 }
 
 void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive, bool constraints) {
-    SearchFolder folder(tag);
-    RANDOM random(seed);
-    count = sampledCount(count);
+    TEMP_FOLDER folder(tag);
+    RANDOM random(shiftedSeed(seed));
+    count = scaledRounds(count);
     unsigned checked = 0;
     for (unsigned i = 0; i < count; ++i) {
         PROGRAM p = generate(random, disjunctive, constraints);
@@ -290,17 +263,14 @@ void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive,
 }
 
 TEST(UnfoundedSets, RandomNormalLoopsAndWellFoundedModel) {
-    SKIP_UNLESS_SEARCH_BUILT();
     runRandom("gus-normal", 14, 30, false, false);
 }
 
 TEST(UnfoundedSets, RandomLoopsWithConstraints) {
-    SKIP_UNLESS_SEARCH_BUILT();
     runRandom("gus-constraints", 1401, 30, false, true);
 }
 
 TEST(UnfoundedSets, RandomHeadCycleFreeDisjunctiveLoops) {
-    SKIP_UNLESS_SEARCH_BUILT();
     runRandom("gus-disjunctive", 1402, 30, true, true);
 }
 
