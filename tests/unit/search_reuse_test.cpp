@@ -10,8 +10,9 @@
 // keys is the order of the criteria, pair by pair, for every criterion that has such a key.
 #include "search/heuristic.h"
 #include "search/reuse.h"
-#include "search_util.h"
 #include "support/random.h"
+#include "support/search_util.h"
+#include "support/temp_folder.h"
 
 #include "driver/exit.h"
 #include "driver/kx.h"
@@ -158,7 +159,6 @@ const std::vector<std::vector<std::string>> OPTION_SETS = {
 };
 
 TEST(LookaheadReuseRuns, SameChoicesOnTheCorpus) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "");
     ASSERT_GT(programs.size(), 150u);
     size_t k = 0;
@@ -213,8 +213,7 @@ std::string randomProgram(RANDOM &random) {
 }
 
 TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SearchFolder folder("reuse-random");
+    TEMP_FOLDER folder("reuse-random");
     RANDOM random(3012);
     unsigned count = sampledCount(120);
     for (unsigned k = 0; k < count; ++k) {
@@ -231,8 +230,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
 // random tree, a chain of two-atom disjunctions, many or few rules for one atom that a
 // constraint needs, queens.
 TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SearchFolder folder("reuse-families");
+    TEMP_FOLDER folder("reuse-families");
     RANDOM random(3013);
     std::string independent, tree, hub, queens;
     for (int i = 0; i < 40; ++i)
