@@ -129,7 +129,10 @@ TEST(SqlRandom, ConjunctiveQueriesAgreeWithNestedLoops) {
         std::string schema = "DATALOG SCHEMA ", facts;
         for (size_t r = 0; r < relations.size(); ++r) {
             RELATION &rel = relations[r];
-            rel.name = "r" + std::to_string(round) + "_" + std::to_string(r);
+            rel.name = std::string("r")
+                           .append(std::to_string(round))
+                           .append("_")
+                           .append(std::to_string(r));
             unsigned arity = 1 + pick(3);
             for (unsigned a = 0; a < arity; ++a)
                 rel.attributes.push_back(names[a]);
