@@ -18,6 +18,7 @@
 #include "search/generate.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <iostream>
 
@@ -63,12 +64,6 @@ void givePlanSettingsBack() {
 }
 
 } // namespace
-
-void notAvailable(const char *what) {
-    std::cout.flush();
-    std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(EXIT_STATUS_ERROR);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Program rewriting
@@ -185,8 +180,6 @@ SEARCH_OPTIONS searchOptions() {
 } // namespace
 
 void modelSearchStage(const SEARCH_SETUP &setup) {
-    // The SQL front-end prints tuples of decided programs only; it has no model callback.
-    if (OptionFrontend == FRONTEND_SQL) notAvailable("The model search");
     unsigned models = setup.modelLimit;
     // The planning front-end's security checks search like the main search, silently.
     PlanSettings.heuristics = HeuristicSequence;
@@ -229,10 +222,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-const char *frontendUnavailable(FRONTEND) {
-    return nullptr;
-}
-
 void installFrontend(FRONTEND frontend) {
     if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) {
         CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
@@ -257,7 +246,7 @@ void installFrontend(FRONTEND frontend) {
         CallbackAfterGrounding = PlanCallbackAfterGrounding;
         return;
     }
-    if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
+    assert(false && "the driver installs the plain, brave and cautious callbacks itself");
 }
 
 void readDiagnosisFile(FILE *file, bool observations) {

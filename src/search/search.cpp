@@ -45,6 +45,7 @@ void MODEL_GENERATOR::run() {
     if (firstAnswerTimer.running) firstAnswerTimer.stop();
     totalTimer.stop();
 
+    traceStatistics();
     counterStack.undoAll();
     supportStack.undoAll();
     done();
