@@ -152,10 +152,6 @@ extern bool SearchCounterChecks;
 // (the plain form) instead of keeping the order of its cost against the best cost up to date.
 extern bool PlainCostComparisons;
 
-// Test hook: while it points somewhere, the search appends every value it assumes at a level
-// (a literal or its complement) there, as atom * 4 + 2 * negative + first.
-extern std::vector<uint64_t> *SearchChoiceTrace;
-
 class MODEL_GENERATOR {
 public:
     enum SEARCH_STATE { SEARCH_CONTINUE = 0, SEARCH_STOP = 1, SEARCH_BACKTRACK = 2 };
@@ -328,7 +324,6 @@ private:
     bool openLevel(GINTERPRET &I); // steps of a level up to its first literal
     bool levelLoop(GINTERPRET &I); // the rest of a level after its literal's level closed
     void assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I);
-    void traceChoice(const GLITERAL &literal, bool first) const;
     bool assumeComplementaryPTLiteral(bool first, const GLITERAL &literal, GINTERPRET &I);
     bool findNextPTRule(PT &pt, bool wrap, uint32_t first, const GINTERPRET &I) const;
     bool nextPTLiteral(PT &pt, uint32_t first, const GINTERPRET &I) const;

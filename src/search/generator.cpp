@@ -9,7 +9,6 @@ namespace kex {
 
 bool SearchCounterChecks = false;
 bool PlainCostComparisons = false;
-std::vector<uint64_t> *SearchChoiceTrace = nullptr;
 
 namespace {
 

@@ -66,7 +66,6 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET &I) {
             f.chosenMark = chosenAtomList.size();
             f.inChild = true;
             ++level;
-            if (SearchChoiceTrace) traceChoice(f.literal, f.first);
             assertFirst(f.literal, f.first, I);
             if (Propagate(I)) {
                 if (!f.counted) {
@@ -154,6 +153,7 @@ bool MODEL_GENERATOR::levelLiteral(GINTERPRET &I, size_t index, bool next, PT &w
                 if (!next) ++choicePoints;
                 literal = literalOf(walk);
                 first = true;
+                traceChoice(literal, first);
             }
         }
         ptTimer.stop();
@@ -214,13 +214,8 @@ void MODEL_GENERATOR::assertFirst(const GLITERAL &literal, bool first, GINTERPRE
     }
 }
 
-void MODEL_GENERATOR::traceChoice(const GLITERAL &literal, bool first) const {
-    SearchChoiceTrace->push_back(uint64_t{literal.atom.index} * 4 + 2 * literal.negative + first);
-}
-
 bool MODEL_GENERATOR::assumeComplementaryPTLiteral(bool first, const GLITERAL &literal,
                                                    GINTERPRET &I) {
-    if (SearchChoiceTrace) traceChoice(literal, !first);
     uint32_t a = literal.atom.index;
     bool makeFalse = literal.negative != first;
     if (makeFalse) {

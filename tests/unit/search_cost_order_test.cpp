@@ -9,8 +9,8 @@
 // constraint's inference against the whole comparison (the counter check mode).
 #include "driver/kx.h"
 #include "search/generate.h"
-#include "search_util.h"
 #include "support/random.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The values the search assumed, written on standard error when the child ends.
-std::vector<uint64_t> choices;
-
-void printChoices() {
-    std::fprintf(stderr, "choices:");
-    for (uint64_t c : choices)
-        std::fprintf(stderr, " %llu", static_cast<unsigned long long>(c));
-    std::fprintf(stderr, "\n");
-}
-
 PROCESS_RESULT runSearch(std::vector<std::string> args, bool plain) {
     return runCaptured([&] {
         alarm(60); // a run that never ends fails instead of hanging the suite
         PlainCostComparisons = plain;
         SearchCounterChecks = !plain;
-        SearchChoiceTrace = &choices;
-        std::atexit(printChoices);
+        ChoiceTrace = stderr; // every literal offered, and the counts at the end
         std::vector<char *> argv;
         for (std::string &s : args)
             argv.push_back(s.data());
@@ -101,7 +90,7 @@ std::string costBound(RANDOM &random) {
     return s;
 }
 
-unsigned searched = 0; // runs that reached the search
+unsigned searched = 0; // runs that reached the search (and wrote its counts)
 
 void expectSameSearch(const fs::path &program, const std::vector<std::string> &options) {
     std::vector<std::string> args{"kex", "-silent"};
@@ -118,12 +107,10 @@ void expectSameSearch(const fs::path &program, const std::vector<std::string> &o
     EXPECT_EQ(kept.err.find("counter check"), std::string::npos) << shown << "\n" << kept.err;
     EXPECT_EQ(kept.out, plain.out) << shown;
     EXPECT_EQ(timeless(kept.err), timeless(plain.err)) << shown;
-    EXPECT_NE(plain.err.find("choices:"), std::string::npos) << shown;
-    searched += plain.status == 0;
+    searched += plain.err.find("choice points ") != std::string::npos;
 }
 
 TEST(SearchCostOrder, CorpusWeakProgramsSearchAlike) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "weak-");
     ASSERT_GE(programs.size(), 30u);
     for (size_t k = 0; k < programs.size(); ++k) {
@@ -136,8 +123,8 @@ TEST(SearchCostOrder, CorpusWeakProgramsSearchAlike) {
 }
 
 TEST(SearchCostOrder, RandomLevelsSearchAlike) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    SearchFolder folder("cost-order");
+    TEMP_FOLDER folder("cost-order");
+    searched = 0;
     RANDOM random(2030);
     for (unsigned k = 0; k < 60; ++k) {
         fs::path program =
@@ -150,7 +137,7 @@ TEST(SearchCostOrder, RandomLevelsSearchAlike) {
             return;
         }
     }
-    EXPECT_GT(searched, 150u); // the bounds end few runs before the search
+    EXPECT_GT(searched, 150u) << "of 180 runs"; // few end before the search
 }
 
 } // namespace
