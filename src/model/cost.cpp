@@ -209,9 +209,10 @@ void COST_ORDER::referenceIsCost() {
     fixed.clear();
 }
 
-COST_ORDER::DIFFERENCE COST_ORDER::highestBelow(uint64_t level) const {
+COST_ORDER::DIFFERENCE COST_ORDER::highestBelow(uint64_t level, size_t slotEnd) const {
+    assert(slotEnd == firstSlotFrom(level));
     DIFFERENCE best;
-    size_t s = differ.highestBelow(firstSlotFrom(level));
+    size_t s = differ.highestBelow(slotEnd);
     if (s != BITS::NONE) best = {tracked[s], signAt(static_cast<unsigned>(s))};
     // The last range starting below the level.
     auto r = std::lower_bound(fixed.begin(), fixed.end(), level,
@@ -227,11 +228,11 @@ COST_ORDER::DIFFERENCE COST_ORDER::highestBelow(uint64_t level) const {
 int COST_ORDER::compareAdding(unsigned slot, COST::VALUE weight) const {
     assert(slot < tracked.size());
     uint64_t level = tracked[slot];
-    DIFFERENCE top = highestBelow(ABOVE_ALL);
+    DIFFERENCE top = highestBelow(ABOVE_ALL, tracked.size());
     if (top.level > level) return top.sign;
     COST::VALUE v = COST::sum(value[slot], weight);
     if (v != reference[slot]) return v < reference[slot] ? -1 : 1;
-    return highestBelow(level).sign;
+    return highestBelow(level, slot).sign;
 }
 
 bool COST_ORDER::agrees(const COST &cost, const COST &ref) const {

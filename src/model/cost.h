@@ -119,10 +119,10 @@ public:
     }
     void referenceIsCost();
 
-    int compare() const { return highestBelow(ABOVE_ALL).sign; }
+    int compare() const { return highestBelow(ABOVE_ALL, slots()).sign; }
     int compareAdding(unsigned slot, COST::VALUE weight) const;
     // The highest level at which the two costs differ, 0 when they are equal.
-    uint64_t highestDifference() const { return highestBelow(ABOVE_ALL).level; }
+    uint64_t highestDifference() const { return highestBelow(ABOVE_ALL, slots()).level; }
 
     // Whether the slots and the order agree with the two costs (the search's check mode).
     bool agrees(const COST &cost, const COST &ref) const;
@@ -152,8 +152,9 @@ private:
         int sign;
     };
 
-    // The highest level below the given one where the costs differ.
-    DIFFERENCE highestBelow(uint64_t level) const;
+    // The highest level below the given one where the costs differ; slotEnd is the number of
+    // slots below that level.
+    DIFFERENCE highestBelow(uint64_t level, size_t slotEnd) const;
     int signAt(unsigned slot) const { return value[slot] < reference[slot] ? -1 : 1; }
 
     std::vector<unsigned> tracked;             // slot -> level, ascending
