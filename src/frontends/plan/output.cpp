@@ -199,11 +199,7 @@ bool PlanCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINT
     }
     bool printed =
         printPlan(*facts, model, generator->answerSetsPrinted != 0, PlanProblem.costsUsed);
-    if (printed) {
-        if (++generator->answerSetsPrinted == 1) generator->firstAnswerTimer.stop();
-        if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)
-            generator->searchState = MODEL_GENERATOR::SEARCH_STOP;
-    }
+    if (printed) countReportedAnswer(generator);
     if (!settings.interactive()) return true;
     std::ostream &out = std::cout;
     if (!settings.secure()) {
