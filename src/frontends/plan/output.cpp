@@ -82,12 +82,6 @@ void printSteps(std::ostream &out, const std::vector<std::vector<ATOM>> &steps, 
 
 } // namespace
 
-void extractPlanFromGInterpret(const GINTERPRET &model, GATOMSET &plan) {
-    const GATOMSET &actions = PlanAtoms.actions;
-    for (size_t i = 0; i < actions.flags.size(); ++i)
-        if (actions.flags[i] && model.isTrue(static_cast<uint32_t>(i))) plan.flags[i] = 1;
-}
-
 std::vector<uint32_t> planActions(const GINTERPRET &model) {
     std::vector<uint32_t> plan;
     const GATOMSET &actions = PlanAtoms.actions;

@@ -202,8 +202,6 @@ void PlanCallbackAfterParsing();
 bool PlanCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model);
 // Prints one plan; false when secure mode had printed the same plan before.
 bool printPlan(const INTERPRET &facts, const GINTERPRET *model, bool notFirst, bool withCosts);
-// Sets in plan every action atom true in the model.
-void extractPlanFromGInterpret(const GINTERPRET &model, GATOMSET &plan);
 // The same plan as its action atoms in increasing index order: how plans are kept and
 // compared.
 std::vector<uint32_t> planActions(const GINTERPRET &model);
