@@ -192,8 +192,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR *generator) {
         line(" Postprocessing           : ", timer[TIMER_POSTPROCESSING]);
         line(" Constraints              : ", timer[TIMER_GROUND_CONSTRAINTS]);
         line(" Indexing                 : ", timer[TIMER_INDEXING]);
-        if (OptionFrontend == FRONTEND_PLANNING_K && (FPlan & 1) != 0)
-            printPlanningCounters(std::cerr);
+        if (OptionFrontend == FRONTEND_PLANNING_K) printPlanningCounters(std::cerr);
     }
     printGeneratorTimers(generator, std::cerr);
     std::cerr << std::endl
