@@ -30,7 +30,7 @@ DIAG_SETTINGS diagnosisSettings() {
 
 // The planning front-end ends a run itself when instantiation leaves no plan: a successful
 // end closes the statistics as every other one does.
-[[noreturn]] void endPlanning(int status) {
+[[noreturn]] void endPlanning(EXIT_STATUS status) {
     if (status == EXIT_STATUS_OK && OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
     SafeExit(status);
 }
