@@ -42,27 +42,43 @@ void writeAll(int fd, const char *data, size_t length) {
     }
 }
 
-// In the child: the pipe ends become standard input and output, then the executable.
+void writeText(int fd, const char *text) {
+    ssize_t ignored = write(fd, text, std::strlen(text));
+    (void)ignored;
+}
+
+// A failure to start the executable, on the parent's standard error (saved in fd).
+[[noreturn]] void startFailed(int fd, const char *what) {
+    const char *reason = std::strerror(errno);
+    writeText(fd, what);
+    writeText(fd, ": ");
+    writeText(fd, reason);
+    writeText(fd, "\nAn error has occurred\n");
+    _exit(255);
+}
+
+// In the child: the pipe ends become standard input and output, then the executable. Its
+// standard error goes nowhere: what the child says is about the generated text, whose lines are
+// not the user's, and the parent tells of a child that gave no level.
 [[noreturn]] void startChild(const char *path, int input, int output,
                              const struct sigaction &pipeAction) {
     sigaction(SIGPIPE, &pipeAction, nullptr);
-    // Moved above the standard descriptors first, so that neither dup2 can overwrite the other
-    // end when the parent ran with standard input or output closed.
+    // Moved above the standard descriptors first, so that no dup2 can overwrite another end
+    // when the parent ran with a standard descriptor closed.
+    int err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     int in = fcntl(input, F_DUPFD_CLOEXEC, 3);
     int out = fcntl(output, F_DUPFD_CLOEXEC, 3);
-    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) {
-        std::perror("dup2");
-        _exit(255);
-    }
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0)
+        startFailed(err, "dup2");
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0) startFailed(err, "/dev/null");
+    int moved = fcntl(quiet, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0 || dup2(moved, STDERR_FILENO) < 0) startFailed(err, "dup2");
     char *const argv[] = {const_cast<char *>("kx"),        const_cast<char *>("-silent"),
                           const_cast<char *>("-cautious"), const_cast<char *>("-ODMS-"),
                           const_cast<char *>("--"),        nullptr};
     execv(path, argv);
-    std::perror(path);
-    static const char message[] = "An error has occurred\n";
-    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)ignored;
-    _exit(255);
+    startFailed(err, path);
 }
 
 } // namespace

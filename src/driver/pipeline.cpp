@@ -97,10 +97,17 @@ void rewritingPasses(const REWRITE_SETTINGS &rewriting, unsigned queryConstraint
         subsumptionStage();
         timer[TIMER_SUBSUMPTION].stop();
     }
-    // Under "-instantiate" no query is answered: the residual program is that of the whole
-    // program unless magic sets were asked for.
     bool magicSets = OptionDisjunctiveMagicSets || OptionOptimizedDisjunctiveMagicSets;
-    if (rewriting.instantiate && !OptionMagicSetsExplicit) magicSets = false;
+    if (magicSets && rewriting.instantiate) {
+        // Under "-instantiate" no query is answered: the residual program is that of the whole
+        // program, and it must read back, which the magic predicates' names would not.
+        if (OptionMagicSetsExplicit) {
+            std::cout.flush();
+            std::cerr << "Warning: Only the instantiation is asked for (-instantiate)." << std::endl
+                      << "Warning: Magic Sets not applied." << std::endl;
+        }
+        magicSets = false;
+    }
     if (magicSets) {
         if (!hasNegativeLiterals) {
             timer[TIMER_MAGIC_SETS].start();

@@ -92,6 +92,7 @@ void fillRelevantPredListByMagicSets() {
     announceDatabaseStatements();
     REWRITE_SETTINGS rewriting = rewriteSettings();
     rewriting.factsFollow = true;
+    rewriting.instantiate = OptionInstantiate;
     rewritingPasses(rewriting, queryConstraints);
 
     // A predicate used only in a constraint needs its facts too, or the constraint never fires.

@@ -54,6 +54,15 @@ static bool initiallySolved(uint32_t p, const PREDICATE_GRAPH &graph) {
     return !graph.isNode(p);
 }
 
+void GROUNDING::startPredicate(uint32_t p) {
+    allTrue[p] = true;
+    solved[p] = initiallySolved(p, *depgraph);
+    const ATOMSET *facts = EDB.getSet(p);
+    const ATOMSET *derived = I.positive.getSet(p);
+    extensionSize[p] =
+        static_cast<unsigned>((facts ? facts->size() : 0) + (derived ? derived->size() : 0));
+}
+
 void GROUNDING::init() {
     for (TERM &t : substitution)
         t = TERM::nullconst();
@@ -74,14 +83,8 @@ void GROUNDING::init() {
     indices.clear();
     deltaIndexed.clear();
     indices.resize(predicateCount);
-    for (uint32_t p = 0; p < predicateCount; ++p) {
-        allTrue[p] = true;
-        solved[p] = initiallySolved(p, *depgraph);
-        const ATOMSET *facts = EDB.getSet(p);
-        const ATOMSET *derived = I.positive.getSet(p);
-        extensionSize[p] =
-            static_cast<unsigned>((facts ? facts->size() : 0) + (derived ? derived->size() : 0));
-    }
+    for (uint32_t p = 0; p < predicateCount; ++p)
+        startPredicate(p);
     atomsInLevel = atomsTotal = 0;
     level = 0;
     // Existential programs run in levels: one more than "-kernel=" gives, or than the
@@ -92,6 +95,11 @@ void GROUNDING::init() {
             levelLimit = static_cast<unsigned>(settings.kernelLevel) + 1;
         else if (Query)
             levelLimit = static_cast<unsigned>(settings.resumptionLevel) + 1;
+    }
+    restartLevels = levelLimit > 1 && levelsMustRestart();
+    if (restartLevels) {
+        inputI = I;
+        inputGroundRules = GroundIDB.size();
     }
     literalTries = candidatesTested = 0;
 }
@@ -186,9 +194,17 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     };
 
     int resumptions = -1;
+    const SKOLEM_LEVELS &nullLevels = FUNCTION_TERM::FunctionIndex2SkolemLevel();
+    bool more;
     do {
         atomsInLevel = 0;
-        if (level != 0) resetAndReinit();
+        size_t recordedBefore = nullLevels.recorded();
+        if (level != 0) {
+            if (restartLevels)
+                restartLevel();
+            else
+                resetAndReinit();
+        }
         for (unsigned i = 0; i < components; ++i) {
             bool last = Query && i + 1 == components;
             if (last) {
@@ -235,7 +251,10 @@ bool GROUNDING::Ground(bool &errorOccurred) {
             std::cerr << atomsTotal << " atoms generated ( " << atomsInLevel
                       << " in the last level)." << std::endl;
         ++resumptions;
-    } while (levelLimit > level && atomsInLevel != 0);
+        // A level that builds on the last one has reached the fixpoint when it emits nothing;
+        // one that starts again, when it made no function term: the next would repeat it.
+        more = restartLevels ? nullLevels.recorded() != recordedBefore : atomsInLevel != 0;
+    } while (levelLimit > level && more);
     if (settings.statistics) {
         std::cerr << "Resumptions to fixpoint: " << resumptions << std::endl;
         std::cerr << "Atoms generated: " << atomsTotal << std::endl;

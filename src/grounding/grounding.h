@@ -57,6 +57,9 @@ public:
     ~GROUNDING();
 
     void init();
+    // allTrue, solved and extensionSize of the predicate at the start of a level over EDB and
+    // I as they are.
+    void startPredicate(uint32_t p);
     // Instantiates the whole program; false when it stopped early (an error, a constraint
     // violated in every model). errorOccurred tells an error from the rest.
     bool Ground(bool &errorOccurred);
@@ -130,6 +133,15 @@ public:
     static AGGREGATEATOM &workingAggregate(const LITERAL &literal);
     // Gives that state back its value before evaluation.
     static void resetAggregate(const LITERAL &literal);
+
+    // ---- levels.cpp: how a level follows the last one ----------------------------------------
+    // Whether a rule reads through a negative literal or an aggregate the atoms of a predicate
+    // that a later level can still extend, or the ground rules can keep atoms undefined; then
+    // no level may keep what an earlier one derived.
+    bool levelsMustRestart() const;
+    // The start of a level that does not build on the last one: I and the ground program as
+    // the grounder found them, and everything derived from them reset.
+    void restartLevel();
 
     // ---- nulls.cpp: null terms of existential levels -----------------------------------------
     // Whether every head atom of the instance already exists up to null terms.
@@ -207,6 +219,9 @@ public:
     unsigned atomsTotal = 0;            // summed over the levels
     unsigned level = 0;                 // level of existential grounding, 0 at first
     unsigned levelLimit = 0;            // levels to run at most; 0 = a single pass
+    bool restartLevels = false;         // every level starts again from inputI
+    INTERPRET inputI;                   // I at init, when levels restart
+    size_t inputGroundRules = 0;        // ground rules at init, when levels restart
     std::unique_ptr<DBDICTIONARY> dictionary; // selectivities
     size_t predicateCount = 0;                // predicates when init ran
     uint64_t literalTries = 0;                // literals tried by the body walks

@@ -4,8 +4,8 @@
 // (a null). Every level of instantiation re-instantiates the whole program, and the function
 // terms first built in a level are that level's nulls. A rule instance is not emitted when
 // each of its head atoms already exists up to a renaming of the current level's nulls: some
-// atom derived before equals it once each such null is mapped, consistently, to a term (two
-// nulls may map to the same term), every other argument being equal.
+// atom derived as true before equals it once each such null is mapped, consistently, to a term
+// (two nulls may map to the same term), every other argument being equal.
 //
 // The search for such an atom looks candidates up by the first argument that is no current
 // null, through the predicate's index; only an atom made of nulls alone scans the predicate.
@@ -105,9 +105,10 @@ bool GROUNDING::isomorphicMatch(const ATOM &a, unsigned argument) {
     const INDEX_TYPE *index = p < indices.size() ? indices[p].get() : nullptr;
     if (!index) return false;
     const TERM &key = a.getParams()[argument];
-    // I and Delta, true and undefined parts; what this iteration derived (NF) is not searched.
-    for (PART_OF_INTERPRET part :
-         {PART_I_POSITIVE, PART_I_UNDEFINED, PART_DELTA_POSITIVE, PART_DELTA_UNDEFINED}) {
+    // The true parts of I and Delta; what this iteration derived (NF) is not searched. An
+    // undefined atom makes nothing redundant: in the answer sets without it the instance is
+    // what derives its head, and a second rule for the same head atom is no copy of the first.
+    for (PART_OF_INTERPRET part : {PART_I_POSITIVE, PART_DELTA_POSITIVE}) {
         for (uint32_t t : index->findInstancesWithKEY(key, argument, part))
             if (checkIsomorphism(a, ATOM::fromTuple(p, t))) return true;
     }

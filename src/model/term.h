@@ -244,6 +244,7 @@ public:
         if (functionIndex >= levels.size()) levels.resize(functionIndex + 1, NONE);
         if (levels[functionIndex] != NONE) return false;
         levels[functionIndex] = level;
+        ++recordCount;
         return true;
     }
     bool find(uint32_t functionIndex, unsigned &level) const {
@@ -255,10 +256,13 @@ public:
         unsigned l;
         return find(functionIndex, l);
     }
+    // The number of function terms with a level; it grows whenever a term gets its first one.
+    size_t recorded() const { return recordCount; }
 
 private:
     static constexpr unsigned NONE = 0xffffffffu;
     std::vector<unsigned> levels; // by function-term index, NONE when absent
+    size_t recordCount = 0;       // entries other than NONE
 };
 
 // An interned function term: functor, argument tuple and ground flag. The flag is not part of

@@ -50,6 +50,21 @@ void noteBody(const CONJUNCTION &body, int &largest) {
 // ---------------------------------------------------------------------------------------------
 // The pass
 
+// How the positive literals of one body read objects: all through one variable, so that the
+// body holds within one object (rules and constraints of the program, the strong-negation
+// constraint above all), or each through a variable of its own (the bodies the query handling
+// made, whose literals may hold in different objects, and the conjunctions of aggregates).
+enum BODY_OBJECTS { ONE_OBJECT, OBJECT_PER_LITERAL };
+
+bool madeForTheQuery(const RULE &rule) {
+    return rule.head && rule.head->size() == 1 && (*rule.head)[0].getName() == "#query";
+}
+
+// The rule the reader made for an aggregate's conjunction: its body is the aggregate's.
+bool madeForAnAggregate(const RULE &rule) {
+    return rule.head && rule.head->size() == 1 && (*rule.head)[0].getName().starts_with("aux#");
+}
+
 class INHERITANCE {
 public:
     INHERITANCE(const std::vector<OID> &objects, OBJECT_PROGRAM &program, std::ostream &warnings,
@@ -82,10 +97,14 @@ private:
     bool InheritanceRewritingRules(const OID &o);
     bool rewriteFacts(const OID &o);
     bool rewriteRule(const OID &o, RULE &rule);
-    // The object variable of a statement: one above every variable in it; false (with the
-    // message set) when no number is left.
-    bool objectVariable(int largest, const char *what, unsigned &variable);
-    bool addOIDParamInBody(CONJUNCTION *body, int largest, const char *what);
+    // The next object variable of a statement, counting up from one above every variable in
+    // it; false (with the message set) when no number is left.
+    bool objectVariable(int &largest, const char *what, unsigned &variable);
+    // "not p(t)" and an aggregate's inner p(t) become __projp(t): some object derives p(t).
+    bool project(ATOM &atom);
+    // Objects for the literals of a body; largest is the highest variable number in use.
+    bool addOIDParamInBody(CONJUNCTION *body, int largest, const char *what, BODY_OBJECTS mode);
+    bool addOIDParamInAggregate(ATOM &aggregate);
 
     const std::vector<OID> &objects;
     OBJECT_PROGRAM &program;
@@ -137,14 +156,15 @@ bool INHERITANCE::run() {
     for (CONSTRAINT &c : program.constraints) {
         int largest = -1;
         noteBody(c, largest);
-        if (!addOIDParamInBody(&c.getBody(), largest, "Constraint")) return false;
+        BODY_OBJECTS mode = c.queryConstraint ? OBJECT_PER_LITERAL : ONE_OBJECT;
+        if (!addOIDParamInBody(&c.getBody(), largest, "Constraint", mode)) return false;
     }
     for (WEAKCONSTRAINT &w : program.weakConstraints) {
         int largest = -1;
         noteBody(w, largest);
         noteTerm(w.weight, largest);
         noteTerm(w.level, largest);
-        if (!addOIDParamInBody(&w.getBody(), largest, "Weak constraint")) return false;
+        if (!addOIDParamInBody(&w.getBody(), largest, "Weak constraint", ONE_OBJECT)) return false;
     }
     flush();
     return true;
@@ -256,50 +276,75 @@ bool INHERITANCE::rewriteFacts(const OID &o) {
     return true;
 }
 
-bool INHERITANCE::objectVariable(int largest, const char *what, unsigned &variable) {
+bool INHERITANCE::objectVariable(int &largest, const char *what, unsigned &variable) {
     if (largest + 1 >= static_cast<int>(MAX_VARIABLES)) {
         message = std::string(what) + " contains too many variables.";
         return false;
     }
-    variable = static_cast<unsigned>(largest + 1);
+    variable = static_cast<unsigned>(++largest);
     return true;
 }
 
-bool INHERITANCE::addOIDParamInBody(CONJUNCTION *body, int largest, const char *what) {
+bool INHERITANCE::project(ATOM &atom) {
+    uint32_t p = atom.getIndex();
+    size_t n = atom.getArity();
+    const std::string name = "__proj" + atom.getName();
+    if (!ATOM::Predicates().find(name).second) {
+        std::vector<TERM> headArgs, bodyArgs{TERM::variable(static_cast<unsigned>(n))};
+        for (size_t k = 0; k < n; ++k) {
+            headArgs.push_back(TERM::variable(static_cast<unsigned>(k)));
+            bodyArgs.push_back(TERM::variable(static_cast<unsigned>(k)));
+        }
+        ATOM head;
+        if (!makeAtom(name, headArgs, PREDICATE_NAMES::TYPE_IDB, head)) return false;
+        unsigned &arity = ATOM::Predicates().arity[p];
+        if (arity == n) arity = static_cast<unsigned>(n + 1);
+        CONJUNCTION projected;
+        projected.add(LITERAL(ATOM(p, bodyArgs), false));
+        DISJUNCTION h;
+        h.add(std::move(head));
+        append(std::move(h), std::move(projected));
+    }
+    ATOM renamed;
+    if (!makeAtom(name, atom.getParams(), PREDICATE_NAMES::TYPE_IDB, renamed)) return false;
+    atom = std::move(renamed);
+    return true;
+}
+
+bool INHERITANCE::addOIDParamInAggregate(ATOM &aggregate) {
+    // The reader leaves an atom in the conjunction only when its variables are the aggregated
+    // ones; an object variable there would make each object's atom an element of its own, and
+    // a value held in two objects would count twice. The projection keeps one element per
+    // value. Longer conjunctions went to a rule of their own, rewritten as such.
+    for (LITERAL &inner : aggregate.getAggregate().getFunction().conjunction) {
+        assert(!inner.atom.isAggregate());
+        if (!inner.atom.isBuiltin() && hasComplement(inner.atom) && !project(inner.atom))
+            return false;
+    }
+    return true;
+}
+
+bool INHERITANCE::addOIDParamInBody(CONJUNCTION *body, int largest, const char *what,
+                                    BODY_OBJECTS mode) {
     if (body == nullptr) return true;
     bool variableMade = false;
     unsigned variable = 0;
     for (LITERAL &l : *body) {
-        if (l.atom.isAggregate() || l.atom.isBuiltin() || !hasComplement(l.atom)) continue;
-        if (!l.negative) {
-            if (!variableMade && !objectVariable(largest, what, variable)) return false;
-            variableMade = true;
-            addOIDParam(l.atom, TERM::variable(variable));
+        if (l.atom.isAggregate()) {
+            if (!addOIDParamInAggregate(l.atom)) return false;
             continue;
         }
-        // not p(t) becomes not __projp(t), __projp(t) holding when some object derives p(t).
-        uint32_t p = l.atom.getIndex();
-        size_t n = l.atom.getArity();
-        const std::string name = "__proj" + l.atom.getName();
-        if (!ATOM::Predicates().find(name).second) {
-            std::vector<TERM> headArgs, bodyArgs{TERM::variable(static_cast<unsigned>(n))};
-            for (size_t k = 0; k < n; ++k) {
-                headArgs.push_back(TERM::variable(static_cast<unsigned>(k)));
-                bodyArgs.push_back(TERM::variable(static_cast<unsigned>(k)));
-            }
-            ATOM head;
-            if (!makeAtom(name, headArgs, PREDICATE_NAMES::TYPE_IDB, head)) return false;
-            unsigned &arity = ATOM::Predicates().arity[p];
-            if (arity == n) arity = static_cast<unsigned>(n + 1);
-            CONJUNCTION projected;
-            projected.add(LITERAL(ATOM(p, bodyArgs), false));
-            DISJUNCTION h;
-            h.add(std::move(head));
-            append(std::move(h), std::move(projected));
+        if (l.atom.isBuiltin() || !hasComplement(l.atom)) continue;
+        if (l.negative) {
+            // not p(t) reads: no object derives p(t).
+            if (!project(l.atom)) return false;
+            continue;
         }
-        ATOM renamed;
-        if (!makeAtom(name, l.atom.getParams(), PREDICATE_NAMES::TYPE_IDB, renamed)) return false;
-        l.atom = std::move(renamed);
+        if (mode == OBJECT_PER_LITERAL || !variableMade) {
+            if (!objectVariable(largest, what, variable)) return false;
+            variableMade = true;
+        }
+        addOIDParam(l.atom, TERM::variable(variable));
     }
     return true;
 }
@@ -316,7 +361,9 @@ bool INHERITANCE::rewriteRule(const OID &o, RULE &rule) {
     if (rule.body) noteBody(*rule.body, largest);
     for (ATOM &a : *rule.head)
         if (hasComplement(a)) addOIDParam(a, o.name);
-    if (!addOIDParamInBody(rule.body.get(), largest, "Rule")) return false;
+    BODY_OBJECTS mode =
+        madeForTheQuery(rule) || madeForAnAggregate(rule) ? OBJECT_PER_LITERAL : ONE_OBJECT;
+    if (!addOIDParamInBody(rule.body.get(), largest, "Rule", mode)) return false;
     if (!guarded) return true;
 
     std::vector<TERM> guardArgs{o.name};

@@ -2,6 +2,10 @@
 //
 // An atom of a predicate that has a strong-negation twin (a complement) gets its object as an
 // extra first argument: the object's name in facts and heads, one fresh variable per body. The
+// bodies that the query handling made get one fresh variable per literal instead, as the
+// literals of a query may hold in different objects; so do the rules the reader made for
+// aggregate conjunctions, and an atom left inside an aggregate reads any object through the
+// projection below, so that a value held in two objects is one element. The
 // facts __prec(o, a) say that a is a proper ancestor of o. An atom that a descendant
 // contradicts is defeasible in its object; for each such predicate p the rule
 //

@@ -566,17 +566,18 @@ bool MagicSets::redundancy(const std::vector<ATOM> &head, const ATOM &atom,
 void MagicSets::handleAdornedRule(const ADORNED_RULE &adorned, const std::vector<ATOM> &head,
                                   bool redundant) {
     for (RULE &m : generate(adorned)) {
-        if (settings.optimised && subsumption(m, magicRules, magicRules.begin(), magicRules.end()))
-            continue;
-        magicRules.push_back(std::move(m));
+        if (settings.optimised)
+            magicRules.insert(std::move(m));
+        else
+            magicRules.append(std::move(m));
     }
     if (redundant) return;
     ADORNED_RULE copy = adorned;
     RULE modified = modify(copy, head);
-    if (settings.optimised &&
-        subsumption(modified, modifiedRules, modifiedRules.begin(), modifiedRules.end()))
-        return;
-    modifiedRules.push_back(std::move(modified));
+    if (settings.optimised)
+        modifiedRules.insert(std::move(modified));
+    else
+        modifiedRules.append(std::move(modified));
 }
 
 void MagicSets::processEntry(uint32_t name, TARGET target) {
@@ -724,13 +725,13 @@ bool MagicSets::rewrite(bool ground) {
         processEntry(name, target);
     }
     for (RULE &s : seeds)
-        magicRules.push_back(std::move(s));
+        magicRules.append(std::move(s));
 
     RULES &r = *rules;
     r.resize(factCount);
-    for (RULE &m : modifiedRules)
+    for (RULE &m : modifiedRules.release())
         r.push_back(std::move(m));
-    for (RULE &m : magicRules)
+    for (RULE &m : magicRules.release())
         r.push_back(std::move(m));
     if (!ground) r.push_back(toRule(queryRule.head, true, queryRule.body, queryRule.hasBody));
 

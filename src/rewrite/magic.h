@@ -12,6 +12,7 @@
 #pragma once
 
 #include "model/rule.h"
+#include "rewrite/subsumption.h"
 
 #include <string>
 #include <string_view>
@@ -127,7 +128,8 @@ private:
     std::unordered_map<uint32_t, SOURCE> sources;
     std::unordered_map<uint32_t, std::vector<unsigned long>> headIndex;
 
-    RULES magicRules, modifiedRules;
+    // Without the optimised option the rules are only appended, never compared.
+    UNSUBSUMED_RULES magicRules, modifiedRules;
 };
 
 // Whether an argument of a rule, a constraint or the query is a function term: magic sets

@@ -81,6 +81,9 @@ void appendJoined(std::string &out, const std::vector<std::string> &parts, std::
     }
 }
 
+// One abstract rule per head atom: a disjunction derives each of its atoms in some answer set,
+// so deriving all of them can only raise the level, and the abstract program stays positive
+// and free of disjunction; the child decides it by instantiation alone.
 void appendRule(std::string &out, const RULE &rule) {
     if (!rule.head || rule.head->empty()) return;
     std::vector<std::string> body;
@@ -99,10 +102,11 @@ void appendRule(std::string &out, const RULE &rule) {
             body.push_back(std::move(atom));
         }
     }
-    std::vector<std::string> heads;
+    const size_t written = body.size();
     std::vector<std::string> unbound;
     for (const ATOM &a : *rule.head) {
         args.clear();
+        unbound.clear();
         for (const TERM &t : a.getParams()) {
             args.push_back(ruleTerm(t, true));
             if (t.isFunction()) continue;
@@ -110,18 +114,16 @@ void appendRule(std::string &out, const RULE &rule) {
                 std::find(unbound.begin(), unbound.end(), args.back()) == unbound.end())
                 unbound.push_back(args.back());
         }
-        std::string atom;
-        appendAtom(atom, a.getIndex(), args);
-        heads.push_back(std::move(atom));
+        appendAtom(out, a.getIndex(), args);
+        body.resize(written);
+        for (const std::string &v : unbound)
+            body.push_back("const_RSMP(" + v + ")");
+        if (!body.empty()) {
+            out += " :- ";
+            appendJoined(out, body, ",");
+        }
+        out += ".\n";
     }
-    for (const std::string &v : unbound)
-        body.push_back("const_RSMP(" + v + ")");
-    appendJoined(out, heads, " v ");
-    if (!body.empty()) {
-        out += " :- ";
-        appendJoined(out, body, ",");
-    }
-    out += ".\n";
 }
 
 } // namespace
@@ -179,13 +181,11 @@ std::string createInputData() {
 
 std::string createRulesForRsmp(const CONJUNCTION &query, const std::vector<TERM> *existVars) {
     // The kept literals, written, and the distinct terms in order of first occurrence.
-    std::vector<const LITERAL *> kept;
     std::vector<std::string> q;
     std::vector<TERM> terms;
     std::vector<std::string> args;
     for (const LITERAL &l : query) {
         if (!keeps(l)) continue;
-        kept.push_back(&l);
         args.clear();
         for (const TERM &t : l.atom.getParams()) {
             args.push_back(queryTerm(t));
@@ -228,19 +228,25 @@ std::string createRulesForRsmp(const CONJUNCTION &query, const std::vector<TERM>
     out += "\nnumNull_RSMP(F,N) :- allUnp_RSMP(F,_), N = #count{A:allUnp_RSMP(F,A)}.\n\n";
     out += "maxNull_RSMP(N1) :- N1 = #max{N:numNull_RSMP(F,N)}.\n\n";
 
-    // An existential variable that joins two different literals.
+    // An existential variable that joins two different literals. Negated and builtin literals
+    // join as well: the answer of such a query can ask for a null to be given atoms that only
+    // a later level builds. They only join; as conditions on the answers, written positively,
+    // they would keep the answers whose atom holds over the critical instance and leave out
+    // those that the positive literals need nulls for. The variable must occur in a kept
+    // literal, which binds it in the rule below.
     std::set<TERM> joining;
     if (existVars != nullptr) {
         for (const TERM &v : *existVars) {
-            if (!v.isVar()) continue;
+            if (!v.isVar() || std::find(terms.begin(), terms.end(), v) == terms.end()) continue;
             std::vector<const LITERAL *> in;
-            for (const LITERAL *l : kept) {
-                std::span<const TERM> params = l->atom.getParams();
+            for (const LITERAL &l : query) {
+                if (l.atom.isAggregate()) continue;
+                std::span<const TERM> params = l.atom.getParams();
                 if (std::find(params.begin(), params.end(), v) == params.end()) continue;
                 bool seen = false;
                 for (const LITERAL *m : in)
-                    seen |= *m == *l;
-                if (!seen) in.push_back(l);
+                    seen |= *m == l;
+                if (!seen) in.push_back(&l);
             }
             if (in.size() >= 2) joining.insert(v);
         }

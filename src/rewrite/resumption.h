@@ -14,11 +14,14 @@
 // predicate gets a generated name (q, its index, _RSMP), so hidden and strongly negated names
 // and names the reader rejects at the head of a fact never appear, and strong negation cannot
 // make the critical instance inconsistent. Builtin, aggregate and negative literals are left
-// out of abstract bodies and of the query part: leaving a literal out only admits more
-// derivations, which can raise the level but never lower it. A variable that the remaining
-// body no longer binds, a head constant and the head variables of a body-less rule are bound by
-// const_RSMP, the predicate of the critical constant. A function term in a body becomes a
-// variable of its own.
+// out of abstract bodies, and a disjunctive head becomes one rule per head atom: both only
+// admit more derivations, which can raise the level but not lower it, and the abstract
+// program is positive and free of disjunction, so the child decides it without the model
+// search. A variable that the remaining body no longer binds, a head constant and the head
+// variables of a body-less rule are bound by const_RSMP, the predicate of the critical
+// constant. A function term in a body becomes a variable of its own. In the query part the
+// negated and builtin literals are no conditions on the answers, but an existential variable
+// that they join to another literal counts as joining.
 #pragma once
 
 #include "model/rule.h"

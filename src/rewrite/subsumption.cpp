@@ -202,24 +202,6 @@ bool subsumes(const RULE &r1, const RULE &r2) {
     return true;
 }
 
-bool SubsumptionCheckingRewriting(RULES &rules, unsigned start) {
-    for (size_t u = start; u < rules.size(); ++u) {
-        for (size_t v = u + 1; v < rules.size();) {
-            if (subsumes(rules[v], rules[u])) {
-                // u goes; the last rule takes its place and is compared from the start.
-                rules[u] = std::move(rules.back());
-                rules.pop_back();
-                v = u + 1;
-            } else if (subsumes(rules[u], rules[v])) {
-                rules.erase(rules.begin() + static_cast<ptrdiff_t>(v));
-            } else {
-                ++v;
-            }
-        }
-    }
-    return true;
-}
-
 bool subsumption(const RULE &rule, RULES &rules, RULES::iterator from, RULES::iterator to) {
     assert(rules.empty() || &rule < rules.data() || &rule >= rules.data() + rules.size());
     size_t at = static_cast<size_t>(from - rules.begin());

@@ -15,6 +15,7 @@
 
 #include "model/rule.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,12 +38,40 @@ bool subsumes(const RULE &r1, const RULE &r2);
 
 // Removes the rules from position start on that another rule of that range subsumes; of two
 // rules that subsume each other the earlier goes. A rule dropped for a later one is replaced
-// by the last rule; a rule dropped for an earlier one is erased in order. Always true.
+// by the last rule; a rule dropped for an earlier one is erased in order. Always true. Only
+// the pairs whose predicates, signs and terms without variables allow a subsumption are
+// tested, with the outcome of the loop over every pair.
 bool SubsumptionCheckingRewriting(RULES &rules, unsigned start);
 
 // Whether a rule of [from, to) subsumes rule. On the way, every examined rule of the range that
 // rule subsumes is erased from rules (the rules behind it, also those behind to, move one
 // place forward), so iterators at or behind an erased rule no longer point to the same rules.
 bool subsumption(const RULE &rule, RULES &rules, RULES::iterator from, RULES::iterator to);
+
+// Rules kept in the order they were added. A rule inserted is compared with the kept rules as
+// subsumption() compares it with a range holding them: it is not kept when a kept rule
+// subsumes it, and the kept rules it subsumes that were compared before go. Only the rules
+// whose keys allow a subsumption either way are compared, so insertions cost about the pairs
+// that may subsume each other rather than every pair.
+class UNSUBSUMED_RULES {
+public:
+    UNSUBSUMED_RULES();
+    ~UNSUBSUMED_RULES();
+    UNSUBSUMED_RULES(const UNSUBSUMED_RULES &) = delete;
+    UNSUBSUMED_RULES &operator=(const UNSUBSUMED_RULES &) = delete;
+
+    // Whether the rule was kept; false when a kept rule subsumes it.
+    bool insert(RULE &&rule);
+    // Keeps the rule without comparing it with any.
+    void append(RULE &&rule);
+    size_t size() const { return count; }
+    // The kept rules in order; the set is empty afterwards.
+    RULES release();
+
+private:
+    struct INDEX;
+    std::unique_ptr<INDEX> index;
+    size_t count = 0; // kept rules
+};
 
 } // namespace kex

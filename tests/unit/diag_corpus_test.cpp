@@ -5,6 +5,7 @@
 // needs it must end with the "not available" line and print nothing.
 #include "corpus_util.h"
 #include "driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,24 +69,10 @@ OUTCOME diagnose(const fs::path &program, const fs::path &observations) {
     return o;
 }
 
-class TempDir {
-public:
-    TempDir() : path(fs::temp_directory_path() / ("kex-diag-corpus-" + std::to_string(getpid()))) {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path write(const std::string &name, const std::string &text) const {
-        fs::path p = path / name;
-        std::ofstream(p) << text;
-        return p;
-    }
-    fs::path path;
-};
-
 } // namespace
 
 TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
-    TempDir dir;
+    TEMP_FOLDER dir("diag-corpus");
     size_t decidedChecked = 0;
     for (const fs::path &program : sampled(corpusPrograms(corpusDir()))) {
         if (program.filename().string().rfind("weak-", 0) == 0) continue; // optima move

@@ -161,13 +161,15 @@ TEST(ChildRun, FailingChildGivesWarningAndLevelZero) {
         const char *name;
         const char *path;
         std::string text;
-        std::string errStart; // what the child wrote before the warning
+        std::string childErr; // what the child wrote before the warning
     };
     const ROW rows[] = {
         {"no executable", "/nonexistent/kex", "rsmp_RSMP(1).\nrsmp_RSMP(X)?\n",
          "/nonexistent/kex: No such file or directory\nAn error has occurred\n"},
-        {"text rejected", KEX_BINARY, "rsmp_RSMP(1 :- .\nrsmp_RSMP(X)?\n",
-         "line 1: syntax error.\nAborting due to parser errors.\n"},
+        // The reader's complaint names a line of the generated text, not of the user's input:
+        // it is not shown.
+        {"text rejected", KEX_BINARY, "rsmp_RSMP(1 :- .\nrsmp_RSMP(X)?\n", ""},
+        {"internal error", KEX_BINARY, "p(X) :- X = #max{Y : q(Y)}.\nq(a).\nrsmp_RSMP(X)?\n", ""},
         {"no number", KEX_BINARY, "rsmp_RSMP(a).\nrsmp_RSMP(X)?\n", ""},
         {"no answer", KEX_BINARY, "r.\nrsmp_RSMP(X)?\n", ""},
     };
@@ -176,8 +178,6 @@ TEST(ChildRun, FailingChildGivesWarningAndLevelZero) {
         int level = childResumptionLevel(row.path, row.text);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(level, 0) << row.name;
-        ASSERT_GE(err.size(), warning.size()) << row.name;
-        EXPECT_EQ(err.substr(err.size() - warning.size()), warning) << row.name;
-        EXPECT_EQ(err.substr(0, row.errStart.size()), row.errStart) << row.name;
+        EXPECT_EQ(err, row.childErr + warning) << row.name;
     }
 }

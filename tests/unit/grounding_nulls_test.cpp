@@ -71,13 +71,15 @@ protected:
 
 } // namespace
 
-// p(u, z) with z a current null: any p(u, t) in I or Delta, true or undefined, is an image.
+// p(u, z) with z a current null: any true p(u, t) in I or Delta is an image; an undefined one
+// is not, as it may be false in an answer set.
 TEST_F(NullsTest, FixedArgumentsMustAgreeNullsMapAnywhere) {
     TERM z = null("nl_z1", 0);
     for (WHERE where : {I_TRUE, I_UNDEFINED, DELTA_TRUE, DELTA_UNDEFINED}) {
         clearAll();
         start(0, {{idb("nl_p", {c("u"), c("t")}), where}});
-        EXPECT_TRUE(exists(idb("nl_p", {c("u"), z}))) << where;
+        EXPECT_EQ(exists(idb("nl_p", {c("u"), z})), where == I_TRUE || where == DELTA_TRUE)
+            << where;
         EXPECT_FALSE(exists(idb("nl_p", {c("w"), z}))) << where;
     }
     // What this iteration derived is not searched when an argument is fixed.
@@ -125,7 +127,7 @@ TEST_F(NullsTest, EarlierNullsMatchExactly) {
     for (WHERE where : {I_TRUE, I_UNDEFINED, DELTA_TRUE, DELTA_UNDEFINED}) {
         clearAll();
         start(1, {{idb("nl_r", {m}), where}});
-        EXPECT_TRUE(exists(idb("nl_r", {m}))) << where;
+        EXPECT_EQ(exists(idb("nl_r", {m})), where == I_TRUE || where == DELTA_TRUE) << where;
     }
     // In level 0 the same term is a null, and any true nl_r atom is an image.
     clearAll();

@@ -30,6 +30,17 @@ protected:
         warnings = w.str();
         return r;
     }
+    // The rules, constraints and weak constraints after the pass over a fresh program.
+    std::vector<std::string> statementsAfter(const std::string &text) {
+        clearProgram();
+        EXPECT_EQ(rewrite(text), INHERITANCE_DONE) << text;
+        std::vector<std::string> all = printed(IDB);
+        for (const std::string &c : printed(Constraints))
+            all.push_back(c);
+        for (const std::string &c : printed(WConstraints))
+            all.push_back(c);
+        return all;
+    }
     std::string warnings, message;
 };
 
@@ -76,16 +87,40 @@ TEST_F(Inheritance, ObjectVariableAboveEveryVariable) {
         {"-xp(z). :~ xp(X), xs(W). [W:1] xo { xt. }", ":~ xp(_2,_0), xs(_1). [_1:1]"},
     };
     for (const ROW &row : rows) {
-        clearProgram();
-        ASSERT_EQ(rewrite(row.program), INHERITANCE_DONE) << row.program;
-        std::vector<std::string> all = printed(IDB);
-        for (const std::string &c : printed(Constraints))
-            all.push_back(c);
-        for (const std::string &c : printed(WConstraints))
-            all.push_back(c);
+        std::vector<std::string> all = statementsAfter(row.program);
         EXPECT_NE(std::find(all.begin(), all.end(), row.expected), all.end())
             << row.program << "\n"
             << testing::PrintToString(all) << message;
+    }
+}
+
+TEST_F(Inheritance, QueryBodiesAndAggregatesReadAnyObject) {
+    // The query's bodies and the conjunctions of aggregates take an object variable per
+    // literal; an atom left inside an aggregate reads every object through the projection. The
+    // rule the reader made for a longer conjunction is matched by its body ("aux#" heads carry
+    // predicate numbers).
+    struct ROW {
+        const char *program;
+        const char *expected; // a rewritten statement, or the end of an "aux#" rule
+    };
+    const ROW rows[] = {
+        {"-ap(z). agc(N) :- N = #count{Y : ap(Y)}. ao { at. }",
+         "agc(_0) :- _0 <= #count{_1 : __projap(_1)} <= _0."},
+        {"-ep(z). age(N) :- N = #sum{Y : ep(Y)}. eo { et. }", "__projep(_0) :- ep(_1,_0)."},
+        {"-bp(z). :- not #max{Y : bp(Y)} > 3. bo { bt. }",
+         ":- not 4 <= #max{_0 : __projbp(_0)} <= 2147483647."},
+        {"-cp(z). -cq(z). agh(Z) :- cq(Z), #count{Y : cp(Y), Y > Z} > 0. co { ct. }",
+         " :- cq(_2,_0), cp(_3,_1), >(_1,_0)."},
+        {"-dp(z). agk(N) :- N = #count{Y : dp(Y), not dp(Y), -dp(Y)}. do { dt. }",
+         " :- -dp(_2,_1), dp(_3,_1), not __projdp(_1)."},
+    };
+    for (const ROW &row : rows) {
+        std::vector<std::string> all = statementsAfter(row.program);
+        const std::string expected = row.expected;
+        bool found = std::any_of(all.begin(), all.end(), [&](const std::string &r) {
+            return r == expected || (r.starts_with("aux#") && r.ends_with(expected));
+        });
+        EXPECT_TRUE(found) << row.program << "\n" << testing::PrintToString(all);
     }
 }
 

@@ -65,6 +65,25 @@ TEST_F(Resumption, QueryPartListsEachTermOnce) {
     EXPECT_EQ(linesStarting(text, "rsmp_RSMP(X)?"), 1u) << text;
 }
 
+TEST_F(Resumption, OneAbstractRulePerHeadAtom) {
+    std::string text = generate("up(1). #exists{F} ua(X,F) v ub(F) v uc(Z,b) :- up(X), up(Z).\n"
+                                "#exists{F} ua(X,F), ub(F)?");
+    std::istringstream in(text.substr(0, text.find("\n\n")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << text;
+    std::string body = lines[0].substr(lines[0].find(" :- "));
+    body.pop_back(); // the "."
+    for (const std::string &line : lines) {
+        EXPECT_EQ(line.find(" v "), std::string::npos) << line;
+        // The same body for every head atom; the head constant b, which it does not bind,
+        // stands for the critical constant in the last rule only.
+        EXPECT_EQ(line.substr(line.find(" :- "), body.size()), body) << line;
+        EXPECT_EQ(line.find("const_RSMP") != std::string::npos, &line == &lines.back()) << line;
+    }
+}
+
 TEST_F(Resumption, GeneratedTextsParseAndGiveTheLevel) {
     struct ROW {
         const char *name;
@@ -106,6 +125,25 @@ TEST_F(Resumption, GeneratedTextsParseAndGiveTheLevel) {
         {"two nulls deep",
          "p(1). #exists{F} f(X,F) :- p(X). #exists{G} g(F,G) :- f(X,F).\n"
          "h(G) :- g(F,G).\n#exists{F,G} f(X,F), g(F,G), h(G)?",
+         2},
+        {"disjunctive head",
+         "person(a). #exists{F} father(X,F) v mother(X,F) :- person(X).\n"
+         "person(F) :- father(X,F). person(F) :- mother(X,F).\n"
+         "#exists{F,G} father(X,F), mother(F,G)?",
+         2},
+        {"disjunction with a shared variable",
+         "p(1). #exists{F} f(X,F) v g(Y,F) :- p(X), p(Y). h(F) :- g(Y,F).\n"
+         "#exists{F} f(X,F), h(F)?",
+         0},
+        {"joined through a negated literal",
+         "na(a). #exists{F} nf(X,F) :- na(X). na(F) :- nf(X,F). ng(X) :- nf(X,F).\n"
+         "#exists{F} nf(X,F), not ng(F)?",
+         1},
+        {"joined through a builtin",
+         "ba(a). #exists{F} bf(X,F) :- ba(X).\n#exists{F} bf(X,F), F != X?", 1},
+        {"negated literal over no null",
+         "ea(a). ee(a). #exists{F} ef(X,F) :- ea(X). ea(F) :- ef(X,F).\n"
+         "#exists{F,G} ef(X,F), ef(F,G), not ee(F)?",
          2},
         {"joined only on answers",
          "p(1). #exists{F} f(X,F) :- p(X). h(X) :- f(X,F).\n"

@@ -5,6 +5,7 @@
 
 #include "corpus_util.h"
 #include "driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,25 +22,8 @@
 namespace kex::test {
 
 // A folder of its own for the files of one test, removed at the end.
-class SearchFolder {
-public:
-    explicit SearchFolder(const std::string &tag)
-        : path(std::filesystem::temp_directory_path() /
-               ("kex-search-" + tag + "-" + std::to_string(getpid()))) {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~SearchFolder() { std::filesystem::remove_all(path); }
-    SearchFolder(const SearchFolder &) = delete;
-    SearchFolder &operator=(const SearchFolder &) = delete;
-
-    std::filesystem::path write(const std::string &name, const std::string &text) const {
-        std::filesystem::path p = path / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-
-    const std::filesystem::path path;
+struct SearchFolder : TEMP_FOLDER {
+    explicit SearchFolder(const std::string &tag) : TEMP_FOLDER("search-" + tag) {}
 };
 
 // A run of kex that ends itself after the given seconds: a search that never ends fails the

@@ -91,9 +91,12 @@ std::set<std::string> printed(const std::set<std::vector<std::string>> &rows) {
 
 // The SELECT block of the query over the relations, its FROM items named t0, t1, ...
 std::string blockText(const std::vector<RELATION> &relations, const QUERY &q) {
+    // Appended piece by piece: g++ 12 warns falsely about "t" + std::to_string(...).
     auto text = [&](const COLUMN &c) {
-        return "t" + std::to_string(c.item) + "." +
-               relations[q.from[c.item]].attributes[c.attribute];
+        return std::string("t")
+            .append(std::to_string(c.item))
+            .append(".")
+            .append(relations[q.from[c.item]].attributes[c.attribute]);
     };
     std::string sql = "SELECT ";
     for (size_t i = 0; i < q.select.size(); ++i)

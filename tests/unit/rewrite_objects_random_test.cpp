@@ -1,0 +1,428 @@
+// Random programs with objects, solved by kex as written and as the flat program a user would
+// write without objects, built here independently of the object rewriting: every atom of a
+// predicate with a strong-negation twin carries its object as a first argument (the object's
+// name in facts and heads, one variable shared by a body's positive literals, one variable of
+// its own for each literal of a query and of an aggregate's conjunction), "not p(t)" reads no
+// object, an ancestor's fact or rule head that a descendant contradicts word for word is
+// dropped (a fact) or blocked where some descendant derives the contradiction (a rule). The
+// two must print the same answer sets (the object argument left out), the same brave and
+// cautious verdicts for a ground query over atoms of two objects, and the same tuples for a
+// query with variables over two objects. Aggregates over object predicates occur in the
+// default object, inside objects and in constraints; the object program runs under several
+// rewriting options. Seeded and deterministic.
+#include "corpus_util.h"
+#include "driver_test_util.h"
+#include "support/random.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace kex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The predicates with a twin, "p" and "q" with "-p" and "-q"; all atoms are unary.
+const char *const OBJECT_PREDICATES[] = {"p", "-p", "q", "-q"};
+
+std::string twin(const std::string &pred) {
+    return pred[0] == '-' ? pred.substr(1) : "-" + pred;
+}
+// The flat program's own predicates begin with "zz"; "-p" is written "mp" inside their names.
+std::string tag(const std::string &pred) {
+    return pred[0] == '-' ? "m" + pred.substr(1) : pred;
+}
+
+struct LIT {
+    enum KIND { BASE, OBJECT, COMPARISON, AGGREGATE } kind;
+    bool naf = false;
+    std::string pred, arg;    // BASE, OBJECT: pred(arg); COMPARISON: the text in pred
+    std::vector<LIT> inner{}; // AGGREGATE: the conjunction over Y, with its head in pred
+};
+
+struct ATOM_TEXT {
+    std::string pred, arg; // an object predicate, "X" or a constant
+    bool operator==(const ATOM_TEXT &) const = default;
+};
+
+struct RULE_TEXT {
+    bool isObjectHead = true;
+    ATOM_TEXT head{};          // isObjectHead: an object predicate
+    std::string plainHead{};   // otherwise
+    std::vector<LIT> body{};   // empty: a fact
+    bool isConstraint = false; // no head at all
+};
+
+struct OBJECT_TEXT {
+    std::string name;
+    int parent; // index into the objects, -1 for none
+    std::vector<RULE_TEXT> rules;
+};
+
+struct QUERY_TEXT {
+    std::vector<LIT> literals; // OBJECT literals over constants, or X and Y
+    bool ground;
+};
+
+struct PROGRAM_TEXT {
+    std::vector<int> s;         // the values of s
+    bool choice;                // t(X) v u(X) :- s(X).  else t holds for the first value
+    std::vector<RULE_TEXT> top; // the default object's rules and constraints
+    std::vector<OBJECT_TEXT> objects;
+    QUERY_TEXT ground, open;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Generation
+
+class GENERATOR {
+public:
+    explicit GENERATOR(uint64_t seed) : random(seed) {}
+
+    PROGRAM_TEXT program() {
+        PROGRAM_TEXT p;
+        for (int v = 1; v <= 4; ++v)
+            if (v <= 2 || random.chance(60)) p.s.push_back(v);
+        p.choice = random.chance(60);
+        unsigned count = 2 + random.below(2);
+        for (unsigned i = 0; i < count; ++i) {
+            OBJECT_TEXT o{std::string("o") + char('a' + i), -1, {}};
+            if (i == 1) o.parent = 0;
+            if (i == 2) o.parent = static_cast<int>(random.below(3)) - 1;
+            for (unsigned k = 1 + random.below(3); k > 0; --k)
+                o.rules.push_back(random.chance(30) ? fact() : objectRule());
+            if (random.chance(30)) o.rules.push_back(aggregateRule());
+            p.objects.push_back(std::move(o));
+        }
+        for (unsigned k = random.below(3); k > 0; --k)
+            p.top.push_back(random.chance(25) ? objectRule() : aggregateRule());
+        if (random.chance(30)) {
+            RULE_TEXT c;
+            c.isConstraint = true;
+            if (random.chance(50)) {
+                c.body = {object("X", false), object("X", random.chance(30))};
+            } else {
+                c.body = {aggregate()};
+            }
+            p.top.push_back(c);
+        }
+        p.ground = query(true);
+        p.open = query(false);
+        return p;
+    }
+
+private:
+    std::string objectPredicate() { return OBJECT_PREDICATES[random.below(4)]; }
+    std::string value() { return std::to_string(1 + random.below(4)); }
+    LIT object(const std::string &arg, bool naf) {
+        return {LIT::OBJECT, naf, objectPredicate(), arg};
+    }
+
+    RULE_TEXT fact() {
+        RULE_TEXT r;
+        r.head = {objectPredicate(), value()};
+        return r;
+    }
+
+    // pred(X) :- a binder of X, then maybe a comparison and an object literal either way.
+    RULE_TEXT objectRule() {
+        RULE_TEXT r;
+        r.head = {objectPredicate(), "X"};
+        unsigned binder = random.below(3);
+        if (binder == 0) r.body.push_back({LIT::BASE, false, "s", "X"});
+        if (binder == 1) r.body.push_back({LIT::BASE, false, "t", "X"});
+        if (binder == 2) r.body.push_back(object("X", false));
+        if (random.chance(30))
+            r.body.push_back({LIT::COMPARISON, false,
+                              std::string("X ") + (random.chance(50) ? "> " : "< ") + value(), ""});
+        if (random.chance(50)) r.body.push_back(object("X", random.chance(60)));
+        return r;
+    }
+
+    LIT aggregate() {
+        static const char *const functions[] = {"#count", "#sum", "#max", "#min"};
+        LIT a{LIT::AGGREGATE, random.chance(15), functions[random.below(4)], ""};
+        a.inner.push_back(object("Y", false));
+        if (random.chance(50)) {
+            unsigned second = random.below(3);
+            if (second == 0) a.inner.push_back({LIT::BASE, false, "s", "Y"});
+            if (second == 1) a.inner.push_back(object("Y", false));
+            if (second == 2) a.inner.push_back(object("Y", true));
+        }
+        const char *guards[] = {" >= ", " > ", " <= "};
+        a.arg = guards[random.below(3)] + std::to_string(random.below(5));
+        return a;
+    }
+
+    // agg<k> :- an aggregate.
+    RULE_TEXT aggregateRule() {
+        RULE_TEXT r;
+        r.isObjectHead = false;
+        r.plainHead = "agg" + std::to_string(aggregates++);
+        r.body.push_back(aggregate());
+        return r;
+    }
+
+    QUERY_TEXT query(bool ground) {
+        QUERY_TEXT q;
+        q.ground = ground;
+        if (ground) {
+            q.literals = {object(value(), random.chance(20)), object(value(), random.chance(20))};
+        } else {
+            q.literals.push_back(object("X", false));
+            if (random.chance(60))
+                q.literals.push_back(object("Y", false));
+            else
+                q.literals.push_back(object(random.chance(50) ? "X" : value(), true));
+        }
+        return q;
+    }
+
+    RANDOM random;
+    unsigned aggregates = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The program with objects, and the flat program
+
+std::string atomText(const std::string &pred, const std::string &args) {
+    return pred + "(" + args + ")";
+}
+
+// A literal; objectArg is the flat program's object argument ("" in the object program).
+std::string literalText(const LIT &l, bool flat, const std::string &objectArg,
+                        unsigned &innerVariables) {
+    std::string naf = l.naf ? "not " : "";
+    switch (l.kind) {
+    case LIT::BASE:
+        return naf + atomText(l.pred, l.arg);
+    case LIT::COMPARISON:
+        return l.pred;
+    case LIT::OBJECT:
+        if (!flat) return naf + atomText(l.pred, l.arg);
+        if (l.naf) return "not " + atomText("zzproj" + tag(l.pred), l.arg);
+        return atomText(l.pred, objectArg + "," + l.arg);
+    case LIT::AGGREGATE: {
+        std::string text = naf + l.pred + "{Y : ";
+        for (size_t i = 0; i < l.inner.size(); ++i) {
+            std::string own = "A" + std::to_string(innerVariables++);
+            text += (i ? ", " : "") + literalText(l.inner[i], flat, own, innerVariables);
+        }
+        return text + "}" + l.arg;
+    }
+    }
+    return "";
+}
+
+std::string bodyText(const std::vector<LIT> &body, bool flat) {
+    std::string text;
+    unsigned innerVariables = 0;
+    for (size_t i = 0; i < body.size(); ++i)
+        text += (i ? ", " : "") + literalText(body[i], flat, "OB", innerVariables);
+    return text;
+}
+
+std::string sharedPart(const PROGRAM_TEXT &p) {
+    std::string text;
+    for (int v : p.s)
+        text += "s(" + std::to_string(v) + "). ";
+    text += p.choice ? "t(X) v u(X) :- s(X).\n" : "t(" + std::to_string(p.s[0]) + ").\n";
+    return text;
+}
+
+// Whether the atom of the object is contradicted word for word by a proper descendant.
+bool defeasible(const PROGRAM_TEXT &p, size_t o, const ATOM_TEXT &a) {
+    for (size_t d = 0; d < p.objects.size(); ++d) {
+        bool below = false;
+        for (int up = p.objects[d].parent; up >= 0; up = p.objects[static_cast<size_t>(up)].parent)
+            if (static_cast<size_t>(up) == o) below = true;
+        if (!below) continue;
+        for (const RULE_TEXT &r : p.objects[d].rules)
+            if (r.isObjectHead && r.head == ATOM_TEXT{twin(a.pred), a.arg}) return true;
+    }
+    return false;
+}
+
+std::string ruleText(const RULE_TEXT &r, bool flat, const std::string &object, bool guarded) {
+    std::string text;
+    if (!r.isConstraint) {
+        text = r.isObjectHead ? atomText(r.head.pred, (flat ? object + "," : "") + r.head.arg)
+                              : r.plainHead;
+    }
+    std::string body = bodyText(r.body, flat);
+    if (guarded) body += ", not " + atomText("zzovr" + tag(r.head.pred), object + ",X");
+    if (!body.empty()) text += (r.isConstraint ? ":- " : " :- ") + body;
+    return text + ".\n";
+}
+
+std::string objectProgram(const PROGRAM_TEXT &p) {
+    // Every object predicate and its twin are known before the objects are read.
+    std::string text = sharedPart(p);
+    for (const char *pred : OBJECT_PREDICATES)
+        text += atomText(pred, "X") + " :- never(X).\n";
+    for (const RULE_TEXT &r : p.top)
+        text += ruleText(r, false, "", false);
+    for (const OBJECT_TEXT &o : p.objects) {
+        text += o.name;
+        if (o.parent >= 0) text += " : " + p.objects[static_cast<size_t>(o.parent)].name;
+        text += " {\n";
+        for (const RULE_TEXT &r : o.rules)
+            text += "    " + ruleText(r, false, "", false);
+        text += "}\n";
+    }
+    return text;
+}
+
+std::string flatProgram(const PROGRAM_TEXT &p) {
+    std::string text = sharedPart(p);
+    for (const char *pred : OBJECT_PREDICATES) {
+        text += atomText(pred, "odef,X") + " :- never(X).\n";
+        text += atomText("zzproj" + tag(pred), "X") + " :- " + atomText(pred, "O,X") + ".\n";
+    }
+    for (const RULE_TEXT &r : p.top)
+        text += ruleText(r, true, "odef", false);
+    for (size_t o = 0; o < p.objects.size(); ++o) {
+        const std::string &name = p.objects[o].name;
+        for (int up = p.objects[o].parent; up >= 0; up = p.objects[static_cast<size_t>(up)].parent)
+            text += "zzprec(" + name + "," + p.objects[static_cast<size_t>(up)].name + ").\n";
+        for (const char *pred : OBJECT_PREDICATES)
+            text += atomText("zzovr" + tag(pred), name + ",X") + " :- " +
+                    atomText(twin(pred), "D,X") + ", zzprec(D," + name + ").\n";
+        for (const RULE_TEXT &r : p.objects[o].rules) {
+            bool overridden = r.isObjectHead && defeasible(p, o, r.head);
+            if (overridden && r.body.empty()) continue; // a contradicted fact is dropped
+            text += ruleText(r, true, name, overridden);
+        }
+    }
+    return text;
+}
+
+std::string queryText(const QUERY_TEXT &q) {
+    std::string text;
+    for (size_t i = 0; i < q.literals.size(); ++i)
+        text += (i ? ", " : "") + std::string(q.literals[i].naf ? "not " : "") +
+                atomText(q.literals[i].pred, q.literals[i].arg);
+    return text + "?\n";
+}
+
+// The flat query: a rule for zzans over the query's variables, with an object variable per
+// literal, and the query on zzans. A query with variables keeps its ground literals too, read
+// over every object, as brave reasoning turns them into constraints of their own.
+std::string flatQueryText(const QUERY_TEXT &q) {
+    std::string head = "zzans", extra;
+    if (!q.ground) {
+        bool y = std::any_of(q.literals.begin(), q.literals.end(),
+                             [](const LIT &l) { return l.arg == "Y"; });
+        head += y ? "(X,Y)" : "(X)";
+        for (const LIT &l : q.literals)
+            if (l.arg != "X" && l.arg != "Y")
+                extra += std::string(", ") + (l.naf ? "not " : "") +
+                         atomText("zzproj" + tag(l.pred), l.arg);
+    }
+    std::string body;
+    unsigned innerVariables = 0;
+    for (size_t i = 0; i < q.literals.size(); ++i)
+        body += (i ? ", " : "") +
+                literalText(q.literals[i], true, "Q" + std::to_string(i), innerVariables);
+    return head + " :- " + body + ".\n" + head + extra + "?\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+// What a run printed, brought to a common form: models with the object argument and the flat
+// program's own atoms left out, verdicts without their query, tuples sorted.
+std::vector<std::string> normalized(const PROCESS_RESULT &r, bool flat) {
+    std::vector<std::string> lines;
+    for (const std::string &line : splitLines(r.out)) {
+        if (!line.empty() && line.front() == '{') {
+            std::vector<std::string> kept;
+            for (std::string atom : modelAtoms(line)) {
+                if (atom.starts_with("zz")) continue;
+                size_t open = atom.find('(');
+                std::string pred = atom.substr(0, open);
+                if (flat && open != std::string::npos &&
+                    std::find(std::begin(OBJECT_PREDICATES), std::end(OBJECT_PREDICATES), pred) !=
+                        std::end(OBJECT_PREDICATES))
+                    atom = pred + "(" + atom.substr(atom.find(',', open) + 1);
+                kept.push_back(atom);
+            }
+            std::sort(kept.begin(), kept.end());
+            std::string model = "{";
+            for (size_t i = 0; i < kept.size(); ++i)
+                model += (i ? ", " : "") + kept[i];
+            lines.push_back(model + "}");
+        } else if (size_t is = line.find(" is "); is != std::string::npos) {
+            lines.push_back(line.substr(is));
+        } else {
+            lines.push_back(line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.push_back("status " + std::to_string(r.status));
+    return lines;
+}
+
+constexpr unsigned SHARDS = 4;
+const char *const VARIANTS[] = {"-ORp-", "-OS", "-OR-", "-ORdr-"};
+
+class ObjectsAgainstTheFlatProgram : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
+    TEMP_FOLDER folder("objects-random-" + std::to_string(GetParam()));
+    const unsigned rounds = sampledCount(40);
+    unsigned modelsSeen = 0;
+    for (unsigned round = 0; round < rounds; ++round) {
+        const uint64_t seed = 1000 * GetParam() + round;
+        GENERATOR generator(seed);
+        PROGRAM_TEXT p = generator.program();
+        const std::string objects = objectProgram(p), flat = flatProgram(p);
+        fs::path objectFile = folder.write("objects.kex", objects);
+        fs::path flatFile = folder.write("flat.kex", flat);
+        const std::string variant = VARIANTS[seed % 4];
+        auto run = [&](const std::vector<std::string> &args) {
+            std::vector<std::string> all{"-silent"};
+            all.insert(all.end(), args.begin(), args.end());
+            return runKex(all);
+        };
+        auto compare = [&](const char *mode, const QUERY_TEXT *q) {
+            std::vector<std::string> objectArgs, flatArgs;
+            if (mode) objectArgs = flatArgs = {mode};
+            objectArgs.push_back(variant);
+            objectArgs.push_back(objectFile.string());
+            flatArgs.push_back(flatFile.string());
+            std::string queries;
+            if (q) {
+                objectArgs.push_back(folder.write("query.kex", queryText(*q)).string());
+                flatArgs.push_back(folder.write("flatquery.kex", flatQueryText(*q)).string());
+                queries = queryText(*q) + flatQueryText(*q);
+            }
+            PROCESS_RESULT a = run(objectArgs), b = run(flatArgs);
+            EXPECT_EQ(normalized(a, false), normalized(b, true))
+                << "seed " << seed << " " << (mode ? mode : "") << " " << variant << "\n"
+                << objects << "flat:\n"
+                << flat << queries << a.err << b.err;
+            return a;
+        };
+        PROCESS_RESULT plain = compare(nullptr, nullptr);
+        modelsSeen += static_cast<unsigned>(answerOf(plain.out).size());
+        compare("-brave", &p.ground);
+        compare("-cautious", &p.ground);
+        compare("-brave", &p.open);
+        compare("-cautious", &p.open);
+        if (HasFailure()) break;
+    }
+    // The programs have answer sets to compare, not only refusals.
+    EXPECT_GT(modelsSeen, rounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ObjectsAgainstTheFlatProgram, ::testing::Range(0u, SHARDS));
+
+} // namespace
