@@ -236,7 +236,6 @@ int kxMain(int argc, char **argv) {
         return EXIT_STATUS_USAGE;
     }
     checkOptionConflicts(settings);
-    if (const char *what = frontendUnavailable(OptionFrontend)) notAvailable(what);
 
     timer[TIMER_TOTAL].start();
     timer[TIMER_PARSING].start();

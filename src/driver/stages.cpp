@@ -17,6 +17,7 @@
 #include "search/generate.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <iostream>
 
@@ -57,12 +58,6 @@ void takePlanSettings() {
 }
 
 } // namespace
-
-void notAvailable(const char *what) {
-    std::cout.flush();
-    std::cerr << what << " is not available yet." << std::endl;
-    SafeExit(EXIT_STATUS_ERROR);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Program rewriting
@@ -204,8 +199,6 @@ void modelSearchStage(const MAIN_SETTINGS &settings, const COST &bound, const CO
     unsigned flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
                      (settings.noModelChecks ? 0u : MODEL_GENERATOR::FLAG_MODEL_CHECKS) |
                      (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
-    // The SQL front-end prints tuples of decided programs only; it has no model callback.
-    if (OptionFrontend == FRONTEND_SQL) notAvailable("The model search");
     unsigned models = settings.modelLimit;
     // The planning front-end's security checks search like the main search, silently.
     PlanSettings.heuristics = HeuristicSequence;
@@ -269,10 +262,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-const char *frontendUnavailable(FRONTEND) {
-    return nullptr;
-}
-
 void installFrontend(FRONTEND frontend) {
     if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) {
         CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
@@ -294,7 +283,7 @@ void installFrontend(FRONTEND frontend) {
         CallbackAfterGrounding = PlanCallbackAfterGrounding;
         return;
     }
-    if (const char *what = frontendUnavailable(frontend)) notAvailable(what);
+    assert(false && "the driver installs the plain, brave and cautious callbacks itself");
 }
 
 void readDiagnosisFile(FILE *file, bool observations) {

@@ -1,10 +1,8 @@
 // The stages of the pipeline that other subsystems provide, one entry point each.
 //
-// The driver calls every stage through the functions below and nothing else. Until a
-// subsystem is built its entry point here stands in for it: a stage that only makes the run
-// faster is skipped, and a stage whose absence would change the answer ends the run with
-// status 1 and one line "... is not available yet." on standard error. A subsystem that lands
-// replaces the body of its entry points in stages.cpp with the calls its Parts describe.
+// The driver calls every stage through the functions below and nothing else, so that the
+// pipeline reads as one sequence of steps and each subsystem's settings are taken from the
+// options in one place (stages.cpp).
 #pragma once
 
 #include "driver/globals.h"
@@ -80,8 +78,6 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out);
 // ---------------------------------------------------------------------------------------------
 // Front-ends
 
-// The message for a front-end that is not built yet, or null when it can run.
-const char *frontendUnavailable(FRONTEND frontend);
 // Installs the front-end's callbacks and hooks (and runs the diagnosis translation).
 void installFrontend(FRONTEND frontend);
 // The readers of hypotheses and observations, planning problems and SQL queries.
@@ -92,8 +88,5 @@ void readSqlFile(FILE *file);
 void sqlOutputStage(const INTERPRET *facts);
 // "Plan sec.checks/cache hits: " of the final statistics, when planning runs in secure mode.
 void printPlanningCounters(std::ostream &out);
-
-// Ends the run with status 1 after "<what> is not available yet." on standard error.
-[[noreturn]] void notAvailable(const char *what);
 
 } // namespace kex

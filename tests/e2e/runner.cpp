@@ -6,8 +6,6 @@
 //     args: -silent prog.kex          the command line after the program name
 //     compare: sets                   optional: exact (default) or sets
 //     normalize: REGEX                optional, repeatable: matches become "<*>" before comparing
-//     requires: search                optional: skipped while the model search is not built
-//     requires: STAGE                 optional: skipped, the named stage is not built yet
 //     readback: no                    optional: the residual program is not read back (why:
 //                                     in a comment; see residualReadBack)
 //     stdout-to: /dev/full            optional: standard output goes to this file instead (a
@@ -35,6 +33,8 @@
 // What a run with "-instantiate" prints must read back as a program: every such run that ends
 // with status 0 also reads its standard output back (see residualReadBack).
 #include "support/case_file.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,25 +58,16 @@ using namespace kex::test;
 
 namespace {
 
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct RESULT {
     std::string out, err;
     int status = -1;
 };
 
-RESULT run(const CASE &c, const fs::path &dir) {
-    for (const auto &[name, content] : c.files) {
-        fs::path p = dir / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::ofstream(dir / ".stdin", std::ios::binary) << c.stdinText;
+RESULT run(const CASE &c, const TEMP_FOLDER &folder) {
+    for (const auto &[name, content] : c.files)
+        folder.write(name, content);
+    folder.write(".stdin", c.stdinText);
+    const fs::path &dir = folder.path;
     std::vector<std::string> args = splitArgs(c.args);
     pid_t pid = fork();
     if (pid == 0) {
@@ -111,27 +102,10 @@ std::string applyNormalize(std::string s, const std::vector<std::string> &patter
     return s;
 }
 
-// Whether the model search is built: a program with a disjunction needs it.
-bool searchAvailable() {
-    static const bool available = [] {
-        CASE probe;
-        probe.args = "-silent probe.kex";
-        probe.files.emplace_back("probe.kex", "a v b.\n");
-        fs::path dir =
-            fs::temp_directory_path() / ("kex-e2e-" + std::to_string(getpid()) + "-probe");
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        RESULT r = run(probe, dir);
-        fs::remove_all(dir);
-        return r.err.find("The model search is not available yet.") == std::string::npos;
-    }();
-    return available;
-}
-
 // A residual program is program text: what a successful "-instantiate" run printed is read
 // back (and instantiated, which needs no search), and any message or failure is returned.
 // "-satlike" writes atoms as numbers, and the dumps of "--print-..." are no program text.
-std::string residualReadBack(const CASE &c, const RESULT &r, const fs::path &dir) {
+std::string residualReadBack(const CASE &c, const RESULT &r, const TEMP_FOLDER &folder) {
     std::vector<std::string> args = splitArgs(c.args);
     auto has = [&](const std::string &a) {
         return std::find(args.begin(), args.end(), a) != args.end();
@@ -142,7 +116,7 @@ std::string residualReadBack(const CASE &c, const RESULT &r, const fs::path &dir
     CASE back;
     back.args = "-silent -instantiate .residual.kex";
     back.files.emplace_back(".residual.kex", r.out);
-    RESULT again = run(back, dir);
+    RESULT again = run(back, folder);
     if (again.status == 0 && again.err.empty()) return "";
     return again.err + "status " + std::to_string(again.status) + "\n" + r.out;
 }
@@ -152,16 +126,9 @@ public:
     E2E_TEST(fs::path file, CASE c, std::string runName)
         : file(std::move(file)), c(std::move(c)), runName(std::move(runName)) {}
     void TestBody() override {
-        if (c.requiresSearch && !searchAvailable()) GTEST_SKIP() << "needs the model search";
-        if (!c.requiresMissing.empty()) GTEST_SKIP() << "needs " << c.requiresMissing;
-        fs::path dir = fs::temp_directory_path() /
-                       ("kex-e2e-" + std::to_string(getpid()) + "-" + file.stem().string() +
-                        (runName.empty() ? "" : "-" + runName));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        RESULT r = run(c, dir);
-        std::string readBack = residualReadBack(c, r, dir);
-        fs::remove_all(dir);
+        TEMP_FOLDER folder("e2e-" + file.stem().string() + (runName.empty() ? "" : "-" + runName));
+        RESULT r = run(c, folder);
+        std::string readBack = residualReadBack(c, r, folder);
         std::string out = applyNormalize(r.out, c.normalize);
         std::string err = applyNormalize(r.err, c.normalize);
         std::string wantOut = applyNormalize(c.stdoutText, c.normalize);

@@ -3,6 +3,8 @@
 // cases.
 #pragma once
 
+#include "support/models.h"
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -14,8 +16,6 @@ namespace kex::test {
 struct CASE {
     std::string args;
     bool sets = false;
-    bool requiresSearch = false;
-    std::string requiresMissing; // a stage that is not built: the run is skipped
     bool readBack = true;
     std::string stdoutTo; // a file standard output goes to instead of being captured
     std::vector<std::string> normalize;
@@ -96,10 +96,6 @@ inline bool parseCase(const std::string &text, std::vector<std::pair<std::string
                 c->sets = value == "sets";
             else if (key == "normalize")
                 c->normalize.push_back(value);
-            else if (key == "requires" && value == "search")
-                c->requiresSearch = true;
-            else if (key == "requires")
-                c->requiresMissing = value;
             else if (key == "readback" && value == "no")
                 c->readBack = false;
             else if (key == "stdout-to")
@@ -137,29 +133,6 @@ inline std::vector<std::string> splitArgs(const std::string &s) {
     }
     if (any) out.push_back(cur);
     return out;
-}
-
-// Splits the inside of "{...}" at top-level ", ".
-inline std::vector<std::string> splitAtoms(const std::string &inner) {
-    std::vector<std::string> atoms;
-    int depth = 0;
-    std::string cur;
-    bool quoted = false;
-    for (size_t i = 0; i < inner.size(); ++i) {
-        char ch = inner[i];
-        if (ch == '"') quoted = !quoted;
-        if (!quoted && (ch == '(' || ch == '{')) ++depth;
-        if (!quoted && (ch == ')' || ch == '}')) --depth;
-        if (!quoted && depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
-            atoms.push_back(cur);
-            cur.clear();
-            ++i;
-            continue;
-        }
-        cur += ch;
-    }
-    if (!cur.empty()) atoms.push_back(cur);
-    return atoms;
 }
 
 // Splits at top-level blanks (outside quotes and parentheses).

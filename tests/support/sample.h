@@ -43,6 +43,17 @@ std::vector<T> sampled(const std::vector<T> &all) {
     return kept;
 }
 
+// One shard of a long walk: every count-th item from the index on. Each shard runs as a test of
+// its own, so that the test jobs spread the walk over the cores.
+template <class T>
+std::vector<T> shard(const std::vector<T> &all, unsigned index, unsigned count) {
+    std::vector<T> kept;
+    kept.reserve(all.size() / count + 1);
+    for (size_t i = index; i < all.size(); i += count)
+        kept.push_back(all[i]);
+    return kept;
+}
+
 // A number of random rounds, scaled the same way; never below one.
 inline unsigned sampledCount(unsigned count) {
     unsigned n = count / sampleStride();

@@ -1,17 +1,16 @@
 // The answer-set corpus as diagnosis theories without hypotheses: observing atoms keeps exactly
 // the answer sets that hold them, and each such answer set is the empty diagnosis. So an
 // observation of atom a prints one line "Diagnosis:" per answer set that contains a, and
-// "not a" one per answer set without it. While the model search is not built, a program that
-// needs it must end with the "not available" line and print nothing.
-#include "corpus_util.h"
-#include "driver_test_util.h"
+// "not a" one per answer set without it. The programs are split into shards that run as tests
+// of their own, in parallel.
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace kex::test;
 
@@ -45,7 +44,6 @@ bool observable(const std::string &atom) {
 }
 
 struct OUTCOME {
-    bool notAvailable = false;
     size_t diagnoses = 0; // lines "Diagnosis:"
     bool clean = true;    // nothing else printed, status 0
 };
@@ -53,12 +51,6 @@ struct OUTCOME {
 OUTCOME diagnose(const fs::path &program, const fs::path &observations) {
     PROCESS_RESULT r = runKex({"-silent", "-FD", program.string(), observations.string()});
     OUTCOME o;
-    std::vector<std::string> err = splitLines(r.err);
-    if (r.status == 1 && r.out.empty() && err.size() == 1 &&
-        err[0].ends_with(" is not available yet.")) {
-        o.notAvailable = true;
-        return o;
-    }
     o.clean = r.status == 0 && r.err.empty();
     for (const std::string &line : splitLines(r.out)) {
         if (line == "Diagnosis:")
@@ -69,12 +61,15 @@ OUTCOME diagnose(const fs::path &program, const fs::path &observations) {
     return o;
 }
 
-} // namespace
+constexpr unsigned SHARDS = 4;
 
-TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
+class DiagCorpus : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
     TEMP_FOLDER dir("diag-corpus");
     size_t decidedChecked = 0;
-    for (const fs::path &program : sampled(corpusPrograms(corpusDir()))) {
+    for (const fs::path &program :
+         sampled(shard(corpusPrograms(corpusDir()), GetParam(), SHARDS))) {
         if (program.filename().string().rfind("weak-", 0) == 0) continue; // optima move
         const bool decided = program.parent_path().filename() == "decided";
         SCOPED_TRACE(program.string());
@@ -92,11 +87,6 @@ TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
         }
 
         OUTCOME no = diagnose(program, dir.write("no.obs", "not " + a + ".\n"));
-        if (no.notAvailable) {
-            // Only a program that needs a part of the search not built yet may stop here.
-            EXPECT_FALSE(decided);
-            continue;
-        }
         EXPECT_TRUE(no.clean);
         EXPECT_EQ(models.size() - with, no.diagnoses);
         if (decided) {
@@ -105,15 +95,18 @@ TEST(DiagCorpus, ObservationsSelectTheAnswerSetsThatHoldThem) {
             for (const std::string &b : observed)
                 all += b + ".\n";
             OUTCOME every = diagnose(program, dir.write("all.obs", all));
-            EXPECT_TRUE(every.clean && !every.notAvailable);
+            EXPECT_TRUE(every.clean);
             EXPECT_EQ(1u, every.diagnoses);
             ++decidedChecked;
         } else {
             OUTCOME yes = diagnose(program, dir.write("yes.obs", a + ".\n"));
-            if (yes.notAvailable) continue;
             EXPECT_TRUE(yes.clean);
             EXPECT_EQ(with, yes.diagnoses);
         }
     }
-    EXPECT_GT(decidedChecked, 50u / sampleStride());
+    EXPECT_GT(decidedChecked, 50u / (SHARDS * sampleStride()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DiagCorpus, ::testing::Range(0u, SHARDS));
+
+} // namespace

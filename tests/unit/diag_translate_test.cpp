@@ -4,8 +4,8 @@
 // Predicate names start with "dg" so that they meet no other test's predicates in the
 // process-wide table; Reiter's diagnosis needs "ab" itself.
 #include "frontends/diag/diagnosis.h"
-#include "parser_fixture.h"
 #include "search/generate.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Model printing, the model callbacks and the query tuples.
 #include "driver/answers.h"
-#include "driver_test_util.h"
 #include "search/generate.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // The child run that computes the resumption level: the answers must not depend on how kex was
 // started or on what its working folder holds, and a failing child must never lose a run.
 #include "driver/child.h"
-#include "driver_test_util.h"
+#include "support/driver_test_util.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 
@@ -24,22 +25,12 @@ const char *const CHASE = "person(a).\n"
 const char *const TEMPORARY = "inpt____KEX____RSMP____OK.txt";
 
 // A working folder of its own, holding the program, removed with everything in it.
-struct FOLDER {
-    fs::path path;
-    explicit FOLDER(const std::string &name)
-        : path(fs::path(testing::TempDir()) /
-               ("kex-child-" + std::to_string(getpid()) + "-" + name)) {
-        fs::remove_all(path);
-        fs::create_directories(path);
+struct FOLDER : TEMP_FOLDER {
+    explicit FOLDER(const std::string &name) : TEMP_FOLDER("child-" + name) {
         write("prog.kex", CHASE);
     }
-    ~FOLDER() {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(path);
-    }
-    void write(const std::string &name, const std::string &text) const {
-        std::ofstream(path / name) << text;
-    }
+    // A test may leave the folder read-only, which would keep its files from going.
+    ~FOLDER() { fs::permissions(path, fs::perms::owner_all, fs::perm_options::add); }
     std::set<std::string> entries() const {
         std::set<std::string> names;
         for (const auto &e : fs::directory_iterator(path))
@@ -47,11 +38,6 @@ struct FOLDER {
         return names;
     }
 };
-
-std::string readAll(const fs::path &p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // kex with the given arguments in the folder, started by the given name: a path, or a bare
 // name that execvp finds through PATH, which then names only kex's own folder.
@@ -120,7 +106,7 @@ TEST(ChildRun, TwoRunsAtOnceInOneFolder) {
         int status = -1;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(readAll(out), "a\n");
+        EXPECT_EQ(readFile(out), "a\n");
         fs::remove(out);
     }
     EXPECT_EQ(folder.entries(), (std::set<std::string>{"prog.kex"}));
@@ -130,7 +116,7 @@ TEST(ChildRun, PlantedFileAndLinkAreLeftAlone) {
     FOLDER withFile("planted-file");
     withFile.write(TEMPORARY, "keep me\n");
     expectAnswer(runIn(withFile.path, KEX_BINARY, {"-silent", "-brave", "prog.kex"}));
-    EXPECT_EQ(readAll(withFile.path / TEMPORARY), "keep me\n");
+    EXPECT_EQ(readFile(withFile.path / TEMPORARY), "keep me\n");
 
     FOLDER withLink("planted-link");
     withLink.write("victim.txt", "precious\n");
@@ -138,7 +124,7 @@ TEST(ChildRun, PlantedFileAndLinkAreLeftAlone) {
     expectAnswer(runIn(withLink.path, KEX_BINARY, {"-silent", "-brave", "prog.kex"}));
     EXPECT_TRUE(fs::is_symlink(withLink.path / TEMPORARY));
     EXPECT_EQ(fs::read_symlink(withLink.path / TEMPORARY), fs::path("victim.txt"));
-    EXPECT_EQ(readAll(withLink.path / "victim.txt"), "precious\n");
+    EXPECT_EQ(readFile(withLink.path / "victim.txt"), "precious\n");
     EXPECT_EQ(withLink.entries(), (std::set<std::string>{"prog.kex", "victim.txt", TEMPORARY}));
 }
 

@@ -1,9 +1,8 @@
-// Every program of the answer-set corpus through the kex executable: either its answer sets
-// (and optimum cost) as the independent solver found them, or, while a stage the program needs
-// is not built, a run that prints nothing and ends with one "... is not available yet." line.
-// No third outcome: nothing is ever printed that could be taken for a wrong answer.
-#include "corpus_util.h"
-#include "driver_test_util.h"
+// Every program of the answer-set corpus through the kex executable: its answer sets (and
+// optimum cost) as the independent solver found them, status 0 and nothing on standard error.
+// The programs are split into shards that run as tests of their own, in parallel.
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +36,15 @@ bool everyModelOptimal(const fs::path &program) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-} // namespace
+constexpr unsigned SHARDS = 4;
 
-TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
+class CorpusAnswers : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(CorpusAnswers, SameAnswerSetsAsTheIndependentSolver) {
     std::vector<fs::path> programs = corpusPrograms(corpusDir());
     ASSERT_GT(programs.size(), 100u);
-    for (const fs::path &program : sampled(programs)) {
+    for (const fs::path &program : sampled(shard(programs, GetParam(), SHARDS))) {
         PROCESS_RESULT r = runKex({"-silent", program.string()});
-        std::vector<std::string> err = splitLines(r.err);
-        bool notAvailable = r.status == 1 && r.out.empty() && err.size() == 1 &&
-                            err[0].ends_with(" is not available yet.");
-        if (notAvailable) continue;
         EXPECT_EQ(r.status, 0) << program << "\n" << r.err;
         EXPECT_EQ(r.err, "") << program;
         std::vector<std::string> expected = splitLines(expectedAnswer(program));
@@ -59,9 +56,13 @@ TEST(CorpusAnswers, AnswerSetsOrStageNotAvailable) {
             // solver stopped at: it must be among them, with the same cost.
             ASSERT_EQ(expected.size(), 2u) << program;
             EXPECT_NE(std::find(got.begin(), got.end(), expected[0]), got.end()) << program;
-            EXPECT_EQ(got.back(), expected[1]) << program;
+            EXPECT_EQ(got.empty() ? "" : got.back(), expected[1]) << program;
             continue;
         }
         EXPECT_EQ(got, expected) << program;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, CorpusAnswers, ::testing::Range(0u, SHARDS));
+
+} // namespace

@@ -1,6 +1,6 @@
 // The exit path: what SafeExit still owes a brave or cautious run, and its status.
 #include "driver/exit.h"
-#include "driver_test_util.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "driver/pipeline.h"
 #include "driver/stages.h"
 #include "driver/stats.h"
-#include "driver_test_util.h"
 #include "search/generate.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

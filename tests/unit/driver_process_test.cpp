@@ -1,5 +1,6 @@
 // Runs of the kex executable that a case file cannot express.
-#include "driver_test_util.h"
+#include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,12 @@ TEST(Process, ProgramNameAsInvoked) {
     EXPECT_EQ(r.err, "usage: some/other/name {FRONTEND} {OPTIONS} [filename [filename [...]]]\n\n");
 }
 
-// A program file in the temporary folder, named after this process, removed at the end.
+// A program file in a scratch folder of its own, removed at the end.
 struct PROGRAM_FILE {
+    TEMP_FOLDER folder;
     std::string path;
     PROGRAM_FILE(const std::string &name, const std::string &text)
-        : path(testing::TempDir() + "kex-" + std::to_string(getpid()) + "-" + name) {
-        FILE *f = std::fopen(path.c_str(), "w");
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-    }
-    ~PROGRAM_FILE() { std::remove(path.c_str()); }
+        : folder("process-" + name), path(folder.write(name, text)) {}
 };
 
 TEST(Process, MemoryFollowsTheWeakConstraintLevelsInUse) {

@@ -1,6 +1,6 @@
 // The strong-negation constraints and the query handling.
 #include "driver/query.h"
-#include "driver_test_util.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Ground aggregates: sharing of interned sets and functions, evaluation through the index on a
 // bound argument, 64-bit values, and the state an evaluation leaves on the rule.
-#include "grounding_fixture.h"
+#include "support/grounding_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

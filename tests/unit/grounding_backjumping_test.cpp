@@ -2,8 +2,8 @@
 // chronological walk is the reference: both must give the same ground program, backjumping
 // with no more literal tries, and without the repeated instances that differ only in
 // variables no ground rule shows.
-#include "grounding_fixture.h"
 #include "model/builtin.h"
+#include "support/grounding_fixture.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 // Emission and simplification: what a complete instance becomes, and what the final true
 // atoms remove from the ground program.
-#include "grounding_fixture.h"
+#include "support/grounding_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

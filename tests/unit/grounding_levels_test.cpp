@@ -1,6 +1,6 @@
 // How a level of an existential program follows the last one: it builds on it while every
 // derived atom stays certain and true, and starts again from the input otherwise.
-#include "grounding_fixture.h"
+#include "support/grounding_fixture.h"
 
 #include <regex>
 

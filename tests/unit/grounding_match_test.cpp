@@ -1,7 +1,7 @@
 // Matching and indices: candidates under the substitution, function terms, the nesting limit,
 // index choice and the index classes.
-#include "grounding_fixture.h"
 #include "model/builtin.h"
+#include "support/grounding_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

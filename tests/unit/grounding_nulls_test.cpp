@@ -1,7 +1,7 @@
 // The null terms of existential levels: when a head atom already exists up to a renaming of
 // the current level's nulls. The grounder's I, Delta and NF are filled by hand and the test is
 // asked directly.
-#include "grounding_fixture.h"
+#include "support/grounding_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

@@ -2,7 +2,7 @@
 // evaluation: the true atoms and the residual program must not depend on the options. Orders
 // change only the order of emission; naive evaluation also emits again, in later iterations,
 // the rules it emitted before, so there the residual program is compared as a set.
-#include "grounding_fixture.h"
+#include "support/grounding_fixture.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 // Body ordering: priority classes of the greedy ordering, isolated literals, the two
 // cyclic-dependency errors, and the semi-naive variants.
-#include "grounding_fixture.h"
 #include "model/builtin.h"
+#include "support/grounding_fixture.h"
 
 #include <sstream>
 

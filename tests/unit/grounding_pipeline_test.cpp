@@ -1,14 +1,14 @@
 // Instantiation through the kex executable: the options that change how instantiation works
 // must not change what it produces, the residual program of "-instantiate" must read back to
-// the same model, and every corpus program that this build can decide must give its answer.
-#include "corpus_util.h"
-#include "driver_test_util.h"
+// the same model, and every program of the decided corpus must give its answer.
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 using namespace kex::test;
@@ -25,21 +25,6 @@ std::vector<std::string> canonicalLines(const std::string &out) {
     std::sort(lines.begin(), lines.end());
     return lines;
 }
-
-// A scratch folder for program files, removed at the end.
-struct FOLDER {
-    fs::path path;
-    FOLDER() {
-        path = fs::temp_directory_path() / ("kex-grounding-" + std::to_string(getpid()));
-        fs::create_directories(path);
-    }
-    ~FOLDER() { fs::remove_all(path); }
-    std::string write(const std::string &name, const std::string &text) const {
-        fs::path p = path / name;
-        std::ofstream(p) << text;
-        return p.string();
-    }
-};
 
 struct PROGRAM {
     const char *name;
@@ -96,7 +81,7 @@ struct OPTION_SET {
 // rules it emitted before, so its residual program is compared as a set of lines. The fast
 // path ("-OGp-") only takes variable-free programs and none of these is.
 TEST(GroundingPipeline, OptionsDoNotChangeModelsOrResidualPrograms) {
-    FOLDER folder;
+    TEMP_FOLDER folder("grounding");
     const OPTION_SET sets[] = {{{"-OGs-"}, false},
                                {{"-OGo0"}, true},
                                {{"-OGo1"}, true},
@@ -142,7 +127,7 @@ TEST(GroundingPipeline, OptionsDoNotChangeModelsOrResidualPrograms) {
 // The residual program of a decided program is its model as facts: read back, it gives the
 // same model. Without projection: its auxiliary predicates would be read back as the user's.
 TEST(GroundingPipeline, ResidualProgramReadsBackToTheSameModel) {
-    FOLDER folder;
+    TEMP_FOLDER folder("grounding");
     for (const PROGRAM &p : programs) {
         if (!p.decided) continue;
         std::string file = folder.write(std::string(p.name) + ".dl", p.text);

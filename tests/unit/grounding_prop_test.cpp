@@ -1,6 +1,6 @@
 // The variable-free fast path of instantiation.
-#include "driver_test_util.h"
 #include "grounding/grounding_prop.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 

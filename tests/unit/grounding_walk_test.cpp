@@ -3,15 +3,15 @@
 // same residual program, line for line, each line at most as often, on every program of the
 // corpus and every program file of the end-to-end cases (but those of the termination check,
 // which run forever unless the check refuses them).
-#include "corpus_util.h"
-#include "driver_test_util.h"
 #include "support/case_file.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -51,12 +51,10 @@ void expectSameResidualProgram(const fs::path &file) {
 
 // The program files ("=== file NAME") of every case file, written into a scratch folder.
 struct CASE_PROGRAMS {
-    fs::path folder;
+    TEMP_FOLDER folder{"walks"};
     std::vector<fs::path> files;
 
     CASE_PROGRAMS() {
-        folder = fs::temp_directory_path() / ("kex-walks-" + std::to_string(getpid()));
-        fs::create_directories(folder);
         unsigned count = 0;
         for (const auto &entry : fs::recursive_directory_iterator(testsDir() / "e2e" / "cases")) {
             if (entry.path().extension() != ".case") continue;
@@ -69,14 +67,10 @@ struct CASE_PROGRAMS {
             for (const auto &[name, text] : caseFiles(runs)) {
                 std::string ext = fs::path(name).extension().string();
                 if (ext != ".dl" && ext != ".kex") continue;
-                fs::path p = folder / std::to_string(count++) / name;
-                fs::create_directories(p.parent_path());
-                std::ofstream(p) << text;
-                files.push_back(p);
+                files.push_back(folder.write(std::to_string(count++) + "/" + name, text));
             }
         }
     }
-    ~CASE_PROGRAMS() { fs::remove_all(folder); }
 };
 
 } // namespace
@@ -101,9 +95,16 @@ TEST_P(GroundingWalksSearch, Corpus) {
 INSTANTIATE_TEST_SUITE_P(Kinds, GroundingWalksSearch,
                          ::testing::Values("agg-", "ground-", "prop-", "weak-"));
 
-TEST(GroundingWalks, EndToEndCasePrograms) {
+// The case programs in shards that run as tests of their own, in parallel.
+constexpr unsigned CASE_SHARDS = 4;
+
+class GroundingWalksCases : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(GroundingWalksCases, EndToEndCasePrograms) {
     CASE_PROGRAMS programs;
     ASSERT_FALSE(programs.files.empty());
-    for (const fs::path &f : sampled(programs.files))
+    for (const fs::path &f : sampled(shard(programs.files, GetParam(), CASE_SHARDS)))
         expectSameResidualProgram(f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, GroundingWalksCases, ::testing::Range(0u, CASE_SHARDS));

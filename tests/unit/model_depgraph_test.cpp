@@ -593,7 +593,11 @@ void chain(bool cycle) {
 
 } // namespace
 
+// The open chain and the closed one are tests of their own, so that they run side by side.
 TEST(GroundDepGraphDeathTest, MillionAtomChainDoesNotExhaustTheStack) {
     EXPECT_EXIT(chain(false), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GroundDepGraphDeathTest, MillionAtomCycleDoesNotExhaustTheStack) {
     EXPECT_EXIT(chain(true), ::testing::ExitedWithCode(0), "");
 }

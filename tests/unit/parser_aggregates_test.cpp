@@ -1,7 +1,7 @@
 // Aggregate literals: guards, the assignment form, auxiliary rules with their canonical names,
 // sharing between statements, and dependencies between aggregates. Every test uses predicate
 // names of its own, since auxiliary predicates outlive the test that made them.
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 #include <climits>
 

@@ -2,9 +2,9 @@
 //
 // The corpus programs reuse predicate names with different arities, which ends the process
 // inside the reader; each program is therefore read in a child process of its own.
-#include "corpus_util.h"
-#include "driver_test_util.h"
-#include "parser_fixture.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
+#include "support/parser_fixture.h"
 
 #include <filesystem>
 

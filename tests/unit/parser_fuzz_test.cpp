@@ -6,11 +6,11 @@
 // token by token (deletions, insertions, swaps, duplications). Before reading, every name is
 // given its arity as a suffix, since a predicate used with two arities ends the process by
 // design; numbers are kept small, so that no range asks for millions of facts.
-#include "corpus_util.h"
 #include "parser/safety.h"
 #include "parser/scanner.h"
 #include "parser/termination.h"
-#include "parser_fixture.h"
+#include "support/corpus_util.h"
+#include "support/parser_fixture.h"
 
 #include <filesystem>
 #include <random>

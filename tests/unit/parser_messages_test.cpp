@@ -1,6 +1,6 @@
 // Every message the reader gives for bad input, with its exact text and line, and whether it
 // counts as an error.
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

@@ -1,6 +1,6 @@
 // Syntax errors: one bad statement costs one report, the statements after it are read and
 // stored, lines follow the tokens actually read, and nesting ends in "memory exhausted".
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

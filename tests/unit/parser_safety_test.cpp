@@ -1,7 +1,7 @@
 // Safety of rules, bodies and weights. Rules are checked after equality propagation; queries
 // show the body check on its own.
 #include "parser/safety.h"
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

@@ -1,7 +1,7 @@
 // The scanner on its own: tokens, longest match, line counting, the line-start keywords and the
 // lexical errors with their exact messages.
 #include "parser/scanner.h"
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 #include <map>
 

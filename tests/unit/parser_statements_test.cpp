@@ -1,5 +1,5 @@
 // Weak constraints with their weights and levels, the query, "#maxint" and the integer bound.
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

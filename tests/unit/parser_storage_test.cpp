@@ -1,7 +1,7 @@
 // Where the reader stores what it reads: facts in EDB or I, rules in IDB, predicate kinds,
 // heads and bodies, ranges, named constants, strong negation, function terms, equality
 // propagation, objects and strict rules.
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 #include "model/builtin.h"
 

@@ -1,6 +1,6 @@
 // The termination check on parsed programs: which programs pass, and the report on the others.
 #include "parser/termination.h"
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 using namespace kex;
 using namespace kex::test;

@@ -1,7 +1,7 @@
 // The planning reader in-process: the laws and declarations each statement stores (shown in
 // source form), the counted messages with their lines, and the settings statements change.
 #include "frontends/plan/planning.h"
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the executable the two check methods, the plan labels and the counts of "-stats++".
 #include "frontends/plan/planning.h"
 #include "model/program.h"
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ std::string countsOf(const std::string &err) {
 }
 
 TEST(PlanSecureRun, ChecksLabelsAndCounts) {
-    SearchFolder folder("plansecure");
+    TEMP_FOLDER folder("plansecure");
     const RUN runs[] = {
         {"first check fails a trajectory that breaks a law", FORBIDDEN, {"-FPsec"}, "", "1/0"},
         {"second check excludes it", FORBIDDEN, {"-FPcheck=2"}, "PLAN: toggle\n", "1/0"},
@@ -243,7 +243,7 @@ TEST(PlanSecureRun, ChecksLabelsAndCounts) {
 // switches do not depend on each other, so the test must not enumerate their combinations;
 // a run that does would not end before the limit of runKexLimited.
 TEST(PlanSecureRun, IndependentFluentsKeepTheMuxTestSmall) {
-    SearchFolder folder("planmux");
+    TEMP_FOLDER folder("planmux");
     std::string facts;
     for (int k = 1; k <= 40; ++k)
         facts += "switch(s" + std::to_string(k) + ").\n";

@@ -10,6 +10,7 @@
 // KEX_RANDOM_SEED and KEX_RANDOM_ROUNDS change the seed and the number of rounds.
 #include "support/case_file.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -321,24 +322,14 @@ std::string expectedOutput(const R_PROGRAM &p) {
 // Running and shrinking
 
 struct HARNESS {
-    fs::path dir;
+    TEMP_FOLDER dir{"random-stratified"};
     unsigned runs = 0;
-
-    HARNESS() {
-        dir = fs::temp_directory_path() / ("kex_random_stratified_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    ~HARNESS() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
 
     // What kex does with the program, in the form expectedOutput gives: the sorted models, and
     // a line naming an exit status or a message that should not be there.
     std::string kexOutput(const R_PROGRAM &p) {
         ++runs;
-        fs::path file = dir / "prog.kex";
-        std::ofstream(file) << programText(p);
+        fs::path file = dir.write("prog.kex", programText(p));
         PROCESS_RESULT r = runKex({"-silent", file.string()});
         std::string out = canonical(r.out);
         if (r.status != 0) out += "exit status " + std::to_string(r.status) + "\n";

@@ -1,13 +1,13 @@
 // The rewriting passes never change an answer: every corpus program, and programs that
 // exercise each pass, give the same answer sets (as sets), the same optimum cost and the same
 // exit status with a pass switched off, with all of them off and with "-OS" on.
-#include "corpus_util.h"
-#include "driver_test_util.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace kex::test;
 
@@ -32,13 +32,13 @@ const char *const VARIANTS[] = {"-OR-", "-ORb-", "-ORp-", "-ORdr-", "-OS", "-O0"
 struct OUTCOME {
     int status;
     std::vector<std::string> answers;
-    bool refused; // a stage the run needs is not built, or the options do not apply
+    std::string err;
+    bool refused; // "-O0" does not apply to a program with builtins
 };
 
 bool refusal(const PROCESS_RESULT &r) {
     return r.status == 1 && r.out.empty() &&
-           (r.err.ends_with(" is not available yet.\n") ||
-            r.err == "Options -OGo0 and -OGo1 are not applicable if builtins are used.\n");
+           r.err == "Options -OGo0 and -OGo1 are not applicable if builtins are used.\n";
 }
 
 OUTCOME run(const fs::path &program, const char *option) {
@@ -46,19 +46,15 @@ OUTCOME run(const fs::path &program, const char *option) {
     if (option) args.push_back(option);
     args.push_back(program.string());
     PROCESS_RESULT r = runKex(args);
-    return {r.status, answerOf(r.out), refusal(r)};
+    return {r.status, answerOf(r.out), r.err, refusal(r)};
 }
 
-std::vector<fs::path> programs() {
+std::vector<fs::path> programs(const TEMP_FOLDER &folder) {
     std::vector<fs::path> files = corpusPrograms(corpusDir());
-    fs::path dir = fs::temp_directory_path() / ("kex-rewrite-diff-" + std::to_string(getpid()));
-    fs::create_directories(dir);
     unsigned n = 0;
-    for (const char *text : PASS_PROGRAMS) {
-        fs::path file = dir / ("pass" + std::to_string(n++) + ".kex");
-        std::ofstream(file) << text << "\n";
-        files.push_back(file);
-    }
+    for (const char *text : PASS_PROGRAMS)
+        files.push_back(
+            folder.write("pass" + std::to_string(n++) + ".kex", text + std::string("\n")));
     return files;
 }
 
@@ -69,12 +65,13 @@ constexpr unsigned SHARDS = 8;
 class RewritingKeepsAnswers : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RewritingKeepsAnswers, SameAnswerSetsAndCost) {
-    std::vector<fs::path> files = programs();
+    TEMP_FOLDER folder("rewrite-diff");
+    std::vector<fs::path> files = programs(folder);
     ASSERT_GT(files.size(), 100u);
     files = sampled(files);
     for (size_t i = GetParam(); i < files.size(); i += SHARDS) {
         OUTCOME plain = run(files[i], nullptr);
-        if (plain.refused) continue;
+        EXPECT_EQ(plain.status, 0) << files[i] << "\n" << plain.err;
         for (const char *option : VARIANTS) {
             OUTCOME variant = run(files[i], option);
             if (variant.refused) continue;
@@ -82,7 +79,6 @@ TEST_P(RewritingKeepsAnswers, SameAnswerSetsAndCost) {
             EXPECT_EQ(variant.answers, plain.answers) << files[i] << " " << option;
         }
     }
-    fs::remove_all(files.back().parent_path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RewritingKeepsAnswers, ::testing::Range(0u, SHARDS));

@@ -6,15 +6,15 @@
 // is redundant any more) both must have the same answer sets. Queries are compared as well:
 // with the level the child run computes for positive programs, with enough levels for the
 // others.
-#include "corpus_util.h"
+#include "support/corpus_util.h"
 #include "support/process.h"
 #include "support/random.h"
 #include "support/sample.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 
@@ -236,21 +236,13 @@ bool reachedFixpoint(const std::string &err, unsigned kernel) {
     return std::regex_search(err, m, resumptions) && std::stoul(m[1]) < kernel;
 }
 
-fs::path write(const fs::path &dir, const std::string &name, const std::string &text) {
-    fs::path file = dir / name;
-    std::ofstream(file) << text;
-    return file;
-}
-
 constexpr unsigned SHARDS = 4;
 constexpr unsigned ROUNDS = 240; // over all shards
 
 class ExistentialAgainstFlat : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
-    fs::path dir = fs::path(testing::TempDir()) / ("kex-exist-random-" + std::to_string(getpid()) +
-                                                   "-" + std::to_string(GetParam()));
-    fs::create_directories(dir);
+    TEMP_FOLDER dir("exist-random-" + std::to_string(GetParam()));
     const unsigned rounds = sampledCount(ROUNDS / SHARDS);
     GENERATOR generate(20270315 + GetParam());
     const std::string kernel = "8";
@@ -260,12 +252,13 @@ TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
         unsigned kind = round % 4;
         bool negation = kind != 1, disjunction = kind != 0, aggregates = kind == 3;
         PROGRAMS p = generate.program(negation, kind == 0, disjunction, aggregates);
-        fs::path existential = write(dir, "exist.kex", p.existential);
-        fs::path flat = write(dir, "flat.kex", p.flat);
+        fs::path existential = dir.write("exist.kex", p.existential);
+        fs::path flat = dir.write("flat.kex", p.flat);
         std::string context = "program:\n" + p.existential + "flat:\n" + p.flat;
 
         RUN levels = run(existential, {"-stats", "-kernel=" + kernel});
         RUN plain = run(flat, {});
+        EXPECT_EQ(plain.status, 0) << context << plain.err;
         if (levels.status == 0) {
             ASSERT_TRUE(reachedFixpoint(levels.err, std::stoul(kernel))) << context << levels.err;
         }
@@ -273,8 +266,8 @@ TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
         EXPECT_EQ(levels.answers, plain.answers) << context;
 
         auto [asked, flatQuery] = generate.query(p);
-        fs::path existentialQuery = write(dir, "exist-query.kex", p.existential + asked);
-        fs::path flatQueried = write(dir, "flat-query.kex", p.flat + flatQuery);
+        fs::path existentialQuery = dir.write("exist-query.kex", p.existential + asked);
+        fs::path flatQueried = dir.write("flat-query.kex", p.flat + flatQuery);
         std::string queryContext = context + "query: " + asked;
         for (const char *mode : {"-brave", "-cautious"}) {
             // Without negation the child's level suffices; otherwise the levels of a fixpoint.
@@ -282,12 +275,12 @@ TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
             if (!p.positive) options.push_back("-kernel=" + kernel);
             RUN answered = runQuery(existentialQuery, options);
             RUN expected = runQuery(flatQueried, {mode});
+            EXPECT_EQ(expected.status, 0) << queryContext << mode << expected.err;
             EXPECT_EQ(answered.status, expected.status) << queryContext << mode;
             EXPECT_EQ(answered.answers, expected.answers) << queryContext << mode;
             EXPECT_EQ(answered.err, expected.err) << queryContext << mode;
         }
     }
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ExistentialAgainstFlat, ::testing::Range(0u, SHARDS));

@@ -1,8 +1,8 @@
 // The object rewriting on programs read by the reader: the rules it writes before the driver
 // renames hidden predicates, and its failures.
-#include "driver_test_util.h"
-#include "parser_fixture.h"
 #include "rewrite/inheritance.h"
+#include "support/driver_test_util.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Magic sets: the naming functions, the sideways-information-passing tests and the worklist
 // targets as tables; and the differential tests: the rewriting never changes a brave or
 // cautious answer, over a table of programs, random programs and the answer-set corpus.
-#include "corpus_util.h"
-#include "driver_test_util.h"
-#include "parser_fixture.h"
 #include "rewrite/magic.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
+#include "support/parser_fixture.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -47,10 +47,11 @@ class MagicLiterals : public ParserTest {
 protected:
     std::vector<LITERAL> literals(const std::string &body) {
         clearProgram();
-        EXPECT_EQ(parse("#maxint=3. e1(1). e2(1,1). i1(X) :- e1(X). i2(X,Y) :- e2(X,Y). i0 :- e1(1).\n"
-                        "h(X,Y,Z,W) :- e1(X), e1(Y), e1(Z), e1(W), " +
-                        body + "."),
-                  "")
+        EXPECT_EQ(
+            parse("#maxint=3. e1(1). e2(1,1). i1(X) :- e1(X). i2(X,Y) :- e2(X,Y). i0 :- e1(1).\n"
+                  "h(X,Y,Z,W) :- e1(X), e1(Y), e1(Z), e1(W), " +
+                  body + "."),
+            "")
             << body;
         const RULE &rule = IDB.back();
         std::vector<LITERAL> out(rule.getBody()->begin() + 4, rule.getBody()->end());
@@ -154,7 +155,7 @@ TEST_F(MagicLiterals, WorklistTargets) {
 struct RUN {
     int status;
     std::vector<std::string> lines; // sorted
-    bool refused;                   // a stage the run needs is not built
+    std::string err;
 };
 
 RUN runQuery(const fs::path &file, const char *mode, const char *option) {
@@ -164,19 +165,7 @@ RUN runQuery(const fs::path &file, const char *mode, const char *option) {
     PROCESS_RESULT r = runKex(args);
     std::vector<std::string> lines = splitLines(r.out);
     std::sort(lines.begin(), lines.end());
-    return {r.status, lines, r.status == 1 && r.err.ends_with(" is not available yet.\n")};
-}
-
-fs::path scratchDir() {
-    fs::path dir = fs::temp_directory_path() / ("kex-magic-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
-
-fs::path writeProgram(const fs::path &dir, const std::string &name, const std::string &text) {
-    fs::path file = dir / name;
-    std::ofstream(file) << text;
-    return file;
+    return {r.status, lines, r.err};
 }
 
 struct ROW {
@@ -205,11 +194,10 @@ const char *const MAGIC_VARIANTS[] = {"-ODMS+", "-OODMS", "-ODMS"};
 
 void expectSameAnswers(const fs::path &file, const char *mode) {
     RUN plain = runQuery(file, mode, "-ODMS-");
-    if (plain.refused) return;
+    EXPECT_EQ(plain.status, 0) << file << " " << mode << "\n" << plain.err;
     for (const char *option : {static_cast<const char *>(nullptr), MAGIC_VARIANTS[0],
                                MAGIC_VARIANTS[1], MAGIC_VARIANTS[2]}) {
         RUN magic = runQuery(file, mode, option);
-        if (magic.refused) continue;
         EXPECT_EQ(magic.status, plain.status)
             << file << " " << mode << " " << (option ? option : "");
         EXPECT_EQ(magic.lines, plain.lines)
@@ -219,12 +207,10 @@ void expectSameAnswers(const fs::path &file, const char *mode) {
 }
 
 TEST(MagicKeepsAnswers, TableOfPrograms) {
-    fs::path dir = scratchDir();
+    TEMP_FOLDER dir("magic");
     unsigned n = 0;
     for (const ROW &row : ROWS)
-        expectSameAnswers(writeProgram(dir, "row" + std::to_string(n++) + ".kex", row.program),
-                          row.mode);
-    fs::remove_all(dir);
+        expectSameAnswers(dir.write("row" + std::to_string(n++) + ".kex", row.program), row.mode);
 }
 
 // Random positive programs with disjunction, over a small domain, each queried with random
@@ -236,7 +222,7 @@ TEST(MagicKeepsAnswers, RandomPositiveDisjunctivePrograms) {
     auto term = [&]() -> std::string {
         return pick(3) == 0 ? std::to_string(1 + pick(3)) : std::string(vars[pick(3)]);
     };
-    fs::path dir = scratchDir();
+    TEMP_FOLDER dir("magic");
     for (unsigned k = 0, n = sampledCount(60); k < n; ++k) {
         std::string text;
         for (unsigned i = 1; i <= 3; ++i)
@@ -256,10 +242,9 @@ TEST(MagicKeepsAnswers, RandomPositiveDisjunctivePrograms) {
             text += rule;
         }
         text += "p" + std::to_string(pick(3)) + "(" + term() + "," + term() + ")?\n";
-        fs::path file = writeProgram(dir, "random" + std::to_string(k) + ".kex", text);
+        fs::path file = dir.write("random" + std::to_string(k) + ".kex", text);
         expectSameAnswers(file, pick(2) ? "-brave" : "-cautious");
     }
-    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,7 +287,7 @@ TEST_P(MagicCorpus, BraveIsUnionCautiousIsIntersection) {
         if (!p.filename().string().starts_with("weak-")) programs.push_back(p);
     ASSERT_GT(programs.size(), 100u);
     programs = sampled(programs);
-    fs::path dir = scratchDir();
+    TEMP_FOLDER dir("magic");
     for (size_t i = GetParam(); i < programs.size(); i += CORPUS_SHARDS) {
         std::vector<std::vector<std::string>> models;
         for (const std::string &line : splitLines(expectedAnswer(programs[i])))
@@ -338,8 +323,8 @@ TEST_P(MagicCorpus, BraveIsUnionCautiousIsIntersection) {
             }
             query += ")";
         }
-        fs::path file = writeProgram(dir, programs[i].filename().string(),
-                                     readFile(programs[i]) + "\n" + query + "?\n");
+        fs::path file = dir.write(programs[i].filename().string(),
+                                  readFile(programs[i]) + "\n" + query + "?\n");
         for (const char *mode : {"-brave", "-cautious"}) {
             bool brave = mode[1] == 'b';
             std::vector<std::string> expected;
@@ -358,14 +343,12 @@ TEST_P(MagicCorpus, BraveIsUnionCautiousIsIntersection) {
             std::sort(expected.begin(), expected.end());
             for (const char *option : {static_cast<const char *>(nullptr), "-ODMS-"}) {
                 RUN r = runQuery(file, mode, option);
-                if (r.refused) continue;
                 EXPECT_EQ(r.status, 0) << programs[i] << " " << mode;
                 EXPECT_EQ(r.lines, expected)
                     << programs[i] << " " << query << " " << mode << " " << (option ? option : "");
             }
         }
     }
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MagicCorpus, ::testing::Range(0u, CORPUS_SHARDS));

@@ -10,8 +10,8 @@
 // query with variables over two objects. Aggregates over object predicates occur in the
 // default object, inside objects and in constraints; the object program runs under several
 // rewriting options. Seeded and deterministic.
-#include "corpus_util.h"
-#include "driver_test_util.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
 #include "support/random.h"
 #include "support/temp_folder.h"
 

@@ -1,8 +1,8 @@
 // The resumption-level program: the cheap test, the generated text, which the reader of a
 // child run must always accept, and the level that a child run of kex reads off it.
 #include "driver/child.h"
-#include "parser_fixture.h"
 #include "rewrite/resumption.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // keeps its order rules: of two rules that subsume each other the earlier goes. The input pass
 // compares only the pairs whose predicates allow a subsumption; on random rule sets it must
 // leave exactly what the loop over every pair leaves, in the same order.
-#include "parser_fixture.h"
 #include "rewrite/subsumption.h"
+#include "support/parser_fixture.h"
 #include "support/random.h"
 
 #include <gtest/gtest.h>

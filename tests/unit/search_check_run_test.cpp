@@ -1,12 +1,11 @@
 // The model check through the executable: the three statistics lines of "-stats++", and no
 // file written by runs that solve clause sets.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 // g++ 12 with the sanitizers warns falsely inside the standard regex code it inlines here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -30,15 +29,11 @@ std::string checkerLine(const std::string &err, const std::string &label) {
 
 TEST(ModelCheckRun, StatisticsLines) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("kex_check_stats_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    auto write = [&](const char *name, const char *text) {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    };
-    std::string plain = write("or.dl", "a v b.\n");
-    std::string qbf = write("qbf.dl", "x v nx.\ny v ny.\ny :- w.\nny :- w.\nw :- x, y.\n"
-                                      "w :- x, ny.\n:- not w.\n");
+    TEMP_FOLDER folder("check-stats");
+    const fs::path &dir = folder.path;
+    std::string plain = folder.write("or.dl", "a v b.\n");
+    std::string qbf = folder.write("qbf.dl", "x v nx.\ny v ny.\ny :- w.\nny :- w.\nw :- x, y.\n"
+                                             "w :- x, ny.\n:- not w.\n");
     std::regex seconds("[0-9.e+-]+s");
     // Runs in the folder, so that any file a run wrote would show up there.
     auto run = [&](std::vector<std::string> args) {
@@ -72,5 +67,4 @@ TEST(ModelCheckRun, StatisticsLines) {
         entries.push_back(e.path().filename().string());
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"or.dl", "qbf.dl"}));
-    fs::remove_all(dir);
 }

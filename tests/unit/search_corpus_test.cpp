@@ -1,16 +1,13 @@
 // The search part of the answer-set corpus through the kex executable: every propositional,
 // ground, weak-constraint and aggregate program gives exactly the answer sets the independent
 // solver found, each once, and with weak constraints each model comes as "Best model: " with the
-// optimum cost, and with "-n=1" exactly one of those. Programs whose ground program has
-// an aggregate need a stage that is not built yet (see NOT_YET below): for those a refusal
-// (status 1, nothing printed) is accepted instead, never a wrong answer.
-#include "search_util.h"
+// optimum cost, and with "-n=1" exactly one of those.
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <string>
 
 using namespace kex::test;
@@ -18,25 +15,6 @@ using namespace kex::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The corpus programs that need a stage still missing, by what their residual ground program
-// holds. Set a row to false when its stage lands, and the programs it covers are checked
-// exactly.
-struct NOT_YET_ROW {
-    bool (*needs)(const RESIDUAL &);
-    bool skipped;
-    const char *stage;
-};
-const NOT_YET_ROW NOT_YET[] = {
-    {[](const RESIDUAL &r) { return r.aggregate; }, false, "aggregate propagation"},
-};
-
-const char *missingStage(const fs::path &program) {
-    RESIDUAL residual = groundProgramOfRun(program);
-    for (const NOT_YET_ROW &row : NOT_YET)
-        if (row.skipped && row.needs(residual)) return row.stage;
-    return nullptr;
-}
 
 // Whether every level of a cost "<[0:1],[0:2]>" is 0.
 bool isZeroCost(const std::string &cost) {
@@ -94,22 +72,13 @@ bool everyModelOptimal(const fs::path &program) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-// Whether the run declined the program as one it cannot decide: status 1, nothing printed and
-// one line on standard error.
-bool refused(const PROCESS_RESULT &r) {
-    return r.status == 1 && r.out.empty() && splitLines(r.err).size() == 1;
-}
-
 TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::vector<fs::path> programs;
     for (const char *prefix : {"prop-", "ground-", "weak-", "agg-"})
         for (const fs::path &p : corpusPrograms(corpusDir() / "search", prefix))
             programs.push_back(p);
     ASSERT_GT(programs.size(), 100u);
     programs = sampled(programs);
-    unsigned checked = 0;
-    std::map<std::string, std::vector<std::string>> skipped; // by stage
     for (const fs::path &program : programs) {
         std::vector<std::string> expected = splitLines(expectedAnswer(program));
         bool weak = program.filename().string().rfind("weak-", 0) == 0;
@@ -119,13 +88,6 @@ TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
         EXPECT_TRUE(weak ? !cost.empty() || expected.empty() : cost.empty())
             << program << ": a cost line belongs to weak constraints";
         PROCESS_RESULT all = runKexLimited({"-silent", program.string()});
-        if (refused(all)) {
-            if (const char *stage = missingStage(program)) {
-                skipped[stage].push_back(program.filename().string());
-                continue;
-            }
-        }
-        ++checked;
         RUN_ANSWER got = answerOf(all, weak, cost);
         EXPECT_EQ(got.wrong, "") << program;
         if (everyModelOptimal(program)) {
@@ -151,14 +113,6 @@ TEST(SearchCorpus, ExactAnswerSetsAndCosts) {
             EXPECT_NE(std::find(expected.begin(), expected.end(), one.models[0]), expected.end())
                 << program << " with -n=1 printed " << one.models[0];
         }
-    }
-    EXPECT_GT(checked, 100u / sampleStride()) << "too few programs checked exactly";
-    for (const auto &[stage, names] : skipped) {
-        std::string list;
-        for (const std::string &n : names)
-            list += " " + n;
-        std::cout << "[ skipped  ] " << names.size() << " programs wait for " << stage << ":"
-                  << list << "\n";
     }
 }
 

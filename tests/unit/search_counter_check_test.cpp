@@ -1,10 +1,10 @@
 // The counter check mode over the search corpus, through the whole run in a forked child: with
 // SearchCounterChecks set every generator recomputes its counters and support counts after
 // each propagation and each level close, and a difference ends the run with status 99.
-#include "corpus_util.h"
 #include "driver/kx.h"
-#include "driver_test_util.h"
 #include "search/generate.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,7 @@ TEST_P(SearchCounterCheck, CorpusRunsWithConsistentCounters) {
         if (k / shards % 2 == 0) modes.push_back("-wf");
         for (const char *mode : modes) {
             PROCESS_RESULT r = runChecked({"kex", "-silent", mode, program.string()});
-            // Status 1 is a program this build refuses (head cycles, aggregates).
-            EXPECT_TRUE(r.status == 0 || r.status == 1)
-                << program << " " << mode << ": status " << r.status << "\n"
-                << r.err;
+            EXPECT_EQ(r.status, 0) << program << " " << mode << "\n" << r.err;
             EXPECT_EQ(r.err.find("counter check"), std::string::npos)
                 << program << " " << mode << "\n"
                 << r.err;

@@ -5,7 +5,7 @@
 // standard error and the same printed lines taken as a set, models with their atoms sorted.
 // Each variant and each shard of the programs is a test of its own, so that the runs spread
 // over the test jobs and a suite can pick single variants.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@ constexpr unsigned SHARDS = 3;
 // The files of the end-to-end search cases ("=== file NAME" up to the next "=== " line),
 // written out once for the whole process.
 const std::vector<fs::path> &casePrograms() {
-    static std::unique_ptr<SearchFolder> folder;
+    static std::unique_ptr<TEMP_FOLDER> folder;
     static std::vector<fs::path> files;
     if (folder) return files;
-    folder = std::make_unique<SearchFolder>("differential");
+    folder = std::make_unique<TEMP_FOLDER>("differential");
     std::vector<fs::path> cases;
     for (const auto &e : fs::directory_iterator(testsDir() / "e2e" / "cases" / "search"))
         if (e.path().extension() == ".case") cases.push_back(e.path());
@@ -75,7 +75,6 @@ std::string outcome(const PROCESS_RESULT &r) {
 class SearchDifferential : public ::testing::TestWithParam<std::tuple<unsigned, unsigned>> {};
 
 TEST_P(SearchDifferential, SameAnswersAsTheDefault) {
-    SKIP_UNLESS_SEARCH_BUILT();
     auto [variantIndex, shard] = GetParam();
     const std::vector<std::string> &variant = VARIANTS[variantIndex];
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search");
@@ -86,7 +85,13 @@ TEST_P(SearchDifferential, SameAnswersAsTheDefault) {
     programs = sampled(programs);
     for (size_t k = shard; k < programs.size(); k += SHARDS) {
         const std::string program = programs[k].string();
-        std::string expected = outcome(runKexLimited({"-silent", program}));
+        PROCESS_RESULT plain = runKexLimited({"-silent", program});
+        // A corpus program has answers to compare (some case programs end in a message).
+        if (program.starts_with(corpusDir().string())) {
+            EXPECT_EQ(plain.status, 0) << program << "\n" << plain.err;
+            EXPECT_EQ(plain.err, "") << program;
+        }
+        std::string expected = outcome(plain);
         std::vector<std::string> args{"-silent"};
         args.insert(args.end(), variant.begin(), variant.end());
         args.push_back(program);

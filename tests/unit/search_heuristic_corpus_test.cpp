@@ -5,7 +5,7 @@
 #include "driver/exit.h"
 #include "driver/kx.h"
 #include "search/heuristic.h"
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -60,19 +60,14 @@ void PrintTo(const SETTING &s, std::ostream *out) {
 class HeuristicSettings : public testing::TestWithParam<SETTING> {};
 
 TEST_P(HeuristicSettings, SameAnswerSetsOnTheCorpus) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "");
     ASSERT_GT(programs.size(), 150u);
-    unsigned checked = 0;
     for (const fs::path &program : sampled(programs)) {
         std::vector<std::string> args = {"-silent"};
         for (const std::string &o : GetParam().options)
             args.push_back(o);
         args.push_back(program.string());
         PROCESS_RESULT r = runKexLimited(args);
-        // A program whose stage is not built yet is refused before any branching.
-        if (r.status == 1 && r.out.empty() && splitLines(r.err).size() == 1) continue;
-        ++checked;
         EXPECT_EQ(r.status, 0) << program << ": " << r.err;
         PRINTED_ANSWERS printed = printedAnswers(r.out);
         EXPECT_TRUE(printed.unexpected.empty()) << program;
@@ -100,7 +95,6 @@ TEST_P(HeuristicSettings, SameAnswerSetsOnTheCorpus) {
             }
         }
     }
-    EXPECT_GT(checked, 100u / sampleStride());
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, HeuristicSettings, testing::ValuesIn(SETTINGS),
@@ -110,10 +104,14 @@ INSTANTIATE_TEST_SUITE_P(Search, HeuristicSettings, testing::ValuesIn(SETTINGS),
 
 // Every look-ahead leaves the state exactly as it found it: values, trails, cost, every rule,
 // constraint and weak-constraint counter and every support count are compared before and after
-// each one (and the search's counter check recomputes them), over the whole corpus.
-bool lookaheadsLeaveTheStateAsFound() {
+// each one (and the search's counter check recomputes them), over the whole corpus, split into
+// shards that run as tests of their own.
+constexpr unsigned LOOKAHEAD_SHARDS = 4;
+
+bool lookaheadsLeaveTheStateAsFound(unsigned index) {
     bool ok = true;
-    for (const fs::path &program : sampled(corpusPrograms(corpusDir() / "search", ""))) {
+    std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "");
+    for (const fs::path &program : sampled(shard(programs, index, LOOKAHEAD_SHARDS))) {
         for (std::vector<std::string> options :
              {std::vector<std::string>{}, {"--pospts", "--nocomplpt"}}) {
             std::vector<std::string> args = {"kex", "-silent"};
@@ -129,7 +127,7 @@ bool lookaheadsLeaveTheStateAsFound() {
                 kex::installProcessEnds();
                 kex::kxMain(static_cast<int>(args.size()), argv.data());
             });
-            if (r.status == 0 || r.status == 1) continue;
+            if (r.status == 0) continue;
             std::cerr << program << ": status " << r.status << ", " << r.err << "\n";
             ok = false;
         }
@@ -137,9 +135,12 @@ bool lookaheadsLeaveTheStateAsFound() {
     return ok;
 }
 
-TEST(HeuristicLookahead, LeavesTheStateAsFound) {
-    SKIP_UNLESS_SEARCH_BUILT();
-    EXPECT_TRUE(lookaheadsLeaveTheStateAsFound());
+class HeuristicLookahead : public testing::TestWithParam<unsigned> {};
+
+TEST_P(HeuristicLookahead, LeavesTheStateAsFound) {
+    EXPECT_TRUE(lookaheadsLeaveTheStateAsFound(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, HeuristicLookahead, testing::Range(0u, LOOKAHEAD_SHARDS));
 
 } // namespace

@@ -2,7 +2,7 @@
 // dependency graph, the search and the model check must neither wrap a count nor take time
 // that grows with the square of a rule's length. Each program is written out here, at a size
 // where a 16-bit count has wrapped and a quadratic step takes minutes.
-#include "search_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string atoms(const char *name, const char *sign, const char *separator) {
 std::set<std::string> run(const std::string &name, const std::string &program,
                           const std::vector<std::string> &options,
                           const std::vector<std::string> &hidden) {
-    SearchFolder folder("large-" + name);
+    TEMP_FOLDER folder("large-" + name);
     std::vector<std::string> args{"-silent"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(folder.write(name + ".kex", program).string());
@@ -64,7 +64,6 @@ std::set<std::string> run(const std::string &name, const std::string &program,
 
 // One head of N atoms; every atom but the last is ruled out, so the last one holds alone.
 TEST(LargeRules, HeadOfManyAtoms) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::string program = atoms("h", "", " v ") + ".\n";
     for (int k = 0; k + 1 < N; ++k)
         program += ":- h(" + std::to_string(k) + ").\n";
@@ -76,7 +75,6 @@ TEST(LargeRules, HeadOfManyAtoms) {
 // The same head closed into one cycle of N rules: a head cycle, so each candidate goes to the
 // model check; the one answer set holds every atom, a candidate with fewer is no model.
 TEST(LargeRules, HeadCycleThroughManyAtoms) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::string program = atoms("h", "", " v ") + ".\n";
     for (int k = 0; k + 1 < N; ++k)
         program += "h(" + std::to_string(k + 1) + ") :- h(" + std::to_string(k) + ").\n";
@@ -90,7 +88,6 @@ TEST(LargeRules, HeadCycleThroughManyAtoms) {
 // only with x; z (against every b) fails and w (against every c) holds. A count that wrapped
 // at 16 bits would fire k2 without x, or z.
 TEST(LargeRules, BodiesOfManyLiterals) {
-    SKIP_UNLESS_SEARCH_BUILT();
     std::string program = "x v y.\n";
     for (int k = 0; k < N; ++k) {
         std::string n = std::to_string(k);

@@ -15,9 +15,9 @@
 // Seeded and deterministic. KEX_RANDOM_SCALE and KEX_RANDOM_SHIFT (support/sample.h) run more
 // rounds on other seeds. A failing program is shrunk (rules, literals and head atoms dropped
 // while the same kind of failure stays) and printed.
-#include "search_util.h"
 #include "support/brute_force.h"
 #include "support/random.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -683,7 +683,7 @@ struct FAULT {
 // The oracle of a program as instantiation leaves it: a negated "#min" or "#max" over element
 // atoms that instantiation finds none of fails (see AGGREGATE_TEXT::holds). Asked of the run
 // itself only when the two readings differ.
-ORACLE oracleOf(const PROGRAM &p, const SearchFolder &folder) {
+ORACLE oracleOf(const PROGRAM &p, const TEMP_FOLDER &folder) {
     ORACLE o = solve(p);
     if (!p.negatedExtreme()) return o;
     ORACLE none = solve(p, true);
@@ -703,9 +703,9 @@ ORACLE oracleOf(const PROGRAM &p, const SearchFolder &folder) {
 }
 
 FAULT checkAnswers(const PROGRAM &p, RUN run, const ORACLE &o, const PROCESS_RESULT &r,
-                   const SearchFolder &folder);
+                   const TEMP_FOLDER &folder);
 
-FAULT check(const PROGRAM &p, RUN run, const SearchFolder &folder) {
+FAULT check(const PROGRAM &p, RUN run, const TEMP_FOLDER &folder) {
     ORACLE o = oracleOf(p, folder);
     std::string text = p.text();
     std::vector<std::string> args{"-silent"};
@@ -721,7 +721,7 @@ FAULT check(const PROGRAM &p, RUN run, const SearchFolder &folder) {
 }
 
 FAULT checkAnswers(const PROGRAM &p, RUN run, const ORACLE &o, const PROCESS_RESULT &r,
-                   const SearchFolder &folder) {
+                   const TEMP_FOLDER &folder) {
     const MODE mode = run.mode;
     std::vector<std::string> expected;
     for (uint32_t m : o.answerSets)
@@ -904,7 +904,7 @@ FAULT checkAnswers(const PROGRAM &p, RUN run, const ORACLE &o, const PROCESS_RES
 
 // Drops rules, then body literals, then head atoms, for as long as the program still fails
 // with the same kind of fault.
-PROGRAM shrink(PROGRAM p, RUN run, const std::string &kind, const SearchFolder &folder) {
+PROGRAM shrink(PROGRAM p, RUN run, const std::string &kind, const TEMP_FOLDER &folder) {
     // An aggregate over a predicate that no rule defines is an error of its own, and so is a
     // query over it.
     bool needsElements = run.mode == MODE::BRAVE_TUPLES || run.mode == MODE::CAUTIOUS_TUPLES;
@@ -967,7 +967,7 @@ PROGRAM shrink(PROGRAM p, RUN run, const std::string &kind, const SearchFolder &
 // the first failure of each run kind, shrunk.
 void runOracle(const char *tag, uint64_t seed, unsigned count, const SHAPE &shape,
                std::vector<MODE> modes) {
-    SearchFolder folder(tag);
+    TEMP_FOLDER folder(tag);
     seed = shiftedSeed(seed);
     RANDOM random(seed);
     std::set<std::string> failed;

@@ -8,9 +8,9 @@
 // and KEX_RANDOM_SHIFT (support/sample.h) run more rounds on other seeds.
 #include "driver/kx.h"
 #include "search/generate.h"
-#include "search_util.h"
 #include "support/brute_force.h"
 #include "support/random.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +223,7 @@ std::vector<std::string> wfPrinted(const std::string &out) {
     return lines;
 }
 
-std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool normal) {
+std::string checkProgram(const PROGRAM &p, const TEMP_FOLDER &folder, bool normal) {
     fs::path file = folder.write("loops.dl", p.text());
     std::set<std::string> expected = answerSets(p);
     std::vector<std::string> want(expected.begin(), expected.end());
@@ -248,7 +248,7 @@ std::string checkProgram(const PROGRAM &p, const SearchFolder &folder, bool norm
 }
 
 void runRandom(const char *tag, uint64_t seed, unsigned count, bool disjunctive, bool constraints) {
-    SearchFolder folder(tag);
+    TEMP_FOLDER folder(tag);
     RANDOM random(shiftedSeed(seed));
     count = scaledRounds(count);
     unsigned checked = 0;

@@ -5,23 +5,23 @@
 // names: an empty one leaves no row. Answers are compared as sets of printed lines, so the tab
 // widths are checked too.
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using kex::test::PROCESS_RESULT;
 using kex::test::runKex;
+using kex::test::TEMP_FOLDER;
 
 namespace {
 
@@ -122,15 +122,17 @@ TEST(SqlRandom, ConjunctiveQueriesAgreeWithNestedLoops) {
     auto pick = [&](size_t n) { return static_cast<unsigned>(random() % n); };
     const std::vector<std::string> values = {"k", "kappa", "longvalue", "0", "7", "12345678"};
     const std::vector<std::string> names = {"a", "b", "c", "d"};
-    fs::path dir = fs::temp_directory_path() / ("kex_sql_random_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    TEMP_FOLDER folder("sql-random");
 
     for (int round = 0; round < 40; ++round) {
         std::vector<RELATION> relations(3);
         std::string schema = "DATALOG SCHEMA ", facts;
         for (size_t r = 0; r < relations.size(); ++r) {
             RELATION &rel = relations[r];
-            rel.name = "r" + std::to_string(round) + "_" + std::to_string(r);
+            rel.name = std::string("r")
+                           .append(std::to_string(round))
+                           .append("_")
+                           .append(std::to_string(r));
             unsigned arity = 1 + pick(3);
             for (unsigned a = 0; a < arity; ++a)
                 rel.attributes.push_back(names[a]);
@@ -194,11 +196,11 @@ TEST(SqlRandom, ConjunctiveQueriesAgreeWithNestedLoops) {
         }
         QUERY q = randomQuery(visible, 1 + pick(3));
         sql += blockText(visible, q) + ";\n";
-        std::ofstream(dir / "facts.dl") << facts;
-        std::ofstream(dir / "q.sql") << sql;
+        folder.write("facts.dl", facts);
+        folder.write("q.sql", sql);
 
         int status = 0;
-        std::string out = run(dir, status);
+        std::string out = run(folder.path, status);
         std::set<std::string> got;
         size_t start = 0;
         for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
@@ -206,7 +208,6 @@ TEST(SqlRandom, ConjunctiveQueriesAgreeWithNestedLoops) {
         EXPECT_EQ(status, 0) << sql << facts << out;
         EXPECT_EQ(got, printed(evaluate(visible, q))) << sql << facts;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

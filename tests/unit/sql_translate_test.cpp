@@ -6,7 +6,7 @@
 // for the whole process: every query here selects two columns.
 #include "frontends/sql/scanner.h"
 #include "frontends/sql/sql.h"
-#include "parser_fixture.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,17 @@
 // Helpers of the tests that walk the answer-set corpus or compare printed models: where the
-// test data lies, the corpus programs in a fixed order, whole files, and models with their
-// atoms sorted so that models can be compared as sets.
+// test data lies, the corpus programs in a fixed order, their expected answers, and a run's
+// answer sets in the corpus's form.
 #pragma once
+
+#include "support/files.h"
+#include "support/models.h"
+#include "support/sample.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "support/sample.h"
 
 namespace kex::test {
 
@@ -38,13 +39,6 @@ inline std::vector<std::filesystem::path> corpusPrograms(const std::filesystem::
     return files;
 }
 
-inline std::string readFile(const std::filesystem::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The answer sets the independent solver found for a corpus program, as its file holds them.
 inline std::string expectedAnswer(const std::filesystem::path &program) {
     std::filesystem::path file = program;
@@ -58,39 +52,6 @@ inline std::vector<std::string> splitLines(const std::string &text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-// The atoms of a model line "{a, b(1,2)}", sorted by their text; none for any other line.
-inline std::vector<std::string> modelAtoms(const std::string &model) {
-    std::vector<std::string> atoms;
-    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return atoms;
-    std::string current;
-    int depth = 0;
-    std::string inner = model.substr(1, model.size() - 2);
-    for (size_t i = 0; i < inner.size(); ++i) {
-        char ch = inner[i];
-        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
-        if (depth == 0 && ch == ',' && i + 1 < inner.size() && inner[i + 1] == ' ') {
-            atoms.push_back(current);
-            current.clear();
-            ++i;
-            continue;
-        }
-        current += ch;
-    }
-    if (!current.empty()) atoms.push_back(current);
-    std::sort(atoms.begin(), atoms.end());
-    return atoms;
-}
-
-// A model line "{a, b(1,2)}" with its atoms sorted by their text; any other line as it is.
-inline std::string sortedModel(const std::string &model) {
-    if (model.size() < 2 || model.front() != '{' || model.back() != '}') return model;
-    std::vector<std::string> atoms = modelAtoms(model);
-    std::string out = "{";
-    for (size_t i = 0; i < atoms.size(); ++i)
-        out += (i ? ", " : "") + atoms[i];
-    return out + "}";
 }
 
 // The answer sets and the cost line of a run, in the corpus's own form: the models sorted

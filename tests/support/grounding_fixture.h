@@ -5,12 +5,13 @@
 
 #include "driver/globals.h"
 #include "grounding/grounding.h"
-#include "parser_fixture.h"
 #include "support/builder.h"
+#include "support/parser_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,8 @@ protected:
         return lines;
     }
     static LINES atomsOf(const VATOMSET &set) {
-        LINES out;
-        set.foreach ([&](const ATOM &a) { out.push_back(text(a)); });
-        std::sort(out.begin(), out.end());
-        return out;
+        std::set<std::string> sorted = atoms(set);
+        return LINES(sorted.begin(), sorted.end());
     }
     static LINES trueAtoms() { return atomsOf(I.positive); }
     static LINES undefinedAtoms() { return atomsOf(I.undefined); }

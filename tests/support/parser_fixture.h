@@ -41,9 +41,7 @@ std::string show(const T &x) {
 // The atoms of an atom set as text.
 inline std::set<std::string> atoms(const VATOMSET &set) {
     std::set<std::string> out;
-    for (size_t p = 0; p < set.predicates(); ++p)
-        for (const ATOM &a : *set.getSet(static_cast<uint32_t>(p)))
-            out.insert(show(a));
+    set.foreach ([&](const ATOM &a) { out.insert(show(a)); });
     return out;
 }
 

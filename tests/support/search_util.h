@@ -1,10 +1,9 @@
-// Helpers of the black-box tests of the model search: whether the search is built, runs of the
-// kex executable over program text, the answer sets and costs a run printed, and the head
-// cycles of a ground program.
+// Helpers of the black-box tests of the model search: runs of the kex executable over program
+// text, the answer sets and costs a run printed, and the head cycles of a ground program.
 #pragma once
 
-#include "corpus_util.h"
-#include "driver_test_util.h"
+#include "support/corpus_util.h"
+#include "support/driver_test_util.h"
 #include "support/temp_folder.h"
 
 #include <algorithm>
@@ -21,33 +20,11 @@
 
 namespace kex::test {
 
-// A folder of its own for the files of one test, removed at the end.
-struct SearchFolder : TEMP_FOLDER {
-    explicit SearchFolder(const std::string &tag) : TEMP_FOLDER("search-" + tag) {}
-};
-
 // A run of kex that ends itself after the given seconds: a search that never ends fails the
 // test instead of hanging the suite.
 inline PROCESS_RESULT runKexLimited(std::vector<std::string> args, unsigned seconds = 30) {
     return runKexAfter([seconds] { alarm(seconds); }, std::move(args));
 }
-
-// Whether the model search is built: while it is not, a program with a disjunction ends with
-// the "not available" line.
-inline bool searchBuilt() {
-    static const bool built = [] {
-        SearchFolder folder("probe");
-        PROCESS_RESULT r =
-            runKexLimited({"-silent", folder.write("probe.kex", "a v b.\n").string()});
-        return r.err.find("The model search is not available yet.") == std::string::npos;
-    }();
-    return built;
-}
-
-#define SKIP_UNLESS_SEARCH_BUILT()                                                                 \
-    do {                                                                                           \
-        if (!::kex::test::searchBuilt()) GTEST_SKIP() << "the model search is not built yet";      \
-    } while (false)
 
 // What a plain run printed: its models (atoms sorted) and, with weak constraints, the cost line
 // after each; any other line is kept as unexpected.
