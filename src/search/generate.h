@@ -26,6 +26,7 @@
 #include "search/aggregate.h"
 #include "search/callbacks.h"
 #include "search/heuristic.h"
+#include "search/reuse.h"
 #include "search/unfounded.h"
 
 #include <algorithm>
@@ -88,6 +89,13 @@ public:
     }
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
+    // The entries logged above level L, oldest first.
+    std::span<const ELEMENT> above(int L) const {
+        size_t start = count;
+        for (size_t m = marks.size(); m > 0 && marks[m - 1].level > L; --m)
+            start = marks[m - 1].start;
+        return {elements.data() + start, count - start};
+    }
 
 private:
     [[gnu::noinline]] void open(int L) {
@@ -226,6 +234,7 @@ public:
 
 private:
     friend class HeuristicPT;
+    friend class LOOKAHEAD_REUSE;
     friend class AGGREGATE_PROPAGATION;
     friend struct LookaheadTestAccess; // the look-ahead counter tests
 
@@ -270,6 +279,10 @@ private:
     bool PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I);
     bool Propagate_RuleBecomesSatisfiedByBody(GRULE &r, GINTERPRET &I);
     bool Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a, GINTERPRET &I);
+    // The rule satisfied by its head atom a: the supports it gave the other head atoms go.
+    // Out of line, so that the rule of one head atom takes a short path.
+    [[gnu::noinline]] bool withdrawOtherHeads(GRULE &r, uint32_t a, std::span<const GATOM> head,
+                                              GINTERPRET &I);
     bool Propagate_DeriveFromRule(const GRULE &r, GINTERPRET &I);
     bool Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I);
     bool Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTERPRET &I);
@@ -324,6 +337,9 @@ private:
     bool isPositivePT(uint32_t a, const GINTERPRET &I) const;
     bool isNegativePT(uint32_t a, const GINTERPRET &I) const;
     bool isPositivePTOnly(uint32_t a, const GINTERPRET &I) const; // "--pospts"
+    // The other undefined head atom of a's only supporting rule when that rule has two open
+    // head atoms and a true body; a itself when there is none.
+    uint32_t shortcutPartner(uint32_t a, const GINTERPRET &I) const;
     void initialiseBinaryClauseOccurrences(uint32_t a);
     void addNegativeBinaryClauseOccurrences(uint32_t a);
     int heuristicCostSlot(unsigned costLevel) const;
@@ -333,6 +349,8 @@ private:
                             bool &candidate);
     bool nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first, bool &candidate);
     void heuristicLiteral(const HeuristicItem &item, GLITERAL &literal, bool &first) const;
+    void traceChoice(const GLITERAL &literal, bool first) const; // ChoiceTrace
+    void traceStatistics() const;
     void stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &out) const;
 
     // check.cpp
@@ -363,6 +381,16 @@ private:
     bool sourcesDiffer(const GINTERPRET &I) const;
 
     bool holds(TruthValue v) const { return v == TV_MUST_BE_TRUE || v > 3; }
+    // The rule that supports a when it is a's only potentially supporting one: the rule whose
+    // true head atom is a, or else its first unsatisfied rule; null when there is none.
+    const GRULE *soleSupport(uint32_t a) const {
+        for (uint32_t ri : headOccurrences[a]) {
+            const GRULE &r = (*rules)[ri];
+            if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0)
+                return &r;
+        }
+        return nullptr;
+    }
     uint32_t openBody(const GRULE &r) const {
         return (r.undefPosBody - r.mbtPosBody) + r.undefNegBody;
     }
@@ -453,6 +481,7 @@ private:
     std::vector<HeuristicPT> ptCaches;             // the candidate cache of level k + 1 at k, kept
     std::vector<unsigned> costSlotLevels;          // heuristic cost slot -> weak-constraint level
     std::vector<uint64_t> stateBefore, stateAfter; // LookaheadStateChecks
+    LOOKAHEAD_REUSE reuse;                         // results kept across fills (reuse.cpp)
 };
 
 } // namespace kex

@@ -282,6 +282,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
     while (!I.valueTrail.empty()) {
         auto [atom, old] = I.valueTrail.back();
         I.valueTrail.pop_back();
+        if (reuse.active()) reuse.undone(I.valueTrail.size(), atom);
         if (atom < 0) break;
         TruthValue &value = I.values[static_cast<size_t>(atom)];
         if (value == TV_MUST_BE_TRUE)

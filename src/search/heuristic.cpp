@@ -66,6 +66,71 @@ INT weighted(INT a, INT d1, INT b, INT d2, INT c, INT d3) {
     return satAdd(satAdd(satMul(a, d1), satMul(b, d2)), satMul(c, d3));
 }
 
+// The one value of the record that a criterion of the counter form compares, the larger the
+// better; false for the criteria that compare otherwise (1, 3, 5, 7, 8, 12 and the invalid
+// indices).
+bool criterionValue(unsigned index, const HeuristicCounters &x, INT &v) {
+    switch (index) {
+    case 0:
+        v = x.D1();
+        return true;
+    case 2:
+        v = x.D2();
+        return true;
+    case 4:
+        v = x.D3();
+        return true;
+    case 6:
+        v = x.satisfiedRules;
+        return true;
+    case 9:
+        v = x.mbtEliminated;
+        return true;
+    case 10:
+        v = x.mbt2Eliminated;
+        return true;
+    case 11:
+        v = x.mbt3Eliminated;
+        return true;
+    case 13:
+        v = x.mbtEliminated != 0 ? 1 : 0;
+        return true;
+    case 14:
+        // Every term counts against the candidate here, unlike in the item form.
+        v = weighted(-1, x.D1(), -2, x.D2(), -1, x.D3());
+        return true;
+    case 15:
+        v = x.satisfiedRulesStrict;
+        return true;
+    case 16:
+        v = strictMinusBodies(x);
+        return true;
+    case 21:
+        v = x.atomsAssigned;
+        return true;
+    case 29:
+        v = weighted(1, x.D1(), -24, x.D2(), -4, x.D3());
+        return true;
+    case 30:
+        v = weighted(1, x.D1(), -8, x.D2(), -2, x.D3());
+        return true;
+    case 31:
+        v = weighted(1, x.D1(), -3, x.D2(), -1, x.D3());
+        return true;
+    case 33:
+        v = weighted(4, x.D1(), -5, x.D2(), -2, x.D3());
+        return true;
+    case 34:
+        v = weighted(9, x.D1(), -7, x.D2(), -3, x.D3());
+        return true;
+    case 37:
+        v = nonHCFRatio(x);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -261,29 +326,22 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, const HeuristicCou
                                           const HeuristicCounters &y) const {
     int s = 1;
     unsigned index = reduce(criterion, s);
+    INT vx = 0, vy = 0;
+    if (criterionValue(index, x, vx)) {
+        criterionValue(index, y, vy);
+        return s * difference(vx, vy);
+    }
     bool oneWithoutE1 = (x.mbtEliminated == 0) != (y.mbtEliminated == 0);
     int r = 0;
     switch (index) {
-    case 0:
-        r = difference(x.D1(), y.D1());
-        break;
     case 1:
         r = oneWithoutE1 ? 0 : difference(x.D1(), y.D1());
-        break;
-    case 2:
-        r = difference(x.D2(), y.D2());
         break;
     case 3:
         r = oneWithoutE1 ? 0 : difference(x.D2(), y.D2());
         break;
-    case 4:
-        r = difference(x.D3(), y.D3());
-        break;
     case 5:
         r = oneWithoutE1 ? 0 : difference(x.D3(), y.D3());
-        break;
-    case 6:
-        r = difference(x.satisfiedRules, y.satisfiedRules);
         break;
     case 7:
         r = compareHeuristicCost(x, y);
@@ -291,57 +349,8 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, const HeuristicCou
     case 8:
         r = compareEliminatedWCCost(x, y);
         break;
-    case 9:
-        r = difference(x.mbtEliminated, y.mbtEliminated);
-        break;
-    case 10:
-        r = difference(x.mbt2Eliminated, y.mbt2Eliminated);
-        break;
-    case 11:
-        r = difference(x.mbt3Eliminated, y.mbt3Eliminated);
-        break;
     case 12:
         r = compareHardWired(x, y);
-        break;
-    case 13:
-        r = oneWithoutE1 ? (x.mbtEliminated != 0 ? 1 : -1) : 0;
-        break;
-    case 14:
-        // Every term counts against the candidate here, unlike in the item form.
-        r = difference(weighted(-1, x.D1(), -2, x.D2(), -1, x.D3()),
-                       weighted(-1, y.D1(), -2, y.D2(), -1, y.D3()));
-        break;
-    case 15:
-        r = difference(x.satisfiedRulesStrict, y.satisfiedRulesStrict);
-        break;
-    case 16:
-        r = difference(strictMinusBodies(x), strictMinusBodies(y));
-        break;
-    case 21:
-        r = difference(x.atomsAssigned, y.atomsAssigned);
-        break;
-    case 29:
-        r = difference(weighted(1, x.D1(), -24, x.D2(), -4, x.D3()),
-                       weighted(1, y.D1(), -24, y.D2(), -4, y.D3()));
-        break;
-    case 30:
-        r = difference(weighted(1, x.D1(), -8, x.D2(), -2, x.D3()),
-                       weighted(1, y.D1(), -8, y.D2(), -2, y.D3()));
-        break;
-    case 31:
-        r = difference(weighted(1, x.D1(), -3, x.D2(), -1, x.D3()),
-                       weighted(1, y.D1(), -3, y.D2(), -1, y.D3()));
-        break;
-    case 33:
-        r = difference(weighted(4, x.D1(), -5, x.D2(), -2, x.D3()),
-                       weighted(4, y.D1(), -5, y.D2(), -2, y.D3()));
-        break;
-    case 34:
-        r = difference(weighted(9, x.D1(), -7, x.D2(), -3, x.D3()),
-                       weighted(9, y.D1(), -7, y.D2(), -3, y.D3()));
-        break;
-    case 37:
-        r = difference(nonHCFRatio(x), nonHCFRatio(y));
         break;
     default:
         invalidIndex(index);
@@ -487,6 +496,137 @@ bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicIt
         if (int r = compareItems(criteria[i], type, x, y, combined)) return r > 0;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool GreaterEqualHeuristic::equalKeysAtLeastAsGood() const {
+    for (unsigned c : criteria) {
+        int s = 1;
+        if (reduce(c, s) == 12) return s > 0;
+    }
+    return true;
+}
+
+bool GreaterEqualHeuristic::ranksByKey() const {
+    const HeuristicCounters probe;
+    for (unsigned c : criteria) {
+        int s = 1;
+        unsigned index = reduce(c, s);
+        INT v = 0;
+        if (!criterionValue(index, probe, v) && index != 7 && index != 8 && index != 12)
+            return false;
+    }
+    return true;
+}
+
+void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCounters &x,
+                                       std::vector<KEY> &out) {
+    auto put = [&](KEY v) { out.push_back(s * v); };
+    // The smaller cost is the better one; a missing cost compares equal to everything.
+    auto costs = [&](const HEURISTIC_COST &c, int direction) {
+        if (x.hasCosts)
+            for (HEURISTIC_COST::VALUE v : c.values)
+                put(direction * static_cast<KEY>(v));
+    };
+    INT v = 0;
+    if (criterionValue(index, x, v)) {
+        put(v);
+        return;
+    }
+    switch (index) {
+    case 7:
+        costs(x.heuristicCost, -1);
+        break;
+    case 8:
+        costs(x.eliminatedWCCost, 1);
+        break;
+    case 12:
+        put(x.D1());
+        put(x.D2());
+        put(x.D3());
+        put(x.satisfiedRulesStrict);
+        costs(x.heuristicCost, -1);
+        costs(x.eliminatedWCCost, 1);
+        put(x.mbtEliminated);
+        put(x.mbt2Eliminated);
+        put(x.mbt3Eliminated);
+        break;
+    default:
+        invalidIndex(index);
+    }
+}
+
+void GreaterEqualHeuristic::appendKey(const HeuristicItem &item, bool itemForm,
+                                      std::vector<KEY> &out) const {
+    if (!itemForm) {
+        for (unsigned c : criteria) {
+            int s = 1;
+            unsigned index = reduce(c, s);
+            counterKey(index, s, item.literal, out);
+            if (index == 12) break; // it decides every comparison that reaches it
+        }
+        return;
+    }
+    assert(item.hasComplement);
+    const HeuristicCounters &L = item.literal, &R = item.complement;
+    // The combined record under the type of the position, made when first needed.
+    HeuristicCounters P;
+    bool made = false;
+    unsigned madeType = 0;
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        int s = 1;
+        unsigned index = reduce(criteria[i], s);
+        unsigned t = i < combinations.size() ? combinations[i] : 0;
+        INT X1 = CombineHeuristics(t, L.D1(), R.D1());
+        INT X2 = CombineHeuristics(t, L.D2(), R.D2());
+        INT X3 = CombineHeuristics(t, L.D3(), R.D3());
+        auto put = [&](KEY v) { out.push_back(s * v); };
+        switch (index) {
+        case 0:
+            put(X1);
+            break;
+        case 2:
+            put(X2);
+            break;
+        case 4:
+            put(X3);
+            break;
+        case 14:
+            put(weighted(1, X1, 2, X2, 1, X3));
+            break;
+        case 16:
+            put(CombineHeuristics(t, strictMinusBodies(L), strictMinusBodies(R)));
+            break;
+        case 29:
+            put(weighted(1, X1, 24, X2, 4, X3));
+            break;
+        case 30:
+            put(weighted(1, X1, 8, X2, 2, X3));
+            break;
+        case 31:
+            put(weighted(1, X1, 3, X2, 1, X3));
+            break;
+        case 33:
+            put(weighted(4, X1, 5, X2, 2, X3));
+            break;
+        case 34:
+            put(weighted(9, X1, 7, X2, 3, X3));
+            break;
+        case 37:
+            put(CombineHeuristics(t, nonHCFRatio(L), nonHCFRatio(R)));
+            break;
+        default:
+            if (!made || madeType != t) {
+                P = CombineHeuristics(t, item);
+                made = true;
+                madeType = t;
+            }
+            counterKey(index, s, P, out);
+            if (index == 12) return; // it decides every comparison that reaches it
+        }
+    }
 }
 
 } // namespace kex

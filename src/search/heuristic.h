@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace kex {
@@ -29,6 +30,11 @@ struct LookaheadTestAccess;
 // every counter and support count) before and after itself, runs the counter check of the
 // search, and ends the run with an internal error at the first difference.
 extern bool LookaheadStateChecks;
+
+// Test hook: while set, the search writes every literal the candidate cache offers (level,
+// atom, polarity, whether the literal itself goes first) and, at the end of a run, its
+// choice-point and look-ahead counts.
+extern std::FILE *ChoiceTrace;
 
 // A cost over the used weak-constraint levels, highest first. Levels beyond SLOTS (a program
 // whose weak constraints use more distinct levels) are left out of the heuristic comparison;
@@ -131,6 +137,20 @@ public:
                                                     HeuristicCounters::INT b);
     HeuristicCounters CombineHeuristics(unsigned type, const HeuristicItem &item) const;
 
+    // Ranking by key. When every criterion compares one value of each candidate (all but 1, 3
+    // and 5, whose exception looks at both, and the invalid indices), "x is at least as good as
+    // y" is "key(x) > key(y)", entries compared in order, or equal keys and
+    // equalKeysAtLeastAsGood(): the candidates fall into ranked classes, and a sorted structure
+    // can stand for the insertions of the candidate cache. The hard-wired criterion 12 decides
+    // every comparison that reaches it, so a key ends with it; reversed, it makes equal
+    // candidates worse than each other.
+    using KEY = __int128;
+    bool ranksByKey() const;
+    bool equalKeysAtLeastAsGood() const;
+    // Appends the key of the item: in the item form (both records, the combination type of
+    // each position) or in the counter form of its literal record.
+    void appendKey(const HeuristicItem &item, bool itemForm, std::vector<KEY> &out) const;
+
     static int compareHeuristicCost(const HeuristicCounters &x, const HeuristicCounters &y);
     static int compareEliminatedWCCost(const HeuristicCounters &x, const HeuristicCounters &y);
     static int compareHardWired(const HeuristicCounters &x, const HeuristicCounters &y);
@@ -147,6 +167,9 @@ private:
     };
     int compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
                      const HeuristicItem &y, COMBINED &combined) const;
+    // The key entries of one criterion in the counter form, each multiplied by sign.
+    static void counterKey(unsigned index, int sign, const HeuristicCounters &x,
+                           std::vector<KEY> &out);
     // The criterion with its reversals taken off; sign is -1 for an odd number of them.
     static unsigned reduce(unsigned criterion, int &sign);
     [[noreturn]] static void invalidIndex(unsigned criterion);
@@ -176,8 +199,12 @@ public:
 
 private:
     friend struct LookaheadTestAccess; // the look-ahead counter tests
+    friend class LOOKAHEAD_REUSE;      // fills the cache from its kept items
 
     bool createPTs();
+    // The passes of a fill over all atoms: fresh for the first of a fill, counted once the
+    // fill has counted its choice point.
+    bool plainPasses(bool fresh, bool counted);
     bool HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned &failed);
     void insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &literalRecord,
                          const HeuristicCounters *complementRecord);

@@ -18,6 +18,7 @@
 namespace kex {
 
 bool LookaheadStateChecks = false;
+std::FILE *ChoiceTrace = nullptr;
 
 // Everything a look-ahead may touch, flattened; only the test hook takes it.
 void MODEL_GENERATOR::stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &out) const {
@@ -63,6 +64,7 @@ void MODEL_GENERATOR::initialiseLookahead() {
         h->hasCosts = costs;
         h->reset();
     }
+    reuse.start(*this);
 }
 
 void MODEL_GENERATOR::freeLookahead() {
@@ -72,6 +74,7 @@ void MODEL_GENERATOR::freeLookahead() {
     twoLiteralClausesNegative = {};
     lookaheadQueue.clear();
     ptCaches.clear();
+    reuse.stop();
 }
 
 int MODEL_GENERATOR::heuristicCostSlot(unsigned costLevel) const {
@@ -127,6 +130,14 @@ bool MODEL_GENERATOR::isPositivePTOnly(uint32_t a, const GINTERPRET &I) const {
     return false;
 }
 
+uint32_t MODEL_GENERATOR::shortcutPartner(uint32_t a, const GINTERPRET &I) const {
+    const GRULE *support = soleSupport(a);
+    if (support == nullptr || support->undefHead != 2 || !bodyFullyTrue(*support)) return a;
+    for (const GATOM &h : headOf(*support))
+        if (h.index != a && I.values[h.index] == TV_UNDEFINED) return h.index;
+    return a;
+}
+
 void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(uint32_t a) {
     uint32_t &count = twoLiteralClausesPositive[a];
     for (uint32_t ri : posBodyOccurrences[a]) {
@@ -161,6 +172,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     if (LookaheadStateChecks) stateSnapshot(I, stateBefore);
     I.valueTrail.emplace_back(-1, TV_UNDEFINED);
     I.costTrail.emplace_back(-1, 0);
+    size_t trailStart = I.valueTrail.size();
     size_t chosenMark = chosenAtomList.size();
     ++level;
     heuristicCounters.reset();
@@ -171,6 +183,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     else
         Propagate_Derive_MustBeTrue(a, I);
     bool ok = Propagate(I);
+    if (ok && reuse.recording) reuse.capture(I, trailStart, level - 1);
     if (heuristicCounters.hasCosts)
         for (size_t s = 0; s < costSlotLevels.size(); ++s)
             heuristicCounters.heuristicCost.values[s] = I.cost.at(costSlotLevels[s]);
@@ -243,6 +256,18 @@ HeuristicPT &MODEL_GENERATOR::ptCache(size_t index) {
     return ptCaches[index];
 }
 
+void MODEL_GENERATOR::traceChoice(const GLITERAL &literal, bool first) const {
+    if (ChoiceTrace == nullptr) return;
+    std::fprintf(ChoiceTrace, "%d %u %d %d\n", level, literal.atom.index, literal.negative ? 1 : 0,
+                 first ? 1 : 0);
+}
+
+void MODEL_GENERATOR::traceStatistics() const {
+    if (ChoiceTrace == nullptr) return;
+    std::fprintf(ChoiceTrace, "choice points %u, look-aheads %u, inconsistent %u, pruning %u\n",
+                 choicePoints, lookaheadsPerformed, inconsistentLookaheads, pruningLookaheads);
+}
+
 void MODEL_GENERATOR::heuristicLiteral(const HeuristicItem &item, GLITERAL &literal,
                                        bool &first) const {
     literal = GLITERAL(GATOM(item.atom), item.negative);
@@ -267,6 +292,7 @@ bool MODEL_GENERATOR::openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &
         return false;
     }
     heuristicLiteral(pt.front(), literal, first);
+    traceChoice(literal, first);
     return true;
 }
 
@@ -287,6 +313,7 @@ bool MODEL_GENERATOR::nextHeuristicLiteral(size_t index, GLITERAL &literal, bool
         }
     }
     heuristicLiteral(pt.front(), literal, first);
+    traceChoice(literal, first);
     return true;
 }
 
@@ -339,14 +366,17 @@ bool HeuristicPT::init() {
 }
 
 bool HeuristicPT::createPTs() {
+    if (generator->reuse.takesFill()) return generator->reuse.fill(*this, *I);
+    return plainPasses(true, false);
+}
+
+bool HeuristicPT::plainPasses(bool fresh, bool counted) {
     MODEL_GENERATOR &g = *generator;
     const GINTERPRET &J = *I;
     const bool negpts = !g.options.positivePTsOnly;
     const uint32_t atoms = static_cast<uint32_t>(J.values.size());
-    bool counted = false; // the choice point of this call
     // The per-atom tables are read only for undefined atoms, and an atom undefined later in
     // this fill is undefined now: the first pass clears the entries of those atoms alone.
-    bool fresh = true;
     for (;;) {
         unsigned cached = 0, failed = 0;
         // Pass 1: two-literal-clause counts of the candidates and their average.
@@ -424,22 +454,7 @@ bool HeuristicPT::HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned
     // a's only supporting rule is a two-atom disjunction with a true body: a false makes the
     // other head atom b true, so b is ranked from a's complement without a look-ahead of its
     // own on that side.
-    const GRULE *support = nullptr;
-    for (uint32_t ri : g.headOccurrences[a]) {
-        const GRULE &r = (*g.rules)[ri];
-        if (r.trueHeadPos != 0 ? MODEL_GENERATOR::headOf(r)[r.trueHeadPos - 1].index == a
-                               : r.satisfied == 0) {
-            support = &r;
-            break;
-        }
-    }
-    if (support == nullptr || support->undefHead != 2 || !g.bodyFullyTrue(*support)) return true;
-    uint32_t b = a;
-    for (const GATOM &h : MODEL_GENERATOR::headOf(*support))
-        if (h.index != a && J.values[h.index] == TV_UNDEFINED) {
-            b = h.index;
-            break;
-        }
+    uint32_t b = g.shortcutPartner(a, J);
     if (b == a || g.lookedAheadPositive[b]) return true;
     g.lookedAheadPositive[b] = 1;
     if (g.potentiallySupportingRules[b] != 1) {

@@ -358,6 +358,16 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a,
     setCounter(r.satisfied, 2);
     if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
     std::span<const GATOM> head = headOf(r);
+    if (head.size() == 1) {
+        // a alone, the common case: no other head atom loses a support.
+        setCounter(r.trueHeadPos, 1);
+        return true;
+    }
+    return withdrawOtherHeads(r, a, head, I);
+}
+
+bool MODEL_GENERATOR::withdrawOtherHeads(GRULE &r, uint32_t a, std::span<const GATOM> head,
+                                         GINTERPRET &I) {
     for (uint32_t k = 0; k < head.size(); ++k) {
         if (head[k].index == a)
             setCounter(r.trueHeadPos, k + 1);
@@ -424,6 +434,7 @@ bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I)
     }
     if (q == head.size()) return true;
     uint32_t atom = head[q].index;
+    if (reuse.recording) reuse.supportRead(atom);
     if (potentiallySupportingRules[atom] == 1 && r.mbtHead >= 2) return false;
     for (size_t k = q + 1; k < head.size(); ++k)
         if (I.values[head[k].index] > 3) return true;
@@ -455,14 +466,7 @@ bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(const GCONSTRAINT &k, GINTE
 }
 
 bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(uint32_t a, GINTERPRET &I) {
-    const GRULE *support = nullptr;
-    for (uint32_t ri : headOccurrences[a]) {
-        const GRULE &r = (*rules)[ri];
-        if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0) {
-            support = &r;
-            break;
-        }
-    }
+    const GRULE *support = soleSupport(a);
     // Broken counters would leave no such rule; the branch is given up rather than trusted.
     if (support == nullptr) return false;
     const GRULE &r = *support;

@@ -43,6 +43,7 @@ void MODEL_GENERATOR::run() {
     if (firstAnswerTimer.running) firstAnswerTimer.stop();
     totalTimer.stop();
 
+    traceStatistics();
     counterStack.undoAll();
     supportStack.undoAll();
     done();

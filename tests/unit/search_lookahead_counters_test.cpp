@@ -65,8 +65,12 @@ struct LookaheadTestAccess {
     TruthValue value(uint32_t a) const { return I.values[a]; }
     // The fill's level as a deeper level of the search would have it.
     void setLevel(int level) { g.level = level; }
-    bool lookedAhead(uint32_t a) const { return g.lookedAheadPositive[a] != 0; }
+    // The marks and counts of the last fill, of the plain passes or of the kept state.
+    bool lookedAhead(uint32_t a) const {
+        return g.reuse.active() ? g.reuse.marked(a) : g.lookedAheadPositive[a] != 0;
+    }
     uint32_t twoLiteralCount(uint32_t a) const {
+        if (g.reuse.active()) return g.reuse.twoLiteralCount(a);
         return g.twoLiteralClausesPositive[a] + g.twoLiteralClausesNegative[a];
     }
 

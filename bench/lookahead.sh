@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Look-ahead on large easy programs: the first answer ("-n=1") of programs whose choices are
+# many and independent, where a fill of the candidate cache should cost what the last choice
+# changed, not the whole program. Each instance runs at several sizes; the growth column is the
+# time against the size before it (at most 2.5 per doubling is the target). When clingo is on
+# the path (the gringo package), the same program runs through it too, for comparison.
+#
+#   bench/lookahead.sh [path/to/kex] [family ...]   (default: build/kex, every family)
+#   RUNS=n bench/lookahead.sh ...                   (runs per figure, the median shown; default 3)
+#
+# Families:
+#   tree     3-colouring of a random tree (each node's parent drawn below it)
+#   indep    independent disjunctions sol(i) v notsol(i)
+#   diag     "-FD" with one rule o :- h(i) per hypothesis and the observation o
+#
+# The instances are deterministic (fixed seeds), so figures compare across builds.
+set -euo pipefail
+
+KEX=${1:-build/kex}
+shift || true
+FAMILIES=("$@")
+if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(tree indep diag); fi
+RUNS=${RUNS:-3}
+LIMIT=${LIMIT:-300}
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+bench_setup "$KEX"
+CLINGO=$(command -v clingo || true)
+
+tree() {
+    awk -v n="$1" 'BEGIN {
+        srand(1)
+        printf "node(0..%d).\n", n - 1
+        for (i = 1; i < n; i++) printf "e(%d,%d).\n", int(rand() * i), i
+        print "col(red). col(green). col(blue)."
+        print "c(X,red) v c(X,green) v c(X,blue) :- node(X)."
+        print ":- e(X,Y), c(X,C), c(Y,C)."
+    }'
+}
+
+# The same for clingo, whose disjunction is written with ";".
+tree_clingo() {
+    tree "$1" | sed 's/ v /; /g'
+}
+
+indep() {
+    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "sol(%d) v notsol(%d).\n", i, i }'
+}
+
+indep_clingo() {
+    indep "$1" | sed 's/ v /; /g'
+}
+
+# diag N: the theory, the hypotheses and the observation, in three files named by the prefix.
+diag() {
+    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "o :- h(%d).\n", i }' > "$2.dl"
+    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "h(%d).\n", i }' > "$2.hyp"
+    echo "o." > "$2.obs"
+}
+
+# What "-FD -n=1" searches, as a plain program for clingo: a guess per hypothesis, the theory,
+# and the observation as a constraint.
+diag_clingo() {
+    awk -v n="$1" 'BEGIN {
+        for (i = 0; i < n; i++) printf "h(%d); nh(%d).\no :- h(%d).\n", i, i, i
+        print ":- not o."
+    }'
+}
+
+# median_wall COMMAND...: the median wall time of RUNS runs, in seconds, or "limit".
+median_wall() {
+    local times=() t status
+    for ((r = 0; r < RUNS; r++)); do
+        status=0
+        /usr/bin/time -f '%e' -o "$WORK/time" timeout "$LIMIT" "$@" > /dev/null 2>&1 || status=$?
+        if [[ $status -ne 0 && $status -ne 10 && $status -ne 30 ]]; then
+            echo "status $status"
+            return
+        fi
+        times+=("$(tail -1 "$WORK/time")") # after a line on a non-zero status
+    done
+    printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+
+choices() {
+    "$KEX" -silent -stats "$@" 2>&1 | awk -F': ' '/^Choice Points  / { print $2 }'
+}
+
+printf '%-26s %10s %8s %10s %10s %8s\n' "instance" "kex wall" "growth" "choices" "clingo" "ratio"
+for family in "${FAMILIES[@]}"; do
+    case $family in
+    tree | indep) sizes=(5000 10000 20000) ;;
+    diag) sizes=(2500 5000 10000) ;;
+    *)
+        echo "unknown family $family" >&2
+        exit 1
+        ;;
+    esac
+    previous=""
+    for n in "${sizes[@]}"; do
+        f="$WORK/$family$n"
+        if [[ $family == diag ]]; then
+            diag "$n" "$f"
+            files=("$f.dl" "$f.hyp" "$f.obs")
+            options=(-FD -n=1)
+        else
+            "$family" "$n" > "$f.dl"
+            files=("$f.dl")
+            options=(-n=1)
+        fi
+        wall=$(median_wall "$KEX" -silent "${options[@]}" "${files[@]}")
+        growth="-"
+        if [[ -n $previous && $wall =~ ^[0-9.]+$ && $previous =~ ^[0-9.]+$ ]]; then
+            growth=$(awk -v a="$wall" -v b="$previous" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+        fi
+        previous=$wall
+        clingo="-"
+        ratio="-"
+        if [[ -n $CLINGO ]]; then
+            "${family}_clingo" "$n" > "$f.lp"
+            clingo=$(median_wall "$CLINGO" -n 1 -q "$f.lp")
+            if [[ $wall =~ ^[0-9.]+$ && $clingo =~ ^[0-9.]+$ ]]; then
+                ratio=$(awk -v a="$wall" -v b="$clingo" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+            fi
+        fi
+        printf '%-26s %10s %8s %10s %10s %8s\n' "$family $n" "$wall" "$growth" \
+            "$(choices "${options[@]}" "${files[@]}")" "$clingo" "$ratio"
+    done
+done

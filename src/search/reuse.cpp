@@ -1,0 +1,889 @@
+// Look-ahead results kept from one fill of the candidate cache to the next (reuse.h).
+#include "search/reuse.h"
+
+#include "model/failure.h"
+#include "search/generate.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace kex {
+
+bool LookaheadReuse = true;
+bool LookaheadReuseChecks = false;
+
+namespace {
+
+constexpr uint64_t UNKNOWN = UINT64_MAX;
+// A window of kept fills is judged after this many fills, and poor when more than one in two
+// of its look-aheads were made again (not for the first time in the run). A poor first window
+// after the kept state starts, or two poor windows in a row after a good one, give the next
+// fills to the plain passes, twice as many each time it recurs.
+constexpr uint64_t WINDOW = 4;
+constexpr uint64_t FIRST_BACKOFF = 64, MOST_BACKOFF = 4096;
+
+bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
+    return x.mbtEliminated == y.mbtEliminated && x.mbt2Eliminated == y.mbt2Eliminated &&
+           x.mbt3Eliminated == y.mbt3Eliminated && x.mbtIntroduced == y.mbtIntroduced &&
+           x.mbt2Introduced == y.mbt2Introduced && x.mbt3Introduced == y.mbt3Introduced &&
+           x.satisfiedRules == y.satisfiedRules &&
+           x.satisfiedRulesStrict == y.satisfiedRulesStrict && x.bodiesTrue == y.bodiesTrue &&
+           x.atomsAssigned == y.atomsAssigned && x.nonHCFRulesTrueBody == y.nonHCFRulesTrueBody &&
+           x.nonHCFAtomsTrue == y.nonHCFAtomsTrue;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
+    g = &generator;
+    GreaterEqualHeuristic order(g->heuristicSequence, g->combinationSequence);
+    allowed = LookaheadReuse && g->options.useHeuristics && !g->hasAggregates && !g->gusEnabled &&
+              g->costLevels == 0 && g->weakConstraints->empty() && order.ranksByKey();
+    // The first fill looks ahead on every candidate and has nothing to reuse: it goes by the
+    // plain passes, and the kept state starts at the second.
+    enabled = false;
+    plainFills = allowed ? 1 : 0;
+    windowFills = windowPerformed = windowComputed = 0;
+    poorWindows = 1;
+    backoff = FIRST_BACKOFF;
+    madeBefore.assign(size_t{3} * GINTERPRET::SIZE, 0);
+    negpts = !g->options.positivePTsOnly;
+    complement = g->options.considerComplementaryPT;
+    itemForm = complement;
+    newerFirst = order.equalKeysAtLeastAsGood();
+    needRebuild = true;
+    inPass = false;
+    recording = false;
+}
+
+void LOOKAHEAD_REUSE::stop() {
+    // Everything freed; the set keeps its order, which points at this object.
+    ranked.clear();
+    auto drop = [](auto &v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    drop(records), drop(freeRecords), drop(currentRecord), drop(assignedBy), drop(supportReadBy);
+    drop(supportLimit), drop(walkedAt), drop(footAssigned), drop(footSupport), drop(extraReads);
+    drop(footStamp), drop(supportStamp), drop(supportSlot), drop(bits), drop(posCount);
+    drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
+    drop(flags), drop(bucketFirst), drop(bucketNext), drop(bucketPrev), drop(steps), drop(claim);
+    drop(itemAtom), drop(itemL), drop(itemR), drop(itemClass), drop(itemNegative);
+    drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
+    drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
+    drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
+    allowed = enabled = false;
+    needRebuild = true;
+}
+
+bool LOOKAHEAD_REUSE::takesFill() {
+    if (enabled) return true;
+    if (!allowed) return false;
+    if (plainFills > 0) {
+        --plainFills;
+        return false;
+    }
+    enabled = true;
+    needRebuild = true;
+    return true;
+}
+
+bool LOOKAHEAD_REUSE::marked(uint32_t atom) const {
+    return atom < claim.size() && claim[atom] != NONE;
+}
+
+uint32_t LOOKAHEAD_REUSE::twoLiteralCount(uint32_t atom) const {
+    return atom < total.size() ? total[atom] : 0;
+}
+
+void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
+    atoms = static_cast<uint32_t>(I.values.size());
+    uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    ruleCount = rules + static_cast<uint32_t>(g->constraints->size());
+
+    ranked.clear();
+    records.clear();
+    freeRecords.clear();
+    currentRecord.assign(size_t{3} * atoms, NONE);
+    assignedBy.resize(atoms);
+    supportReadBy.resize(atoms);
+    for (uint32_t a = 0; a < atoms; ++a) {
+        assignedBy[a].clear();
+        supportReadBy[a].clear();
+    }
+    supportLimit.assign(atoms, 0);
+    registrations = 0;
+    walkedAt.assign(ruleCount, UNKNOWN);
+    footStamp.assign(atoms, 0);
+    supportStamp.assign(atoms, 0);
+    supportSlot.assign(atoms, 0);
+    footClock = 0;
+
+    steps.assign(atoms, STEP{});
+    claim.assign(atoms, NONE);
+    totalLookaheads = totalInconsistent = totalCached = totalFailed = executedSteps = 0;
+    itemL.assign(size_t{3} * atoms, NONE);
+    itemR.assign(size_t{3} * atoms, NONE);
+    itemClass.assign(size_t{3} * atoms, ranked.end());
+    itemAtom.assign(size_t{3} * atoms, 0);
+    itemNegative.assign(size_t{3} * atoms, 0);
+
+    heap.clear();
+    queued.assign(atoms, 0);
+    queuedNext.assign(atoms, 0);
+    nextFill.clear();
+    inPass = false;
+
+    pendingAtoms.clear();
+    pendingRules.clear();
+    atomPending.assign(atoms, 0);
+    rulePending.assign(ruleCount, 0);
+    ruleStamp.assign(ruleCount, 0);
+    flushClock = 0;
+    affected.clear();
+    atomAffected.assign(atoms, 0);
+
+    bits.assign(ruleCount, 0);
+    posCount.assign(atoms, 0);
+    negCount.assign(atoms, 0);
+    headReady.assign(atoms, 0);
+    negReady.assign(atoms, 0);
+    for (uint32_t r = 0; r < rules; ++r) {
+        bits[r] = static_cast<unsigned char>(ruleBits((*g->rules)[r]));
+        applyRule(r, 0, bits[r]);
+    }
+    for (uint32_t c = 0; c < ruleCount - rules; ++c) {
+        bits[rules + c] = static_cast<unsigned char>(constraintBits(c));
+        applyConstraint(c, 0, bits[rules + c]);
+    }
+    for (uint32_t a : affected)
+        atomAffected[a] = 0;
+    affected.clear();
+    total.assign(atoms, 0);
+    contribution.assign(atoms, 0);
+    flags.assign(atoms, 0);
+    sum = n = 0;
+    bucketFirst.clear();
+    bucketNext.assign(atoms, NONE);
+    bucketPrev.assign(atoms, NONE);
+    for (uint32_t a = 0; a < atoms; ++a) {
+        recount(a, I);
+        if (flags[a] != 0) push(a);
+    }
+    lastThreshold = UNKNOWN; // every candidate is in the pass already
+    watermark = I.valueTrail.size();
+    needRebuild = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fill
+
+bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
+    assert(enabled && !inPass && pt.empty());
+    if (needRebuild)
+        rebuild(I);
+    else
+        flushStart(I);
+    if (LookaheadReuseChecks) checkCounts(I);
+    uint64_t threshold = 0;
+    if (g->level != 1 && n != 0) threshold = (sum > 0 && sum < n) ? 1 : sum / n;
+    if (lastThreshold != UNKNOWN && threshold != lastThreshold) {
+        // The candidates between the two thresholds join or leave the pass.
+        uint64_t low = std::min(threshold, lastThreshold),
+                 high = std::max(threshold, lastThreshold);
+        for (uint64_t t = low; t < high && t < bucketFirst.size(); ++t)
+            for (uint32_t a = bucketFirst[t]; a != NONE; a = bucketNext[a])
+                push(a);
+    }
+    lastThreshold = threshold;
+    for (uint32_t a : nextFill) {
+        queuedNext[a] = 0;
+        push(a);
+    }
+    nextFill.clear();
+
+    inPass = true;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        uint32_t k = heap.back();
+        heap.pop_back();
+        queued[k] = 0;
+        current = k;
+        STEP before = steps[k];
+        addTotals(before, false);
+        STEP now;
+        if (!processStep(k, I, now)) {
+            // What the plain pass had counted up to here; the kept state starts anew.
+            STEP counted = now;
+            for (uint32_t a = 0; a < k; ++a) {
+                counted.lookaheads += steps[a].lookaheads;
+                counted.inconsistent += steps[a].inconsistent;
+            }
+            g->lookaheadsPerformed += counted.lookaheads;
+            g->inconsistentLookaheads += counted.inconsistent;
+            ++g->choicePoints;
+            inPass = false;
+            needRebuild = true;
+            judge(counted.lookaheads);
+            return false;
+        }
+        reconcileClaims(k, before, now);
+        steps[k] = now;
+        addTotals(now, true);
+    }
+    inPass = false;
+
+    if (totalCached == 0 && totalFailed != 0) {
+        // Every look-ahead failed: the plain passes repeat the fill with the counts added up.
+        g->lookaheadsPerformed += totalLookaheads;
+        g->inconsistentLookaheads += totalInconsistent;
+        if (executedSteps != 0) ++g->choicePoints;
+        needRebuild = true;
+        judge(totalLookaheads);
+        return plainRepeat(pt, executedSteps != 0);
+    }
+    g->lookaheadsPerformed += totalLookaheads;
+    g->inconsistentLookaheads += totalInconsistent;
+    if (executedSteps != 0) ++g->choicePoints;
+    copyInto(pt);
+    judge(totalLookaheads);
+    return true;
+}
+
+void LOOKAHEAD_REUSE::judge(uint64_t performed) {
+    windowPerformed += performed;
+    if (++windowFills < WINDOW) return;
+    // After a good window one poor window alone may be a burst of changes in a program that
+    // keeps well otherwise.
+    if (2 * windowComputed <= windowPerformed) {
+        poorWindows = 0;
+        backoff = FIRST_BACKOFF;
+    } else if (++poorWindows >= 2) {
+        poorWindows = 1;
+        enabled = false;
+        plainFills = backoff;
+        backoff = std::min(2 * backoff, MOST_BACKOFF);
+    }
+    windowFills = windowPerformed = windowComputed = 0;
+}
+
+void LOOKAHEAD_REUSE::addTotals(const STEP &s, bool add) {
+    auto apply = [&](uint64_t &t, uint64_t v) { t = add ? t + v : t - v; };
+    apply(totalLookaheads, s.lookaheads);
+    apply(totalInconsistent, s.inconsistent);
+    apply(totalCached, s.cached);
+    apply(totalFailed, s.failed);
+    apply(executedSteps, s.executed ? 1 : 0);
+}
+
+bool LOOKAHEAD_REUSE::processStep(uint32_t k, GINTERPRET &I, STEP &now) {
+    retract(k);
+    if (I.values[k] != TV_UNDEFINED || total[k] < lastThreshold) return true;
+    bool positive = negpts ? g->isPositivePT(k, I) : g->isPositivePTOnly(k, I);
+    if (positive && !(claim[k] != NONE && claim[k] < k)) {
+        now.executed = true;
+        now.claimsSelf = true;
+        if (!handle(k, false, I, now)) return false;
+    }
+    if (negpts && g->isNegativePT(k, I)) {
+        now.executed = true;
+        if (!handle(k, true, I, now)) return false;
+    }
+    return true;
+}
+
+// HandlePT of the plain pass, over kept records.
+bool LOOKAHEAD_REUSE::handle(uint32_t k, bool negative, GINTERPRET &I, STEP &now) {
+    uint32_t L = obtain(k, negative ? AS_FALSE : AS_TRUE, I);
+    ++now.lookaheads;
+    if (L == NONE) {
+        ++now.inconsistent;
+        ++now.failed;
+        return assertOpposite(I);
+    }
+    // Held while this step runs: an assertion below may dirty the records it has made.
+    ++records[L].refs;
+    uint32_t R = NONE;
+    bool ok = true;
+    if (complement) {
+        R = obtain(k, negative ? AS_MBT : AS_FALSE, I);
+        ++now.lookaheads;
+        if (R == NONE) {
+            ++now.inconsistent;
+            ++now.failed;
+            ok = assertOpposite(I);
+            release(L);
+            return ok;
+        }
+        ++records[R].refs;
+    }
+    ++now.cached;
+    insertItem(3 * k + (negative ? NEG : POS), k, negative, L, R);
+    if (!negative && complement && g->potentiallySupportingRules[k] == 1) {
+        uint32_t b = g->shortcutPartner(k, I);
+        if (b != k && !(claim[b] != NONE && claim[b] < k)) {
+            now.claimed = b;
+            uint32_t Rb = L;
+            uint32_t X = NONE;
+            if (g->potentiallySupportingRules[b] != 1) {
+                X = obtain(b, AS_FALSE, I);
+                ++now.lookaheads;
+                if (X != NONE) {
+                    ++now.cached;
+                    Rb = X;
+                } else {
+                    ++now.failed;
+                    ++now.inconsistent;
+                    ok = assertOpposite(I);
+                }
+            }
+            if (ok) insertItem(3 * k + SHORTCUT, b, false, R, Rb);
+        }
+    }
+    release(L);
+    if (R != NONE) release(R);
+    return ok;
+}
+
+bool LOOKAHEAD_REUSE::assertOpposite(GINTERPRET &I) {
+    if (!g->LookaheadPropagate(I)) return false;
+    flushMid(I);
+    return true;
+}
+
+void LOOKAHEAD_REUSE::reconcileClaims(uint32_t k, const STEP &before, const STEP &now) {
+    auto take = [&](uint32_t x) {
+        uint32_t old = claim[x];
+        if (old == k) return;
+        claim[x] = k;
+        // The step that marked it later in the pass now finds it marked.
+        if (old != NONE && old > k) push(old);
+    };
+    auto give = [&](uint32_t x) {
+        if (claim[x] != k) return;
+        claim[x] = NONE;
+        if (x > k) push(x);
+        pushHeadMates(x, k);
+    };
+    if (before.claimsSelf && !now.claimsSelf) give(k);
+    if (now.claimsSelf) take(k);
+    if (before.claimed != NONE && before.claimed != now.claimed) give(before.claimed);
+    if (now.claimed != NONE) take(now.claimed);
+}
+
+bool LOOKAHEAD_REUSE::plainRepeat(HeuristicPT &pt, bool counted) {
+    // The state the first pass of the plain fill leaves: the counts of its candidates, and
+    // marks only on atoms it assigned.
+    for (uint32_t a = 0; a < atoms; ++a) {
+        g->twoLiteralClausesPositive[a] = (flags[a] & 1) ? posCount[a] : 0;
+        g->twoLiteralClausesNegative[a] = (flags[a] & 2) ? negCount[a] : 0;
+        g->lookedAheadPositive[a] = g->lookedAheadNegative[a] = 0;
+    }
+    return pt.plainPasses(false, counted);
+}
+
+void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
+    // Best key first; among equal keys the later step first, as the plain cache inserts them,
+    // unless equal candidates are worse than each other.
+    unsigned taken = 0;
+    auto take = [&](uint32_t id) {
+        uint32_t s;
+        if (pt.freeSlots.empty()) {
+            s = static_cast<uint32_t>(pt.slots.size());
+            pt.slots.emplace_back();
+            pt.combined.emplace_back();
+        } else {
+            s = pt.freeSlots.back();
+            pt.freeSlots.pop_back();
+        }
+        HeuristicItem &item = pt.slots[s];
+        item.atom = itemAtom[id];
+        item.negative = itemNegative[id] != 0;
+        item.literal = records[itemL[id]].counters;
+        item.hasComplement = itemR[id] != NONE;
+        if (item.hasComplement) item.complement = records[itemR[id]].counters;
+        pt.order.push_back(s);
+        ++taken;
+    };
+    for (const auto &[key, ids] : ranked) {
+        if (newerFirst) {
+            for (auto it = ids.rbegin(); it != ids.rend() && taken < pt.capacity; ++it)
+                take(*it);
+        } else {
+            for (auto it = ids.begin(); it != ids.end() && taken < pt.capacity; ++it)
+                take(*it);
+        }
+        if (taken == pt.capacity) break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+uint32_t LOOKAHEAD_REUSE::newRecord() {
+    if (!freeRecords.empty()) {
+        uint32_t r = freeRecords.back();
+        freeRecords.pop_back();
+        return r;
+    }
+    records.emplace_back();
+    return static_cast<uint32_t>(records.size() - 1);
+}
+
+void LOOKAHEAD_REUSE::release(uint32_t record) {
+    RECORD &r = records[record];
+    assert(r.refs > 0);
+    if (--r.refs != 0) return;
+    ++r.generation; // its registrations are stale from now on
+    r.current = false;
+    freeRecords.push_back(record);
+}
+
+uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
+    uint32_t kept = currentRecord[size_t{3} * atom + kind];
+    if (kept != NONE) {
+        if (LookaheadReuseChecks) verify(kept, I);
+        return kept;
+    }
+    footAssigned.clear();
+    footSupport.clear();
+    extraReads.clear();
+    ++footClock;
+    // Made again, after a change or a new start of the kept state: what keeping should save.
+    // A candidate's first look-ahead of the run is made by the plain passes too.
+    // In the first window after the kept state starts, every look-ahead counts: the plain
+    // passes made them before.
+    uint8_t &made = madeBefore[size_t{3} * atom + kind];
+    if (made || poorWindows != 0) ++windowComputed;
+    made = 1;
+    recording = true;
+    bool failed = g->Lookahead(atom, kind == AS_FALSE, kind == AS_TRUE, I);
+    recording = false;
+    if (failed) return NONE; // the opposite value is queued; a failure is never kept
+
+    uint32_t id = newRecord();
+    RECORD &r = records[id];
+    r.counters = g->heuristicCounters;
+    r.atom = atom;
+    r.kind = kind;
+    r.refs = 1; // the current record's own
+    r.current = true;
+    currentRecord[size_t{3} * atom + kind] = id;
+    DEPENDENT d{id, r.generation};
+    for (uint32_t x : footAssigned)
+        append(assignedBy[x], d);
+    // A support count is read only for being 0 to 3 after the decrements of the look-ahead:
+    // from count + 4 on, every value reads alike.
+    auto supportDependent = [&](uint32_t h, uint32_t before, uint32_t decrements) {
+        append(supportReadBy[h], d);
+        uint32_t limit = decrements + 5;
+        supportLimit[h] = before < limit ? UINT32_MAX : std::max(supportLimit[h], limit);
+    };
+    for (const SUPPORT_READ &s : footSupport)
+        if (footStamp[s.atom] != footClock) supportDependent(s.atom, s.before, s.decrements);
+    for (uint32_t h : extraReads)
+        if (footStamp[h] != footClock && supportStamp[h] != footClock)
+            supportDependent(h, g->potentiallySupportingRules[h], 0);
+    ++registrations;
+    return id;
+}
+
+void LOOKAHEAD_REUSE::capture(const GINTERPRET &I, size_t trailStart, int below) {
+    for (size_t i = trailStart; i < I.valueTrail.size(); ++i) {
+        uint32_t a = static_cast<uint32_t>(I.valueTrail[i].first);
+        if (footStamp[a] == footClock) continue;
+        footStamp[a] = footClock;
+        footAssigned.push_back(a);
+    }
+    const uint32_t *base = g->potentiallySupportingRules.data();
+    for (const auto &e : g->supportStack.above(below)) {
+        uint32_t h = static_cast<uint32_t>(e.address - base);
+        if (supportStamp[h] != footClock) {
+            supportStamp[h] = footClock;
+            supportSlot[h] = static_cast<uint32_t>(footSupport.size());
+            footSupport.push_back({h, e.value, 0});
+        }
+        ++footSupport[supportSlot[h]].decrements;
+    }
+}
+
+void LOOKAHEAD_REUSE::append(std::vector<DEPENDENT> &list, DEPENDENT d) {
+    // Entries of records made again stay until the list is walked; at every power of two the
+    // list drops them, so it stays within twice its live entries.
+    size_t size = list.size();
+    if (size >= 16 && (size & (size - 1)) == 0)
+        std::erase_if(list, [&](const DEPENDENT &e) {
+            const RECORD &r = records[e.record];
+            return r.generation != e.generation || !r.current;
+        });
+    list.push_back(d);
+}
+
+void LOOKAHEAD_REUSE::dirtyList(std::vector<DEPENDENT> &list) {
+    for (const DEPENDENT &e : list) {
+        const RECORD &r = records[e.record];
+        if (r.generation == e.generation && r.current) dirty(e.record);
+    }
+    list.clear();
+}
+
+void LOOKAHEAD_REUSE::dirty(uint32_t record) {
+    RECORD &r = records[record];
+    r.current = false;
+    uint32_t atom = r.atom;
+    bool falseKind = r.kind == AS_FALSE;
+    currentRecord[size_t{3} * atom + r.kind] = NONE;
+    release(record);
+    push(atom);
+    // A record of the atom false also ranks the shortcut item of a head mate.
+    if (falseKind) pushHeadMates(atom, NONE);
+}
+
+void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
+    const RECORD &r = records[record];
+    bool failed = g->Lookahead(r.atom, r.kind == AS_FALSE, r.kind == AS_TRUE, I);
+    if (failed || !sameCounts(r.counters, g->heuristicCounters))
+        InternalError("kept look-ahead record");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint32_t L,
+                                 uint32_t R) {
+    assert(itemL[id] == NONE);
+    itemAtom[id] = atom;
+    itemNegative[id] = negative;
+    itemL[id] = L;
+    itemR[id] = R;
+    ++records[L].refs;
+    if (R != NONE) ++records[R].refs;
+    scratchItem.atom = atom;
+    scratchItem.negative = negative;
+    scratchItem.literal = records[L].counters;
+    scratchItem.hasComplement = R != NONE;
+    if (R != NONE) scratchItem.complement = records[R].counters;
+    keyScratch.clear();
+    GreaterEqualHeuristic(g->heuristicSequence, g->combinationSequence)
+        .appendKey(scratchItem, itemForm, keyScratch);
+    auto c = ranked.try_emplace(keyScratch).first;
+    c->second.insert(id);
+    itemClass[id] = c;
+}
+
+void LOOKAHEAD_REUSE::retract(uint32_t k) {
+    for (uint32_t id = 3 * k; id < 3 * k + 3; ++id) {
+        if (itemL[id] == NONE) continue;
+        RANKED::iterator c = itemClass[id];
+        c->second.erase(id);
+        if (c->second.empty()) ranked.erase(c);
+        itemClass[id] = ranked.end();
+        release(itemL[id]);
+        if (itemR[id] != NONE) release(itemR[id]);
+        itemL[id] = itemR[id] = NONE;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pre-filter's state
+
+unsigned LOOKAHEAD_REUSE::ruleBits(const GRULE &r) const {
+    if (r.satisfied != 0) return 0;
+    unsigned b = 0;
+    if (g->openCount(r) == 2) b |= TWO_OPEN;
+    if (g->bodyFullyTrue(r)) b |= BODY_TRUE;
+    if (r.undefPosBody == 0) b |= POS_BODY_TRUE;
+    return b;
+}
+
+unsigned LOOKAHEAD_REUSE::constraintBits(uint32_t c) const {
+    const GCONSTRAINT &k = (*g->constraints)[c];
+    return k.satisfied == 0 && k.undefPosBody + k.undefNegBody == 2 ? unsigned{TWO_OPEN} : 0u;
+}
+
+void LOOKAHEAD_REUSE::markAffected(uint32_t atom) {
+    if (atomAffected[atom]) return;
+    atomAffected[atom] = 1;
+    affected.push_back(atom);
+}
+
+void LOOKAHEAD_REUSE::applyRule(uint32_t ri, unsigned from, unsigned to) {
+    unsigned changed = from ^ to;
+    if (changed == 0) return;
+    const GRULE &r = (*g->rules)[ri];
+    auto step = [&](unsigned bit, uint32_t &counter) {
+        if (!(changed & bit)) return false;
+        if (to & bit)
+            ++counter;
+        else
+            --counter;
+        return true;
+    };
+    const unsigned ready = negpts ? BODY_TRUE : POS_BODY_TRUE;
+    for (const GATOM &h : MODEL_GENERATOR::headOf(r)) {
+        bool a = step(TWO_OPEN, negCount[h.index]);
+        bool b = step(ready, headReady[h.index]);
+        if (a || b) markAffected(h.index);
+    }
+    if (!r.body) return;
+    for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
+        if (step(TWO_OPEN, posCount[l->atom.index])) markAffected(l->atom.index);
+    for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l) {
+        bool a = step(TWO_OPEN, negCount[l->atom.index]);
+        bool b = step(POS_BODY_TRUE, negReady[l->atom.index]);
+        if (a || b) markAffected(l->atom.index);
+    }
+}
+
+void LOOKAHEAD_REUSE::applyConstraint(uint32_t c, unsigned from, unsigned to) {
+    if (((from ^ to) & TWO_OPEN) == 0) return;
+    for (const GLITERAL &l : (*g->constraints)[c]) {
+        uint32_t &counter = l.negative ? negCount[l.atom.index] : posCount[l.atom.index];
+        if (to & TWO_OPEN)
+            ++counter;
+        else
+            --counter;
+        markAffected(l.atom.index);
+    }
+}
+
+bool LOOKAHEAD_REUSE::recount(uint32_t a, const GINTERPRET &I) {
+    bool undefined = I.values[a] == TV_UNDEFINED;
+    unsigned f = 0;
+    if (undefined && headReady[a] > 0) f |= 1;
+    if (negpts && undefined && negReady[a] > 0) f |= 2;
+    uint64_t P = (f & 1) ? posCount[a] : 0, N = (f & 2) ? negCount[a] : 0;
+    // The plain pre-filter adds the positive count for the positive literal, then both counts
+    // for the negative one.
+    uint64_t c = ((f & 1) ? P : 0) + ((f & 2) ? P + N : 0);
+    uint32_t t = static_cast<uint32_t>(P + N);
+    if (f == flags[a] && t == total[a] && c == contribution[a]) return false;
+    sum = sum - contribution[a] + c;
+    n = n - std::popcount(flags[a]) + std::popcount(f);
+    if (flags[a] != 0) bucketRemove(a);
+    flags[a] = static_cast<unsigned char>(f);
+    total[a] = t;
+    contribution[a] = c;
+    if (f != 0) bucketAdd(a, t);
+    return true;
+}
+
+void LOOKAHEAD_REUSE::bucketRemove(uint32_t a) {
+    uint32_t prev = bucketPrev[a], next = bucketNext[a];
+    if (prev == NONE)
+        bucketFirst[total[a]] = next;
+    else
+        bucketNext[prev] = next;
+    if (next != NONE) bucketPrev[next] = prev;
+}
+
+void LOOKAHEAD_REUSE::bucketAdd(uint32_t a, uint32_t t) {
+    if (bucketFirst.size() <= t) bucketFirst.resize(size_t{t} + 1, NONE);
+    bucketPrev[a] = NONE;
+    bucketNext[a] = bucketFirst[t];
+    if (bucketFirst[t] != NONE) bucketPrev[bucketFirst[t]] = a;
+    bucketFirst[t] = a;
+}
+
+void LOOKAHEAD_REUSE::checkCounts(const GINTERPRET &I) {
+    uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    std::vector<uint32_t> pos(atoms, 0), neg(atoms, 0), head(atoms, 0), negr(atoms, 0);
+    const unsigned ready = negpts ? BODY_TRUE : POS_BODY_TRUE;
+    for (uint32_t ri = 0; ri < rules; ++ri) {
+        const GRULE &r = (*g->rules)[ri];
+        unsigned b = ruleBits(r);
+        if (b != bits[ri]) InternalError("kept rule state");
+        for (const GATOM &h : MODEL_GENERATOR::headOf(r)) {
+            if (b & TWO_OPEN) ++neg[h.index];
+            if (b & ready) ++head[h.index];
+        }
+        if (!r.body) continue;
+        for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l)
+            if (b & TWO_OPEN) ++pos[l->atom.index];
+        for (auto l = r.body->neg_begin(); l != r.body->neg_end(); ++l) {
+            if (b & TWO_OPEN) ++neg[l->atom.index];
+            if (b & POS_BODY_TRUE) ++negr[l->atom.index];
+        }
+    }
+    for (uint32_t c = 0; c < ruleCount - rules; ++c) {
+        unsigned b = constraintBits(c);
+        if (b != bits[rules + c]) InternalError("kept constraint state");
+        if (b & TWO_OPEN)
+            for (const GLITERAL &l : (*g->constraints)[c])
+                ++(l.negative ? neg : pos)[l.atom.index];
+    }
+    uint64_t s = 0, m = 0;
+    for (uint32_t a = 0; a < atoms; ++a) {
+        if (pos[a] != posCount[a] || neg[a] != negCount[a] || head[a] != headReady[a] ||
+            negr[a] != negReady[a])
+            InternalError("kept two-literal counts");
+        bool undefined = I.values[a] == TV_UNDEFINED;
+        bool positive = negpts ? g->isPositivePT(a, I) : g->isPositivePTOnly(a, I);
+        bool negative = negpts && g->isNegativePT(a, I);
+        if (positive != ((flags[a] & 1) != 0) || negative != ((flags[a] & 2) != 0) ||
+            (!undefined && flags[a] != 0))
+            InternalError("kept candidate flags");
+        s += contribution[a];
+        m += std::popcount(flags[a]);
+    }
+    if (s != sum || m != n) InternalError("kept pre-filter sum");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes
+
+template <class F>
+void LOOKAHEAD_REUSE::forEachRuleOf(uint32_t a, F f) const {
+    uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    for (const OCCURRENCES *t :
+         {&g->headOccurrences, &g->posBodyOccurrences, &g->negBodyOccurrences})
+        for (uint32_t r : (*t)[a])
+            f(r);
+    for (const OCCURRENCES *t : {&g->posConstraintOccurrences, &g->negConstraintOccurrences})
+        for (uint32_t c : (*t)[a])
+            f(rules + c);
+}
+
+template <class F>
+void LOOKAHEAD_REUSE::forEachAtomOfRule(uint32_t id, F f) const {
+    uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    if (id >= rules) {
+        for (const GLITERAL &l : (*g->constraints)[id - rules])
+            f(l.atom.index);
+        return;
+    }
+    const GRULE &r = (*g->rules)[id];
+    for (const GATOM &h : MODEL_GENERATOR::headOf(r))
+        f(h.index);
+    if (r.body)
+        for (const GLITERAL &l : *r.body)
+            f(l.atom.index);
+}
+
+unsigned LOOKAHEAD_REUSE::bitsOf(uint32_t id) const {
+    uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    return id < rules ? ruleBits((*g->rules)[id]) : constraintBits(id - rules);
+}
+
+void LOOKAHEAD_REUSE::walkRule(uint32_t id) {
+    // Records that assigned an atom of the rule read its state; without new records since
+    // the last walk there is nothing to dirty.
+    if (walkedAt[id] != registrations) {
+        forEachAtomOfRule(id, [&](uint32_t a) { dirtyList(assignedBy[a]); });
+        walkedAt[id] = registrations;
+    }
+    if (id >= g->rules->size()) return;
+    for (const GATOM &h : MODEL_GENERATOR::headOf((*g->rules)[id]))
+        if (g->potentiallySupportingRules[h.index] < supportLimit[h.index]) {
+            dirtyList(supportReadBy[h.index]);
+            supportLimit[h.index] = 0;
+        }
+}
+
+void LOOKAHEAD_REUSE::valueChanged(uint32_t atom) {
+    // Every record that read the atom's value or its support count.
+    dirtyList(assignedBy[atom]);
+    dirtyList(supportReadBy[atom]);
+    supportLimit[atom] = 0;
+}
+
+void LOOKAHEAD_REUSE::addPendingRule(uint32_t id) {
+    if (rulePending[id]) return;
+    rulePending[id] = 1;
+    pendingRules.push_back(id);
+}
+
+void LOOKAHEAD_REUSE::gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh) {
+    for (size_t i = watermark; i < I.valueTrail.size(); ++i) {
+        int a = I.valueTrail[i].first;
+        if (a < 0) continue;
+        touchAtom(static_cast<uint32_t>(a));
+        if (fresh) fresh->push_back(static_cast<uint32_t>(a));
+    }
+    watermark = I.valueTrail.size();
+}
+
+// The changes since the last fill: the pre-filter's state follows them, and the records and
+// steps they touch are dirtied.
+void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
+    gatherTrail(I, nullptr);
+    for (uint32_t y : pendingAtoms) {
+        valueChanged(y);
+        markAffected(y);
+        forEachRuleOf(y, [&](uint32_t id) { addPendingRule(id); });
+    }
+    uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    for (uint32_t id : pendingRules) {
+        rulePending[id] = 0;
+        walkRule(id);
+        unsigned b = bitsOf(id);
+        if (b == bits[id]) continue;
+        if (id < rules)
+            applyRule(id, bits[id], b);
+        else
+            applyConstraint(id - rules, bits[id], b);
+        bits[id] = static_cast<unsigned char>(b);
+    }
+    pendingRules.clear();
+    for (uint32_t y : pendingAtoms) {
+        atomPending[y] = 0;
+        push(y); // its value changed
+    }
+    pendingAtoms.clear();
+    for (uint32_t a : affected) {
+        atomAffected[a] = 0;
+        if (recount(a, I)) push(a);
+    }
+    affected.clear();
+}
+
+// After a failed look-ahead's opposite value was propagated in the pass: the records that read
+// what changed are dirtied at once, and the later steps whose candidates may have changed are
+// redone in this pass. The pre-filter's counts stay those of the pass's start until the next
+// fill, as in the plain pass; those steps are redone at the next fill too, where the counts
+// are brought up to date.
+void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
+    fresh.clear();
+    gatherTrail(I, &fresh);
+    ++flushClock;
+    auto live = [&](uint32_t a) {
+        push(a);
+        pushNext(a);
+    };
+    for (uint32_t y : fresh) {
+        valueChanged(y);
+        live(y);
+        forEachRuleOf(y, [&](uint32_t id) {
+            if (ruleStamp[id] == flushClock) return;
+            ruleStamp[id] = flushClock;
+            addPendingRule(id);
+            walkRule(id);
+            if (bitsOf(id) != bits[id]) forEachAtomOfRule(id, live);
+        });
+    }
+}
+
+void LOOKAHEAD_REUSE::push(uint32_t atom) {
+    if (inPass && atom <= current) {
+        pushNext(atom);
+        return;
+    }
+    if (queued[atom]) return;
+    queued[atom] = 1;
+    heap.push_back(atom);
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
+}
+
+void LOOKAHEAD_REUSE::pushNext(uint32_t atom) {
+    if (queuedNext[atom]) return;
+    queuedNext[atom] = 1;
+    nextFill.push_back(atom);
+}
+
+void LOOKAHEAD_REUSE::pushHeadMates(uint32_t atom, uint32_t above) {
+    for (uint32_t ri : g->headOccurrences[atom])
+        for (const GATOM &h : MODEL_GENERATOR::headOf((*g->rules)[ri]))
+            if (h.index != atom && (above == NONE || h.index > above)) push(h.index);
+}
+
+} // namespace kex

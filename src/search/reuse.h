@@ -1,0 +1,247 @@
+// Look-ahead results kept from one fill of the candidate cache to the next.
+//
+// A fill walks the atoms in index order and looks ahead on every candidate whose two-literal
+// count reaches the average; a choice changes the propagation of only the candidates near it,
+// so most of those look-aheads give what they gave at the fill before. This keeps, for every
+// candidate, what its step of the fill produced (its look-ahead records, the cache items, the
+// atoms it took for the shortcut of two-atom disjunctions, its statistics) and, for every
+// record, the atoms its propagation assigned and the support counts it read. Each real
+// assignment and each undo dirties the records that read what changed, and the fill redoes,
+// in index order, only the steps whose inputs changed; a failed look-ahead is still asserted at
+// its own point of the pass, and the steps after it that it touches are redone.
+//
+// The pre-filter's counts, its sum and count and the candidate flags are kept up to date from
+// the rules whose state changed. The items of all steps are kept in one set ordered by key
+// (GreaterEqualHeuristic::appendKey) and then by the position of the step: its first capacity
+// items are the cache a plain fill would build, among equals the later first.
+//
+// Programs whose propagation reads more than the neighbourhood of the atoms it assigns
+// (unfounded-set propagation, aggregates, weak constraints and their costs) and criteria that
+// are no ranking by key fill the cache by the plain passes.
+#pragma once
+
+#include "model/rule.h"
+#include "search/heuristic.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace kex {
+
+class MODEL_GENERATOR;
+class GINTERPRET;
+class HeuristicPT;
+
+// Test settings: LookaheadReuse off makes every fill look ahead afresh (the plain passes);
+// LookaheadReuseChecks makes every kept record be recomputed where it is used, and the kept
+// counts be recomputed at every fill, and ends the run with an internal error at a difference.
+extern bool LookaheadReuse;
+extern bool LookaheadReuseChecks;
+
+class LOOKAHEAD_REUSE {
+public:
+    LOOKAHEAD_REUSE() = default;
+    LOOKAHEAD_REUSE(const LOOKAHEAD_REUSE &) = delete;
+    LOOKAHEAD_REUSE &operator=(const LOOKAHEAD_REUSE &) = delete;
+
+    // Whether the generator's program and options let results be kept; every run starts anew.
+    void start(MODEL_GENERATOR &generator);
+    void stop();
+    // Whether the kept state follows the search now. Where most look-aheads must be made
+    // again anyway (dense programs, frequent inconsistent levels), keeping them costs more than
+    // it saves: fills then go by the plain passes for a while, and the state starts anew after.
+    bool active() const { return enabled; }
+    // Whether this fill goes by the kept state (else by the plain passes).
+    bool takesFill();
+
+    // A fill of the cache in place of the plain passes; false when the level is inconsistent.
+    bool fill(HeuristicPT &pt, GINTERPRET &I);
+
+    // The undo of a real level restores the trail entry at position (its atom's old value).
+    void undone(size_t position, int atom) {
+        if (position < watermark) {
+            if (atom >= 0) touchAtom(static_cast<uint32_t>(atom));
+            watermark = position;
+        }
+    }
+
+    // Set while a look-ahead of a fill runs: propagation notes the support counts it reads
+    // outside the trail and the support log.
+    bool recording = false;
+    void supportRead(uint32_t atom) { extraReads.push_back(atom); }
+    // Called by a recording look-ahead before it undoes itself.
+    void capture(const GINTERPRET &I, size_t trailStart, int lookaheadLevel);
+
+    // What the last fill left, for the tests: the atom was marked looked ahead positive, and
+    // the two-literal count of its candidates.
+    bool marked(uint32_t atom) const;
+    uint32_t twoLiteralCount(uint32_t atom) const;
+
+private:
+    static constexpr uint32_t NONE = UINT32_MAX;
+    enum KIND : unsigned { AS_TRUE = 0, AS_FALSE = 1, AS_MBT = 2 };
+    enum SUB : unsigned { POS = 0, SHORTCUT = 1, NEG = 2 }; // item positions within a step
+    enum BITS : unsigned {
+        TWO_OPEN = 1,      // unsatisfied, exactly two open literals
+        BODY_TRUE = 2,     // unsatisfied, the body fully true
+        POS_BODY_TRUE = 4, // unsatisfied, the positive body fully true
+    };
+
+    // A look-ahead's result, never changed once made; shared by the items that use it.
+    struct RECORD {
+        HeuristicCounters counters;
+        uint32_t atom = 0;
+        unsigned kind = 0;
+        uint32_t refs = 0;
+        uint32_t generation = 0;
+        bool current = false; // the atom's current record of its kind
+    };
+    struct DEPENDENT {
+        uint32_t record, generation;
+    };
+    struct SUPPORT_READ {
+        uint32_t atom, before, decrements;
+    };
+    // What one step of the fill produced.
+    struct STEP {
+        uint32_t lookaheads = 0, inconsistent = 0, cached = 0, failed = 0;
+        bool executed = false;   // it made a HandlePT
+        bool claimsSelf = false; // it marked its atom looked ahead positive
+        uint32_t claimed = NONE; // the other atom its shortcut marked
+    };
+    using KEY = std::vector<GreaterEqualHeuristic::KEY>;
+    // Items by key, the better first; the items of one key by step, in item ids.
+    using RANKED = std::map<KEY, std::set<uint32_t>, std::greater<KEY>>;
+
+    // the fill
+    void rebuild(GINTERPRET &I);
+    void flushStart(GINTERPRET &I);
+    void flushMid(GINTERPRET &I);
+    bool processStep(uint32_t k, GINTERPRET &I, STEP &now);
+    bool handle(uint32_t k, bool negative, GINTERPRET &I, STEP &now);
+    bool assertOpposite(GINTERPRET &I);
+    void reconcileClaims(uint32_t k, const STEP &before, const STEP &now);
+    void addTotals(const STEP &s, bool add);
+    bool plainRepeat(HeuristicPT &pt, bool counted);
+    void judge(uint64_t performed);
+    void copyInto(HeuristicPT &pt) const;
+
+    // records
+    uint32_t obtain(uint32_t atom, unsigned kind, GINTERPRET &I);
+    void verify(uint32_t record, GINTERPRET &I);
+    uint32_t newRecord();
+    void release(uint32_t record);
+    void append(std::vector<DEPENDENT> &list, DEPENDENT d);
+    void dirtyList(std::vector<DEPENDENT> &list);
+    void dirty(uint32_t record);
+
+    // items
+    void insertItem(uint32_t id, uint32_t atom, bool negative, uint32_t L, uint32_t R);
+    void retract(uint32_t k);
+
+    // the pre-filter's state
+    unsigned ruleBits(const GRULE &r) const;
+    unsigned constraintBits(uint32_t c) const;
+    unsigned bitsOf(uint32_t id) const;
+    void applyRule(uint32_t r, unsigned from, unsigned to);
+    void applyConstraint(uint32_t c, unsigned from, unsigned to);
+    void markAffected(uint32_t atom);
+    bool recount(uint32_t atom, const GINTERPRET &I);
+    void bucketRemove(uint32_t atom);
+    void bucketAdd(uint32_t atom, uint32_t total);
+    void checkCounts(const GINTERPRET &I);
+
+    // changes
+    void touchAtom(uint32_t atom) {
+        if (!atomPending[atom]) {
+            atomPending[atom] = 1;
+            pendingAtoms.push_back(atom);
+        }
+    }
+    void gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh);
+    void valueChanged(uint32_t atom);
+    void addPendingRule(uint32_t id);
+    void walkRule(uint32_t id);
+    template <class F>
+    void forEachRuleOf(uint32_t atom, F f) const;
+    template <class F>
+    void forEachAtomOfRule(uint32_t id, F f) const;
+    void push(uint32_t atom);
+    void pushNext(uint32_t atom);
+    void pushHeadMates(uint32_t atom, uint32_t above);
+
+    MODEL_GENERATOR *g = nullptr;
+    bool allowed = false; // the program and the options let results be kept
+    bool enabled = false; // they are kept now
+    // The last window of kept fills: look-aheads the plain passes make, and those made again.
+    uint64_t windowFills = 0, windowPerformed = 0, windowComputed = 0, poorWindows = 0;
+    uint64_t plainFills = 0;               // fills left to the plain passes
+    std::vector<unsigned char> madeBefore; // by atom * 3 + kind: looked ahead in this run
+    uint64_t backoff = 0;                  // fills given to them after the next poor window
+    bool needRebuild = true;
+    bool negpts = true;
+    bool complement = true;
+    bool itemForm = true;
+    bool newerFirst = true;            // of two items with equal keys, the later step's ranks first
+    uint32_t atoms = 0, ruleCount = 0; // rule ids: the rules, then the constraints
+
+    // Records; the current one of each atom and kind.
+    std::vector<RECORD> records;
+    std::vector<uint32_t> freeRecords;
+    std::vector<uint32_t> currentRecord;                           // by atom * 3 + kind
+    std::vector<std::vector<DEPENDENT>> assignedBy, supportReadBy; // by atom
+    std::vector<uint32_t> supportLimit; // by atom: support counts from here on read alike
+    uint64_t registrations = 0;
+    std::vector<uint64_t> walkedAt; // by rule id: registrations at its last walk
+
+    // The footprint of the look-ahead being recorded.
+    std::vector<uint32_t> footAssigned;
+    std::vector<SUPPORT_READ> footSupport;
+    std::vector<uint32_t> extraReads;
+    std::vector<uint32_t> footStamp, supportStamp, supportSlot; // by atom
+    uint32_t footClock = 0;
+
+    // The pre-filter's state as of the start of the last fill.
+    std::vector<unsigned char> bits;           // by rule id
+    std::vector<uint32_t> posCount, negCount;  // two-literal counts, by atom
+    std::vector<uint32_t> headReady, negReady; // rules that make the atom a candidate
+    std::vector<uint32_t> total;               // of a candidate's counts
+    std::vector<uint64_t> contribution;        // to the sum
+    std::vector<unsigned char> flags;          // 1 positive, 2 negative candidate
+    uint64_t sum = 0, n = 0;
+    std::vector<uint32_t> bucketFirst, bucketNext, bucketPrev; // candidates by total
+    uint64_t lastThreshold = 0;
+
+    // Steps and their items.
+    std::vector<STEP> steps;
+    std::vector<uint32_t> claim; // by atom: the step that marked it looked ahead positive
+    uint64_t totalLookaheads = 0, totalInconsistent = 0, totalCached = 0, totalFailed = 0;
+    uint64_t executedSteps = 0;
+    std::vector<uint32_t> itemAtom, itemL, itemR; // by item id = atom * 3 + SUB
+    std::vector<unsigned char> itemNegative;
+    std::vector<RANKED::iterator> itemClass; // by item id: its key's entry in ranked
+    RANKED ranked;
+    KEY keyScratch;
+    HeuristicItem scratchItem;
+
+    // The pass: the atoms whose steps are redone, smallest first.
+    std::vector<uint32_t> heap;
+    std::vector<unsigned char> queued, queuedNext;
+    std::vector<uint32_t> nextFill; // steps to redo at the next fill
+    bool inPass = false;
+    uint32_t current = 0;
+
+    // Changes since the last fill.
+    size_t watermark = 0; // trail entries below it are known to the kept state
+    std::vector<uint32_t> pendingAtoms, pendingRules, fresh;
+    std::vector<unsigned char> atomPending, rulePending;
+    std::vector<uint32_t> ruleStamp; // by rule id: the pass flush that last looked at it
+    uint32_t flushClock = 0;
+    std::vector<uint32_t> affected;
+    std::vector<unsigned char> atomAffected;
+};
+
+} // namespace kex

@@ -1,0 +1,279 @@
+// Keeping look-ahead results from one fill of the candidate cache to the next changes nothing
+// the search does: on the search corpus, on random programs and on the families the kept
+// results are meant for, a run with them and a run that looks ahead afresh at every fill offer
+// the same literal at every level (and try the same value of it first), print the same models
+// in the same order and count the same choice points and look-aheads. The runs with kept
+// results also recompute every record they reuse and every kept count, and stop at the first
+// difference.
+//
+// The kept items are ranked by one key per candidate; the first test checks that comparing
+// keys is the order of the criteria, pair by pair, for every criterion that has such a key.
+#include "search/heuristic.h"
+#include "search/reuse.h"
+#include "support/random.h"
+#include "support/search_util.h"
+#include "support/temp_folder.h"
+
+#include "driver/exit.h"
+#include "driver/kx.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kex;
+using namespace kex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using KEY = GreaterEqualHeuristic::KEY;
+
+HeuristicCounters randomRecord(RANDOM &random) {
+    HeuristicCounters h;
+    auto value = [&]() -> HeuristicCounters::INT {
+        // Counts: mostly small, so that candidates tie, and now and then one near the limit,
+        // where the sums and products saturate.
+        if (random.chance(5)) return INT64_MAX - random.below(3);
+        return random.below(4);
+    };
+    for (HeuristicCounters::INT *v :
+         {&h.mbtEliminated, &h.mbt2Eliminated, &h.mbt3Eliminated, &h.mbtIntroduced,
+          &h.mbt2Introduced, &h.mbt3Introduced, &h.satisfiedRules, &h.satisfiedRulesStrict,
+          &h.bodiesTrue, &h.atomsAssigned, &h.nonHCFRulesTrueBody, &h.nonHCFAtomsTrue})
+        *v = value();
+    return h;
+}
+
+bool keyAtLeast(const GreaterEqualHeuristic &order, const std::vector<KEY> &x,
+                const std::vector<KEY> &y) {
+    if (x == y) return order.equalKeysAtLeastAsGood();
+    return std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end());
+}
+
+TEST(LookaheadReuseRanking, KeysOrderCandidatesAsTheCriteria) {
+    const std::vector<unsigned> keyed = {0,  2,  4,  6,  7,  8,  9,  10, 11, 12, 13,
+                                         14, 15, 16, 21, 29, 30, 31, 33, 34, 37};
+    RANDOM random(3011);
+    for (unsigned round = 0; round < 300; ++round) {
+        std::vector<unsigned> criteria, combinations;
+        unsigned length = 1 + random.below(5);
+        for (unsigned i = 0; i < length; ++i) {
+            unsigned c = keyed[random.below(static_cast<unsigned>(keyed.size()))];
+            criteria.push_back(c + 1000 * random.below(3)); // reversed now and then
+            combinations.push_back(random.below(9));
+        }
+        if (random.chance(20)) combinations.pop_back(); // a missing type is 0
+        GreaterEqualHeuristic order(criteria, combinations);
+        ASSERT_TRUE(order.ranksByKey());
+        std::vector<HeuristicItem> items(8);
+        std::vector<std::vector<KEY>> itemKeys(items.size()), counterKeys(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].literal = randomRecord(random);
+            items[i].complement = randomRecord(random);
+            items[i].hasComplement = true;
+            // Equal records now and then, so that whole keys tie.
+            if (i > 0 && random.chance(25)) items[i] = items[i - 1];
+            order.appendKey(items[i], true, itemKeys[i]);
+            order.appendKey(items[i], false, counterKeys[i]);
+        }
+        for (size_t x = 0; x < items.size(); ++x)
+            for (size_t y = 0; y < items.size(); ++y) {
+                ASSERT_EQ(order(items[x], items[y]), keyAtLeast(order, itemKeys[x], itemKeys[y]))
+                    << "round " << round << ", item form, " << x << " against " << y << ", "
+                    << testing::PrintToString(criteria) << " "
+                    << testing::PrintToString(combinations);
+                ASSERT_EQ(order(items[x].literal, items[y].literal),
+                          keyAtLeast(order, counterKeys[x], counterKeys[y]))
+                    << "round " << round << ", counter form, " << x << " against " << y;
+            }
+    }
+}
+
+TEST(LookaheadReuseRanking, CriteriaThatLookAtBothCandidatesHaveNoKey) {
+    std::vector<unsigned> none;
+    for (unsigned c : {1u, 3u, 5u, 1001u, 17u, 2005u}) {
+        std::vector<unsigned> criteria = {0, c, 2};
+        EXPECT_FALSE(GreaterEqualHeuristic(criteria, none).ranksByKey()) << c;
+    }
+    std::vector<unsigned> plain = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+    EXPECT_TRUE(GreaterEqualHeuristic(plain, none).ranksByKey());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole runs with and without kept results
+
+// A run in a child process: its models on standard output, the literals offered and the counts
+// on standard error.
+PROCESS_RESULT tracedRun(const std::vector<std::string> &options, const fs::path &program,
+                         bool keep) {
+    std::vector<std::string> args = {"kex", "-silent"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(program.string());
+    return runInChild([&] {
+        alarm(60);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ChoiceTrace = stderr;
+        LookaheadReuse = keep;
+        LookaheadReuseChecks = keep;
+        installProcessEnds();
+        kxMain(static_cast<int>(args.size()), argv.data());
+    });
+}
+
+// The first difference of two runs of the program, or nothing.
+std::string differences(const std::vector<std::string> &options, const fs::path &program) {
+    PROCESS_RESULT kept = tracedRun(options, program, true);
+    PROCESS_RESULT fresh = tracedRun(options, program, false);
+    std::string where = program.string();
+    for (const std::string &o : options)
+        where += " " + o;
+    if (kept.status != fresh.status)
+        return where + ": status " + std::to_string(kept.status) + " with kept results, " +
+               std::to_string(fresh.status) + " without: " + kept.err.substr(0, 400);
+    if (kept.out != fresh.out) return where + ": the models differ";
+    if (kept.err != fresh.err) {
+        std::vector<std::string> a = splitLines(kept.err), b = splitLines(fresh.err);
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i])
+            ++i;
+        return where + ": trace line " + std::to_string(i + 1) + " is \"" +
+               (i < a.size() ? a[i] : "") + "\" with kept results, \"" +
+               (i < b.size() ? b[i] : "") + "\" without";
+    }
+    return "";
+}
+
+// Settings that change what a fill looks ahead on and how it ranks.
+const std::vector<std::vector<std::string>> OPTION_SETS = {
+    {},
+    {"--pospts"},
+    {"--nocomplpt", "--ptcache=1"},
+    {"--heuristic=14,37,6,21,1013", "--combineheuristic=5,6,7,8,2", "--ptcache=3"},
+    {"--cannotchoosecomplpt", "--heuristic=12,1000", "--combineheuristic=1,4"},
+};
+
+TEST(LookaheadReuseRuns, SameChoicesOnTheCorpus) {
+    std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "");
+    ASSERT_GT(programs.size(), 150u);
+    size_t k = 0;
+    for (const fs::path &program : sampled(programs)) {
+        // The default settings on every program, one other setting in turn.
+        for (const auto *options : {&OPTION_SETS[0], &OPTION_SETS[1 + k++ % 4]}) {
+            std::string d = differences(*options, program);
+            EXPECT_TRUE(d.empty()) << d;
+        }
+    }
+}
+
+// Random programs of up to 60 atoms: disjunctive rules with negation, constraints of up to
+// three literals. Half of them have positive bodies only over lower atoms, so that no
+// unfounded-set propagation is needed and results are kept; the rest may be recursive.
+std::string randomProgram(RANDOM &random) {
+    unsigned atoms = 8 + random.below(53);
+    bool layered = random.chance(50);
+    auto atom = [](unsigned a) { return "a" + std::to_string(a); };
+    std::string text;
+    unsigned rules = atoms / 2 + random.below(atoms);
+    for (unsigned r = 0; r < rules; ++r) {
+        unsigned heads = 1 + random.below(3);
+        std::vector<unsigned> head;
+        for (unsigned h = 0; h < heads; ++h)
+            head.push_back(random.below(atoms));
+        unsigned low = *std::min_element(head.begin(), head.end());
+        for (size_t h = 0; h < head.size(); ++h)
+            text += (h ? " v " : "") + atom(head[h]);
+        std::vector<std::string> body;
+        unsigned literals = random.below(4);
+        for (unsigned l = 0; l < literals; ++l) {
+            bool negative = random.chance(45);
+            if (!negative && layered && low == 0) continue;
+            unsigned a = !negative && layered ? random.below(low) : random.below(atoms);
+            body.push_back((negative ? "not " : "") + atom(a));
+        }
+        for (size_t l = 0; l < body.size(); ++l)
+            text += (l ? ", " : " :- ") + body[l];
+        text += ".\n";
+    }
+    unsigned constraints = random.below(atoms / 2 + 1);
+    for (unsigned c = 0; c < constraints; ++c) {
+        unsigned literals = 1 + random.below(3);
+        text += ":- ";
+        for (unsigned l = 0; l < literals; ++l)
+            text += (l ? ", " : "") + std::string(random.chance(30) ? "not " : "") +
+                    atom(random.below(atoms));
+        text += ".\n";
+    }
+    return text;
+}
+
+TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
+    TEMP_FOLDER folder("reuse-random");
+    RANDOM random(3012);
+    unsigned count = sampledCount(120);
+    for (unsigned k = 0; k < count; ++k) {
+        fs::path program =
+            folder.write("random" + std::to_string(k) + ".kex", randomProgram(random));
+        std::vector<std::string> options = OPTION_SETS[k % OPTION_SETS.size()];
+        options.push_back(k % 3 == 0 ? "-n=1" : "-n=40");
+        std::string d = differences(options, program);
+        EXPECT_TRUE(d.empty()) << d << "\n" << readFile(program);
+    }
+}
+
+// The shapes the kept results are for, small: independent disjunctions, the colouring of a
+// random tree, a chain of two-atom disjunctions, many or few rules for one atom that a
+// constraint needs, queens.
+TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
+    TEMP_FOLDER folder("reuse-families");
+    RANDOM random(3013);
+    std::string independent, tree, hub, queens;
+    for (int i = 0; i < 40; ++i)
+        independent += "sol(" + std::to_string(i) + ") v notsol(" + std::to_string(i) + ").\n";
+    tree = "node(0..29).\ncol(red). col(green). col(blue).\n";
+    for (unsigned i = 1; i < 30; ++i)
+        tree += "e(" + std::to_string(random.below(i)) + "," + std::to_string(i) + ").\n";
+    tree += "c(X,red) v c(X,green) v c(X,blue) :- node(X).\n:- e(X,Y), c(X,C), c(Y,C).\n";
+    hub = "h(X) v nh(X) :- i(X).\no :- h(X).\n:- not o.\ni(1..25).\n:- h(X), h(Y), X < Y, "
+          "Y < X + 3.\n";
+    queens = "n(1..6).\nq(X,Y) v nq(X,Y) :- n(X), n(Y).\nrow(X) :- q(X,Y).\n:- n(X), not "
+             "row(X).\n:- q(X,Y), q(X,Z), Y < Z.\n:- q(X,Y), q(Z,Y), X < Z.\n:- q(X,Y), q(Z,W), "
+             "X < Z, #absdiff(X,Z,D), #absdiff(Y,W,D).\n";
+    // Few supporting rules for the atom the constraint needs: a look-ahead's counters change
+    // as its support count comes down to three, two, one.
+    std::string fewSupports = "h(X) v nh(X) :- i(X).\no :- h(X).\n:- not o.\ni(1..5).\n"
+                              "p v q :- nh(1).\n:- p, nh(2).\n";
+    // Two-atom disjunctions in a chain: an atom is the partner of both its neighbours, so the
+    // shortcut of one neighbour or the other takes it as supports come and go.
+    std::string chain;
+    for (int i = 1; i <= 14; ++i) {
+        std::string a = "a" + std::to_string(i), next = "a" + std::to_string(i + 1);
+        std::string b = "b" + std::to_string(i), c = "c" + std::to_string(i);
+        chain += a + " v " + next + ".\n" + b + " v " + c + ".\n:- " + b + ", " + a + ", c" +
+                 std::to_string(i + 1) + ".\n:- " + a + ", " + next + ", a" +
+                 std::to_string(i + 2) + ".\n";
+    }
+    for (const auto &[name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"independent", independent},
+                                                          {"chain", chain},
+                                                          {"tree", tree},
+                                                          {"hub", hub},
+                                                          {"few", fewSupports},
+                                                          {"queens", queens}}) {
+        fs::path program = folder.write(name + ".kex", text);
+        for (const auto &set : OPTION_SETS)
+            for (const char *models : {"-n=1", "-n=25"}) {
+                std::vector<std::string> options = set;
+                options.push_back(models);
+                std::string d = differences(options, program);
+                EXPECT_TRUE(d.empty()) << d;
+            }
+    }
+}
+
+} // namespace
