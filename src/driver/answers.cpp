@@ -50,14 +50,6 @@ bool isTrueIn(const GINTERPRET *model, uint32_t atom) {
 
 // One reported answer: counted, the first one stops the first-answer timer, and the model
 // limit of "-n=" stops the search.
-void countAnswer(MODEL_GENERATOR *generator) {
-    if (generator == nullptr) return;
-    if (++generator->answerSetsPrinted == 1 && generator->firstAnswerTimer.running)
-        generator->firstAnswerTimer.stop();
-    if (generator->maxModels != 0 && generator->answerSetsPrinted == generator->maxModels)
-        generator->searchState = MODEL_GENERATOR::SEARCH_STOP;
-}
-
 void newQueryI(TruthValue initial) {
     QueryI = std::make_unique<GINTERPRET>(0, initial);
 }
@@ -77,7 +69,7 @@ bool reportVerdict(MODEL_GENERATOR *generator, const char *verdict, bool blankLi
     if (blankLine && !OptionSilent) std::cout << '\n';
     std::cout.flush();
     QueryAnswered = true;
-    countAnswer(generator);
+    countReportedAnswer(generator);
     return false;
 }
 
@@ -138,7 +130,7 @@ bool DatalogCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const G
     }
     printModel(std::cout, facts, model);
     std::cout << '\n';
-    if (generator != nullptr && generator->optimumKnown) countAnswer(generator);
+    if (generator != nullptr && generator->optimumKnown) countReportedAnswer(generator);
     if (weak) {
         std::cout << "Cost ([Weight:Level]): ";
         if (model != nullptr && model->cost.getLevels() > 0)

@@ -5,6 +5,10 @@ namespace kex {
 bool onlyRelevants = false;
 std::vector<unsigned long> relevantPreds;
 
+MODEL_CALLBACK callback = nullptr;
+MODEL_CALLBACK callbackCheck = nullptr;
+FRONTEND_HOOK CallbackAfterParsing = nullptr;
+FRONTEND_HOOK CallbackAfterGrounding = nullptr;
 std::unique_ptr<GINTERPRET> QueryI;
 bool QueryAnswered = false;
 
@@ -61,6 +65,8 @@ bool OptionGroundingBackjumping = true;
 void resetDriverGlobals() {
     onlyRelevants = false;
     relevantPreds.clear();
+    callback = callbackCheck = nullptr;
+    CallbackAfterParsing = CallbackAfterGrounding = nullptr;
     QueryI.reset();
     QueryAnswered = false;
     OptionFrontend = FRONTEND_PLAIN;

@@ -2,10 +2,9 @@
 //
 // The program, the ground program and their shape flags live in the model (model/program.h),
 // the printers' output settings in model/output.h, the reader state in parser/state.h and the
-// database records in parser/odbc.h, the model callbacks and front-end hooks in
-// search/callbacks.h; this header includes them all, so the driver's files see everything they
-// set. What is declared here only the driver reads. Like the state below it, these are plain
-// globals with no start-up work, touched only once main runs.
+// database records in parser/odbc.h; this header includes them all, so the driver's files see
+// everything they set. What is declared here only the driver reads. Like the state below it, these
+// are plain globals with no start-up work, touched only once main runs.
 //
 // The command-line settings below keep their defaults until the option loop of main runs; the
 // loop is their only writer apart from the few stages named at each group.
@@ -34,8 +33,17 @@ extern std::vector<unsigned long> relevantPreds; // predicates whose ".data" fil
 // ---------------------------------------------------------------------------------------------
 // Hooks and answers
 
-extern std::unique_ptr<GINTERPRET> QueryI; // answer collected for a query with variables
-extern bool QueryAnswered;                 // a callback printed the verdict of a ground query
+// A front-end step called once after reading or after instantiation.
+using FRONTEND_HOOK = void (*)();
+
+// Installed for the reasoning mode or front-end before the program is completed; the driver
+// hands the first two to the model generator and calls the other two itself.
+extern MODEL_CALLBACK callback;              // model callback handed to the model generator
+extern MODEL_CALLBACK callbackCheck;         // candidate check (planning)
+extern FRONTEND_HOOK CallbackAfterParsing;   // front-end translation after reading
+extern FRONTEND_HOOK CallbackAfterGrounding; // front-end step after instantiation
+extern std::unique_ptr<GINTERPRET> QueryI;   // answer collected for a query with variables
+extern bool QueryAnswered;                   // a callback printed the verdict of a ground query
 
 // ---------------------------------------------------------------------------------------------
 // Reasoning mode and front-ends

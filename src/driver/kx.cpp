@@ -187,8 +187,8 @@ void finishReading() {
 }
 
 void prepareExistentialRules() {
-    unsigned long k = moveFactsLikeRulesToFront();
-    if (Query && Query->size() >= 2) resumptionLevel = resumptionLevelStage(k);
+    moveFactsLikeRulesToFront();
+    if (Query && Query->size() >= 2) resumptionLevel = resumptionLevelStage();
 }
 
 bool isSuffix(std::string_view name, std::string_view suffix) {

@@ -7,7 +7,6 @@
 #include "driver/stats.h"
 #include "grounding/grounding_prop.h"
 #include "rewrite/magic.h"
-#include "search/generate.h"
 
 #include <algorithm>
 #include <iostream>
@@ -196,33 +195,6 @@ bool violatedInDecidedModel(const LITERALS &body) {
     SafeExit(EXIT_STATUS_OK);
 }
 
-[[noreturn]] void searchModels(const MAIN_SETTINGS &settings, const COST &bound,
-                               const COST &violated) {
-    if (HeuristicSequence.empty())
-        ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence);
-    if (OptionHeuristicsConsiderComplementaryPT) {
-        if (HeuristicCombinationSequence.empty()) {
-            HeuristicCombinationSequence.assign(HeuristicSequence.size(),
-                                                OptionHeuristicsCombineComplementaryPT);
-        } else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
-            exitWithError("Length of --heuristic does not match length of --combineheuristic.");
-        }
-    }
-    if (HeuristicSequenceChecker.empty())
-        ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
-    timer[TIMER_TOTAL].stop();
-
-    // Copies, not assignments: an assigned cost keeps the target's (zero) level count.
-    SEARCH_SETUP setup{settings.modelLimit, bound, violated};
-    // The head-cycle test on the rules pays off only for ground programs much larger than them.
-    bool hcf = GroundIDB.size() > 3 * IDB.size() && headCycleFreeStage();
-    setup.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
-                  (settings.noModelChecks ? 0u : MODEL_GENERATOR::FLAG_MODEL_CHECKS) |
-                  (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
-    setup.consequencesOnly = settings.det || optionWellFounded;
-    modelSearchStage(setup);
-}
-
 } // namespace
 
 // The count of query constraints is not compared with the constraints left: basic rewriting
@@ -317,27 +289,6 @@ void printResidualProgram(std::ostream &out) {
     out.flush();
 }
 
-void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COST &violated,
-                      const std::function<void()> &searchAgain) {
-    if (generator.optimumKnown || !generator.bestModel) return;
-    generator.optimumKnown = true;
-    if (modelLimit != 1) {
-        if (generator.lowerBound) *generator.lowerBound = violated;
-        searchAgain();
-        return;
-    }
-    // No callback is installed for "-FS": the model then goes nowhere.
-    if (generator.callback == nullptr) return;
-    generator.totalTimer.start();
-    bool first = generator.answerSetsPrinted == 0;
-    if (first) generator.firstAnswerTimer.start();
-    generator.callbackTimer.start();
-    generator.callback(&generator, &I, generator.bestModel.get());
-    generator.callbackTimer.stop();
-    if (first && generator.firstAnswerTimer.running) generator.firstAnswerTimer.stop();
-    generator.totalTimer.stop();
-}
-
 void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewriteProgram) {
     if (rewriteProgram) {
         REWRITE_SETTINGS rewriting = rewriteSettings();
@@ -402,7 +353,7 @@ void runPipeline(MAIN_SETTINGS &settings, unsigned queryConstraints, bool rewrit
     if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
 
     if (GroundIDB.empty() && !optionWellFounded) printDecidedProgram(bound);
-    searchModels(settings, bound, violated);
+    modelSearchStage(settings, bound, violated);
 }
 
 } // namespace kex

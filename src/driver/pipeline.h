@@ -5,9 +5,7 @@
 // A program whose ground form has no rules left is decided: every atom outside I and the
 // facts is false, so a ground constraint with only negative literals is violated (no answer
 // set), and otherwise the one model is printed without any search. Everything else goes to
-// the model generator; with weak constraints a best model that the search did not show
-// optimal is declared optimal afterwards and either handed to the callback directly ("-n=1")
-// or listed with every model of the same cost by a second search.
+// the model search (modelSearchStage, stages.h).
 #pragma once
 
 #include "driver/options.h"
@@ -15,13 +13,10 @@
 #include "rewrite/rewrite.h"
 
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <vector>
 
 namespace kex {
-
-class MODEL_GENERATOR;
 
 // Steps from rewriting to the end of the run; queryConstraints is the number of constraints
 // that the query handling added. The relevant-data mode has rewritten the rules already.
@@ -46,11 +41,5 @@ bool exceedsCostBound(const COST &violated, const COST &bound);
 
 // The residual ground program of "-instantiate".
 void printResidualProgram(std::ostream &out);
-
-// What the driver does after the first search: a best model that was not shown optimal is
-// declared optimal and handed to the callback directly with a model limit of 1, or else the
-// search runs again from the violated cost to list every model of that cost.
-void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COST &violated,
-                      const std::function<void()> &searchAgain);
 
 } // namespace kex

@@ -2,7 +2,6 @@
 
 #include "driver/child.h"
 #include "driver/exit.h"
-#include "driver/pipeline.h"
 #include "driver/stats.h"
 #include "frontends/diag/diagnosis.h"
 #include "frontends/plan/planning.h"
@@ -32,13 +31,14 @@ DIAG_SETTINGS diagnosisSettings() {
 
 // The planning front-end ends a run itself when instantiation leaves no plan: a successful
 // end closes the statistics as every other one does.
-[[noreturn]] void endPlanning(int status) {
+[[noreturn]] void endPlanning(EXIT_STATUS status) {
     if (status == EXIT_STATUS_OK && OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
     SafeExit(status);
 }
 
-// The planning front-end's copy of the options, taken once before its first use; the reader's
-// "noConcurrency" and "securePlan" and the translation's plan length are written back.
+// The planning front-end's copy of the options, taken once before its first use. From then on
+// the front-end's copy is the one that holds: the reader's "noConcurrency" and "securePlan"
+// and the translation's plan length change only it.
 void takePlanSettings() {
     static bool taken = false;
     if (taken) return;
@@ -55,12 +55,6 @@ void takePlanSettings() {
     s.planCacheSize = planCacheSize;
     s.silent = OptionSilent;
     s.exit = endPlanning;
-}
-
-void givePlanSettingsBack() {
-    FPlan = PlanSettings.mode;
-    maxActions = PlanSettings.maxActions;
-    maxPlanLength = PlanSettings.maxPlanLength;
 }
 
 } // namespace
@@ -113,7 +107,7 @@ void inheritanceStage() {
         exitWithError(message.c_str());
 }
 
-int resumptionLevelStage(unsigned long) {
+int resumptionLevelStage() {
     if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
     // The rules of every object, not only IDB: the abstraction needs no object arguments.
     std::vector<const RULES *> rules;
@@ -177,10 +171,35 @@ SEARCH_OPTIONS searchOptions() {
     return options;
 }
 
+// The heuristics of the search and of the model checks: those the options gave, else the
+// defaults; the complementary-PT combination follows the search's sequence.
+void completeHeuristics() {
+    if (HeuristicSequence.empty())
+        ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence);
+    if (OptionHeuristicsConsiderComplementaryPT) {
+        if (HeuristicCombinationSequence.empty()) {
+            HeuristicCombinationSequence.assign(HeuristicSequence.size(),
+                                                OptionHeuristicsCombineComplementaryPT);
+        } else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
+            exitWithError("Length of --heuristic does not match length of --combineheuristic.");
+        }
+    }
+    if (HeuristicSequenceChecker.empty())
+        ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
+}
+
 } // namespace
 
-void modelSearchStage(const SEARCH_SETUP &setup) {
-    unsigned models = setup.modelLimit;
+void modelSearchStage(const MAIN_SETTINGS &settings, const COST &bound, const COST &violated) {
+    completeHeuristics();
+    timer[TIMER_TOTAL].stop();
+
+    // The head-cycle test on the rules pays off only for ground programs much larger than them.
+    bool hcf = GroundIDB.size() > 3 * IDB.size() && headCycleFreeStage();
+    unsigned flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
+                     (settings.noModelChecks ? 0u : MODEL_GENERATOR::FLAG_MODEL_CHECKS) |
+                     (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
+    unsigned models = settings.modelLimit;
     // The planning front-end's security checks search like the main search, silently.
     PlanSettings.heuristics = HeuristicSequence;
     PlanSettings.heuristicCombination = HeuristicCombinationSequence;
@@ -188,20 +207,41 @@ void modelSearchStage(const SEARCH_SETUP &setup) {
     PlanSettings.checkSearch.statsLevel = 0;
     bool groundWeak = !GroundWConstraints.empty() || !ViolatedWConstraints.empty();
     MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query.get(), &EDB,
-                              &I, models, &setup.costBound, setup.flags, callback, callbackCheck,
-                              hasAggregates, &setup.violatedCost, groundWeak, !WConstraints.empty(),
+                              &I, models, &bound, flags, callback, callbackCheck, hasAggregates,
+                              &violated, groundWeak, !WConstraints.empty(),
                               OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
                               AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence,
                               HeuristicCombinationSequence, searchOptions());
-    if (setup.consequencesOnly) {
+    if (settings.det || optionWellFounded) {
         generator.detcons(optionWellFounded);
     } else {
         generator.run();
-        secondSearchPass(generator, setup.modelLimit, setup.violatedCost,
+        secondSearchPass(generator, settings.modelLimit, violated,
                          [&generator] { generator.run(); });
     }
     if (OptionStatsLevel != 0) PrintFinalStatistics(&generator);
     SafeExit(0);
+}
+
+void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COST &violated,
+                      const std::function<void()> &searchAgain) {
+    if (generator.optimumKnown || !generator.bestModel) return;
+    generator.optimumKnown = true;
+    if (modelLimit != 1) {
+        if (generator.lowerBound) *generator.lowerBound = violated;
+        searchAgain();
+        return;
+    }
+    // No callback is installed for "-FS": the model then goes nowhere.
+    if (generator.callback == nullptr) return;
+    generator.totalTimer.start();
+    bool first = generator.answerSetsPrinted == 0;
+    if (first) generator.firstAnswerTimer.start();
+    generator.callbackTimer.start();
+    generator.callback(&generator, &I, generator.bestModel.get());
+    generator.callbackTimer.stop();
+    if (first && generator.firstAnswerTimer.running) generator.firstAnswerTimer.stop();
+    generator.totalTimer.stop();
 }
 
 void printGeneratorStatistics(const MODEL_GENERATOR &generator, std::ostream &out) {
@@ -239,10 +279,7 @@ void installFrontend(FRONTEND frontend) {
         takePlanSettings();
         callback = PlanCallback;
         callbackCheck = PlanCallbackCheck;
-        CallbackAfterParsing = []() {
-            PlanCallbackAfterParsing();
-            givePlanSettingsBack();
-        };
+        CallbackAfterParsing = PlanCallbackAfterParsing;
         CallbackAfterGrounding = PlanCallbackAfterGrounding;
         return;
     }
@@ -258,7 +295,6 @@ void readPlanFile(FILE *file) {
     takePlanSettings();
     PLAN_READER_STATE state{parser_line, parser_errors, MaxIntegerSeen, MaxInteger};
     readPlanInput(file, state);
-    givePlanSettingsBack();
 }
 
 void readSqlFile(FILE *file) {
@@ -270,6 +306,9 @@ void sqlOutputStage(const INTERPRET *facts) {
 }
 
 void printPlanningCounters(std::ostream &out) {
+    // Secure mode may come from the options or from the problem's own "securePlan".
+    takePlanSettings();
+    if (!PlanSettings.secure()) return;
     out << "Plan sec.checks/cache hits: " << planCheckCounter << "/" << planCacheHit << std::endl;
 }
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "driver/globals.h"
+#include "driver/options.h"
 #include "model/cost.h"
 #include "rewrite/rewrite.h"
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
 
 namespace kex {
@@ -31,9 +33,9 @@ void subsumptionStage();
 void magicSetsStage();
 // Objects and inheritance into plain rules; needed whenever objects exist.
 void inheritanceStage();
-// The resumption level of existential rules for a query of two or more literals, k being the
-// number of body-less single-head rules at the front of IDB (0 without the child run).
-int resumptionLevelStage(unsigned long k);
+// The resumption level of existential rules for a query of two or more literals (0 without
+// the child run).
+int resumptionLevelStage();
 
 // ---------------------------------------------------------------------------------------------
 // Instantiation
@@ -54,23 +56,19 @@ bool headCycleFreeStage();
 // ---------------------------------------------------------------------------------------------
 // Model search
 
-// What the driver hands to the model generator.
-struct SEARCH_SETUP {
-    unsigned modelLimit = 0;       // "-n="
-    COST costBound;                // one entry per weak-constraint level
-    COST violatedCost;             // the weak constraints violated in every model
-    unsigned flags = 0;            // MODEL_GENERATOR::FLAGS
-    bool consequencesOnly = false; // "-det" or "-wf": detcons instead of the search
-};
-
-// Builds the generator over GroundIDB, GroundConstraints, GroundWConstraints, Query, EDB and I
-// with the setup, callback, callbackCheck, hasAggregates, whether GroundWConstraints or
-// ViolatedWConstraints is non-empty, whether WConstraints is non-empty, OptionTraceComputationWC,
-// OptionCostBound, MaxWeakConstraintLevel, the number of aggregate functions and copies of
-// HeuristicSequence and HeuristicCombinationSequence; then detcons(optionWellFounded) for
-// setup.consequencesOnly, else run() followed by secondSearchPass (pipeline.h); then the final
-// statistics with "-stats" and SafeExit(EXIT_STATUS_OK).
-[[noreturn]] void modelSearchStage(const SEARCH_SETUP &setup);
+// The model search over GroundIDB, GroundConstraints, GroundWConstraints, Query, EDB and I, the
+// last step of a run: the heuristics the options gave or the defaults; a generator with the
+// model limit, the cost bound, the cost of the weak constraints violated in every model, the
+// flags (the head-cycle test, "-OM-", "--GUS"), callback and callbackCheck; then detcons under
+// "-det" and "-wf", else run() followed by secondSearchPass; then the final statistics with
+// "-stats" and SafeExit(EXIT_STATUS_OK).
+[[noreturn]] void modelSearchStage(const MAIN_SETTINGS &settings, const COST &bound,
+                                   const COST &violated);
+// What follows the first search: a best model that was not shown optimal is declared optimal
+// and handed to the callback directly with a model limit of 1, or else the search runs again
+// from the violated cost to list every model of that cost.
+void secondSearchPass(MODEL_GENERATOR &generator, unsigned modelLimit, const COST &violated,
+                      const std::function<void()> &searchAgain);
 // The generator's own statistics lines (before the driver's time lines).
 void printGeneratorStatistics(const MODEL_GENERATOR &generator, std::ostream &out);
 // The generator's timer lines; null for a run without a generator, which prints the lines of
@@ -88,7 +86,7 @@ void readPlanFile(FILE *file);
 void readSqlFile(FILE *file);
 // The SQL answer of a program that instantiation decided.
 void sqlOutputStage(const INTERPRET *facts);
-// "Plan sec.checks/cache hits: " of the final statistics.
+// "Plan sec.checks/cache hits: " of the final statistics, when planning runs in secure mode.
 void printPlanningCounters(std::ostream &out);
 
 } // namespace kex

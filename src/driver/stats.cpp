@@ -35,21 +35,6 @@ unsigned aggregateSetSizes(const C &body) {
     return size;
 }
 
-// Two timers added field by field, normalised once.
-TIMER sum(const TIMER &a, const TIMER &b) {
-    TIMER t;
-    t.seconds = a.seconds + b.seconds;
-    t.microseconds = a.microseconds + b.microseconds;
-    if (t.microseconds < 0) {
-        t.microseconds += 1000000;
-        t.seconds -= 1;
-    } else if (t.microseconds > 999999) {
-        t.microseconds -= 1000000;
-        t.seconds += 1;
-    }
-    return t;
-}
-
 template <class T>
 void line(const char *label, const T &value) {
     std::cerr << label << value << std::endl;
@@ -185,8 +170,9 @@ void PrintFinalStatistics(const MODEL_GENERATOR *generator) {
     if (generator != nullptr) {
         printGeneratorStatistics(*generator, std::cerr);
         bool any = generator->answerSetsComputed != 0;
-        TIMER first = sum(generator->firstAnswerTimer, total);
-        TIMER all = sum(generator->totalTimer, total);
+        // The search leaves its timers stopped, and so is the total by now.
+        TIMER first = total + generator->firstAnswerTimer;
+        TIMER all = total + generator->totalTimer;
         answerTimeLine("Time for first answer set : ", any ? &first : nullptr);
         answerTimeLine("Time for all answer sets  : ", any ? &all : nullptr);
     } else {
@@ -206,8 +192,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR *generator) {
         line(" Postprocessing           : ", timer[TIMER_POSTPROCESSING]);
         line(" Constraints              : ", timer[TIMER_GROUND_CONSTRAINTS]);
         line(" Indexing                 : ", timer[TIMER_INDEXING]);
-        if (OptionFrontend == FRONTEND_PLANNING_K && (FPlan & 1) != 0)
-            printPlanningCounters(std::cerr);
+        if (OptionFrontend == FRONTEND_PLANNING_K) printPlanningCounters(std::cerr);
     }
     printGeneratorTimers(generator, std::cerr);
     std::cerr << std::endl

@@ -264,38 +264,65 @@ std::ostream &operator<<(std::ostream &out, const COST &c) {
     return out << '>';
 }
 
-static void normalise(TIMER &t) {
-    if (t.microseconds < 0) {
-        t.seconds -= 1;
+namespace {
+
+// Brings the microseconds back into 0..999999.
+void normalise(TIMER &t) {
+    while (t.microseconds < 0) {
         t.microseconds += 1000000;
-    } else if (t.microseconds > 999999) {
-        t.seconds += 1;
+        t.seconds -= 1;
+    }
+    while (t.microseconds > 999999) {
         t.microseconds -= 1000000;
+        t.seconds += 1;
     }
 }
 
-static bool readClock(timeval &now) {
-    if (gettimeofday(&now, nullptr) == 0) return true;
-    std::cerr << "Warning: gettimeofday failed, timing results will be wrong" << std::endl;
-    return false;
+bool readClock(TIMER &now) {
+    timeval clock;
+    if (gettimeofday(&clock, nullptr) != 0) {
+        std::cerr << "Warning: gettimeofday failed, timing results will be wrong" << std::endl;
+        return false;
+    }
+    now.seconds = clock.tv_sec;
+    now.microseconds = clock.tv_usec;
+    return true;
 }
+
+} // namespace
 
 void TIMER::start() {
     running = true;
-    timeval now;
-    if (!readClock(now)) return;
-    seconds -= now.tv_sec;
-    microseconds -= now.tv_usec;
-    normalise(*this);
+    TIMER now;
+    if (readClock(now)) subtract(now);
 }
 
 void TIMER::stop() {
     running = false;
-    timeval now;
-    if (!readClock(now)) return;
-    seconds += now.tv_sec;
-    microseconds += now.tv_usec;
+    TIMER now;
+    if (readClock(now)) add(now);
+}
+
+void TIMER::add(const TIMER &other) {
+    seconds += other.seconds;
+    microseconds += other.microseconds;
     normalise(*this);
+}
+
+void TIMER::subtract(const TIMER &other) {
+    seconds -= other.seconds;
+    microseconds -= other.microseconds;
+    normalise(*this);
+}
+
+TIMER operator+(TIMER a, const TIMER &b) {
+    a.add(b);
+    return a;
+}
+
+TIMER operator-(TIMER a, const TIMER &b) {
+    a.subtract(b);
+    return a;
 }
 
 std::ostream &operator<<(std::ostream &out, const TIMER &t) {

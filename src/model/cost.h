@@ -175,8 +175,14 @@ struct TIMER {
 
     void start();
     void stop();
+    // Another timer's sum of intervals added or taken away; running stays as it is.
+    void add(const TIMER &other);
+    void subtract(const TIMER &other);
 };
 
+// The left timer with the right one's intervals added or taken away.
+TIMER operator+(TIMER a, const TIMER &b);
+TIMER operator-(TIMER a, const TIMER &b);
 std::ostream &operator<<(std::ostream &out, const TIMER &t);
 
 // The phase timers, by index.

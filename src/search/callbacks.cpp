@@ -1,15 +1,15 @@
 #include "search/callbacks.h"
 
+#include "search/generate.h"
+
 namespace kex {
 
-MODEL_CALLBACK callback = nullptr;
-MODEL_CALLBACK callbackCheck = nullptr;
-FRONTEND_HOOK CallbackAfterParsing = nullptr;
-FRONTEND_HOOK CallbackAfterGrounding = nullptr;
-
-void resetCallbacks() {
-    callback = callbackCheck = nullptr;
-    CallbackAfterParsing = CallbackAfterGrounding = nullptr;
+void countReportedAnswer(MODEL_GENERATOR *generator) {
+    if (generator == nullptr) return;
+    if (++generator->answerSetsPrinted == 1 && generator->firstAnswerTimer.running)
+        generator->firstAnswerTimer.stop();
+    if (generator->maxModels != 0 && generator->answerSetsPrinted == generator->maxModels)
+        generator->searchState = MODEL_GENERATOR::SEARCH_STOP;
 }
 
 } // namespace kex

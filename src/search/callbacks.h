@@ -1,6 +1,5 @@
-// The hooks through which the driver and the front-ends see the models of a run: the model
-// callback that the model generator calls for each model, the candidate check of the planning
-// front-end, and the front-end steps after reading and after instantiation.
+// The contract between the model generator and the callbacks it hands each model to: the
+// callback's type, and the count of the answers a callback reports.
 #pragma once
 
 #include "model/atomset.h"
@@ -15,15 +14,10 @@ class MODEL_GENERATOR;
 // ends the search after this model.
 using MODEL_CALLBACK = bool (*)(MODEL_GENERATOR *generator, const INTERPRET *facts,
                                 const GINTERPRET *model);
-// A front-end hook called once after parsing or after grounding.
-using FRONTEND_HOOK = void (*)();
 
-extern MODEL_CALLBACK callback;              // model callback handed to the model generator
-extern MODEL_CALLBACK callbackCheck;         // candidate check (planning)
-extern FRONTEND_HOOK CallbackAfterParsing;   // front-end translation after reading
-extern FRONTEND_HOOK CallbackAfterGrounding; // front-end step after instantiation
-
-// The four hooks back at null.
-void resetCallbacks();
+// What a callback does once it has reported an answer: counts it in answerSetsPrinted, stops
+// the time to the first answer at the first one, and ends the search when the count reaches
+// the model limit. Nothing without a generator.
+void countReportedAnswer(MODEL_GENERATOR *generator);
 
 } // namespace kex

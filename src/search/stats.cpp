@@ -6,35 +6,6 @@
 
 namespace kex {
 
-namespace {
-
-void normalise(TIMER &t) {
-    while (t.microseconds < 0) {
-        t.microseconds += 1000000;
-        t.seconds -= 1;
-    }
-    while (t.microseconds > 999999) {
-        t.microseconds -= 1000000;
-        t.seconds += 1;
-    }
-}
-
-TIMER minus(TIMER a, const TIMER &b) {
-    a.seconds -= b.seconds;
-    a.microseconds -= b.microseconds;
-    normalise(a);
-    return a;
-}
-
-TIMER plus(TIMER a, const TIMER &b) {
-    a.seconds += b.seconds;
-    a.microseconds += b.microseconds;
-    normalise(a);
-    return a;
-}
-
-} // namespace
-
 void MODEL_GENERATOR::printStatistics(std::ostream &out) const {
     out << "Maximum recursion level   : ";
     if (initiallyInconsistent) {
@@ -74,8 +45,7 @@ void MODEL_GENERATOR::printStatistics(std::ostream &out) const {
 }
 
 void MODEL_GENERATOR::printTimers(std::ostream &out) const {
-    TIMER generator =
-        minus(minus(minus(totalTimer, modelCheckTimer), partialCheckTimer), callbackTimer);
+    TIMER generator = totalTimer - modelCheckTimer - partialCheckTimer - callbackTimer;
     out << "Model Generator time      : " << generator << std::endl;
     if (options.statsLevel >= 2) {
         out << " DS Initialisation        : " << initialisationTimer << std::endl;
@@ -84,7 +54,7 @@ void MODEL_GENERATOR::printTimers(std::ostream &out) const {
         out << " PT computation           : " << ptTimer << std::endl;
         out << " Frontend callbacks       : " << callbackTimer << std::endl;
     }
-    out << "Model Checker time        : " << plus(modelCheckTimer, partialCheckTimer) << std::endl;
+    out << "Model Checker time        : " << modelCheckTimer + partialCheckTimer << std::endl;
     if (flags & FLAG_MODEL_CHECKS) {
         out << " Total Model Check time   : " << modelCheckTimer << std::endl;
         out << " Partial Model Check time : " << partialCheckTimer << std::endl;

@@ -8,7 +8,6 @@
 #include "model/gatom.h"
 #include "model/program.h"
 #include "parser/state.h"
-#include "search/callbacks.h"
 
 namespace kex::test {
 
@@ -25,14 +24,8 @@ inline void resetParserLayer() {
     resetReader();
 }
 
-inline void resetSearchLayer() {
-    resetModelLayer();
-    resetCallbacks();
-}
-
 inline void resetDriverLayer() {
     resetParserLayer();
-    resetCallbacks();
     resetDriverGlobals();
 }
 

@@ -2,6 +2,7 @@
 #include "driver/globals.h"
 #include "driver/options.h"
 #include "model/term.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,16 @@ std::string readArgs(std::vector<std::string> args, MAIN_SETTINGS &settings,
     if (result) *result = r;
     return testing::internal::GetCapturedStderr();
 }
+
+// The option pass and the banner write and read the process-wide settings: each test starts
+// from their defaults and leaves them so, whatever it switched on.
+class OptionPass : public testing::Test {
+protected:
+    void SetUp() override { test::resetDriverLayer(); }
+    void TearDown() override { test::resetDriverLayer(); }
+};
+
+class Banner : public OptionPass {};
 
 } // namespace
 
@@ -144,7 +155,7 @@ TEST(Filters, CommaListsOfNames) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST(OptionPass, LaterOptionsOverrideEarlierOnes) {
+TEST_F(OptionPass, LaterOptionsOverrideEarlierOnes) {
     MAIN_SETTINGS settings;
     EXPECT_EQ(readArgs({"-FP", "-brave", "f.dl", "-n=3", "g.dl"}, settings), "");
     EXPECT_EQ(OptionFrontend, FRONTEND_BRAVE);
@@ -166,7 +177,7 @@ TEST(OptionPass, LaterOptionsOverrideEarlierOnes) {
     EXPECT_EQ(OptionFrontend, FRONTEND_CAUTIOUS);
 }
 
-TEST(OptionPass, ModelLimitAndSwitches) {
+TEST_F(OptionPass, ModelLimitAndSwitches) {
     MAIN_SETTINGS settings;
     readArgs({"-n=-1"}, settings);
     EXPECT_EQ(settings.modelLimit, 4294967295u);
@@ -187,7 +198,7 @@ TEST(OptionPass, ModelLimitAndSwitches) {
     EXPECT_EQ(settings.costBound, (std::vector<uint64_t>{1, NO_COST_BOUND, 3}));
 }
 
-TEST(OptionPass, OptimisationGroups) {
+TEST_F(OptionPass, OptimisationGroups) {
     MAIN_SETTINGS settings;
     readArgs({"-O0", "-ORb"}, settings);
     EXPECT_TRUE(OptionBasicRewrite);
@@ -210,7 +221,7 @@ TEST(OptionPass, OptimisationGroups) {
     EXPECT_TRUE(OptionMagicSetsExplicit); // nothing clears it
 }
 
-TEST(OptionPass, EndingOptionsStopTheReading) {
+TEST_F(OptionPass, EndingOptionsStopTheReading) {
     MAIN_SETTINGS settings;
     OPTIONS_RESULT result;
     testing::internal::CaptureStdout();
@@ -226,7 +237,7 @@ TEST(OptionPass, EndingOptionsStopTheReading) {
     EXPECT_NE(help.find("Default options: -OR -ORdr -OGp -OGo2 -OGs -OH\n\n"), std::string::npos);
 }
 
-TEST(Banner, BuildLineFormat) {
+TEST_F(Banner, BuildLineFormat) {
     OptionVerbosity = 0;
     testing::internal::CaptureStdout();
     printLogo("% ");
@@ -250,7 +261,7 @@ TEST(Banner, BuildLineFormat) {
     EXPECT_EQ(rest.substr(rest.size() - 3), "]\n\n");
 }
 
-TEST(Banner, VerboseExcerptIsTheFirstThreeParagraphs) {
+TEST_F(Banner, VerboseExcerptIsTheFirstThreeParagraphs) {
     OptionVerbosity = 1;
     testing::internal::CaptureStdout();
     printLogo("");
@@ -269,7 +280,7 @@ TEST(Banner, VerboseExcerptIsTheFirstThreeParagraphs) {
     EXPECT_EQ(banner.substr(afterBanner), excerpt + "\n");
 }
 
-TEST(Banner, LicenseIsMitWithTheKexDevelopers) {
+TEST_F(Banner, LicenseIsMitWithTheKexDevelopers) {
     std::string license = licenseText();
     EXPECT_EQ(license.rfind("MIT License\n\nCopyright (c) the KEX developers\n\n", 0), 0u);
     EXPECT_NE(license.back(), '\n');

@@ -307,6 +307,49 @@ TEST(Timers, AccumulateAndPrint) {
     EXPECT_LT(running.microseconds, 1000000);
 }
 
+namespace {
+
+TIMER stopped(long seconds, long microseconds) {
+    TIMER t;
+    t.seconds = seconds;
+    t.microseconds = microseconds;
+    return t;
+}
+
+} // namespace
+
+// Sums and differences keep the microseconds in range; the result is running only when its
+// left timer is, so a running one still prints as an error.
+TEST(Timers, SumsAndDifferencesCarry) {
+    struct ROW {
+        TIMER a, b;
+        const char *sum, *difference;
+    } rows[] = {
+        {stopped(1, 600000), stopped(2, 500000), "4.100000", "TIMING ERROR."},
+        {stopped(3, 100000), stopped(1, 200000), "4.300000", "1.900000"},
+        {stopped(2, 999999), stopped(0, 1), "3.000000", "2.999998"},
+        {stopped(5, 0), stopped(5, 0), "10.000000", "0.000000"},
+        {stopped(0, 0), stopped(0, 0), "0.000000", "0.000000"},
+    };
+    for (const ROW &row : rows) {
+        SCOPED_TRACE(text(row.a) + " and " + text(row.b));
+        TIMER sum = row.a + row.b, difference = row.a - row.b;
+        EXPECT_EQ(text(sum), row.sum);
+        EXPECT_EQ(text(difference), row.difference);
+        EXPECT_TRUE(sum.microseconds >= 0 && sum.microseconds <= 999999);
+        EXPECT_TRUE(difference.microseconds >= 0 && difference.microseconds <= 999999);
+    }
+    // The generator's own time: its total less the checks and the callbacks, in one chain.
+    EXPECT_EQ(text(stopped(2, 0) - stopped(0, 700000) - stopped(0, 400000) - stopped(0, 1)),
+              "0.899999");
+
+    TIMER running = stopped(1, 0);
+    running.running = true;
+    EXPECT_EQ(text(running + stopped(0, 5)), "TIMING ERROR.");
+    EXPECT_EQ(text(running - stopped(0, 5)), "TIMING ERROR.");
+    EXPECT_EQ(text(stopped(0, 5) + running), "1.000005");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Aggregate bounds
 

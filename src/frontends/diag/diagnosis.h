@@ -115,8 +115,6 @@ void CreateSingleErrorGuess(RULES &rules, const std::vector<WEIGHTEDATOM> &hypot
 void RewritePos(RULES &rules, size_t theoryRules, const std::vector<WEIGHTEDATOM> &hypotheses,
                 const std::vector<LITERAL> &observations, CONSTRAINTS &constraints,
                 size_t theoryConstraints, const VATOMSET &facts, bool reiter);
-// The worlds' versions of the observations for Reiter's diagnosis.
-void CreateNewRule3a(RULES &rules, const std::vector<LITERAL> &observations);
 
 // The variable number a world copy of the statement gives the world variable: one above the
 // highest variable it uses (0 when it has none).

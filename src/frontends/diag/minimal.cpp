@@ -111,6 +111,7 @@ CONJUNCTION worldBody(WORLDS &worlds, const CONJUNCTION *body, TERM w) {
     return b;
 }
 
+// The worlds' versions of the observations for Reiter's diagnosis.
 void createNewRule3a(WORLDS &worlds, RULES &rules, const std::vector<LITERAL> &observations) {
     for (const LITERAL &o : observations) {
         if (o.negative)
@@ -160,11 +161,6 @@ unsigned worldVariable(const DISJUNCTION *head, const CONJUNCTION *body) {
         for (const LITERAL &l : *body)
             bound = std::max(bound, variableBound(l.atom));
     return bound;
-}
-
-void CreateNewRule3a(RULES &rules, const std::vector<LITERAL> &observations) {
-    WORLDS worlds;
-    createNewRule3a(worlds, rules, observations);
 }
 
 void RewritePos(RULES &rules, size_t theoryRules, const std::vector<WEIGHTEDATOM> &hypotheses,

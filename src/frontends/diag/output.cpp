@@ -7,7 +7,7 @@
 // diagnosis costs the number of hypotheses rather than the number of ground atoms.
 #include "frontends/diag/diagnosis.h"
 #include "model/gatom.h"
-#include "search/generate.h"
+#include "search/callbacks.h"
 
 #include <cassert>
 #include <iostream>
@@ -97,12 +97,7 @@ bool DiagCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINT
     if (!out.silent) out.line += '\n';
     std::cout << out.line;
     std::cout.flush();
-    if (generator != nullptr) {
-        ++generator->answerSetsPrinted;
-        if (generator->answerSetsPrinted == 1) generator->firstAnswerTimer.stop();
-        if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)
-            generator->searchState = MODEL_GENERATOR::SEARCH_STOP;
-    }
+    countReportedAnswer(generator);
     return true;
 }
 

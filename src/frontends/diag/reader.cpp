@@ -17,6 +17,7 @@
 // run at once. A syntax error ends the reading of the file; the entries read so far remain.
 #include "frontends/diag/diagnosis.h"
 #include "model/failure.h"
+#include "parser/input.h"
 #include "parser/parser.h"
 
 #include <cassert>
@@ -324,13 +325,7 @@ void readDiagnosisText(std::string_view text, bool observations, const DIAG_SETT
 void readDiagnosisInput(FILE *file, bool observations, const DIAG_SETTINGS &settings,
                         DIAG_READER_STATE &state) {
     std::string text;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    if (std::ferror(file)) {
-        endWithMessage(EXIT_STATUS_FATAL, "input in flex scanner failed");
-    }
+    if (!readWholeStream(file, text)) endWithMessage(EXIT_STATUS_FATAL, INPUT_READ_FAILED);
     readDiagnosisText(text, observations, settings, state);
 }
 

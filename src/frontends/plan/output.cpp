@@ -82,12 +82,6 @@ void printSteps(std::ostream &out, const std::vector<std::vector<ATOM>> &steps, 
 
 } // namespace
 
-void extractPlanFromGInterpret(const GINTERPRET &model, GATOMSET &plan) {
-    const GATOMSET &actions = PlanAtoms.actions;
-    for (size_t i = 0; i < actions.flags.size(); ++i)
-        if (actions.flags[i] && model.isTrue(static_cast<uint32_t>(i))) plan.flags[i] = 1;
-}
-
 std::vector<uint32_t> planActions(const GINTERPRET &model) {
     std::vector<uint32_t> plan;
     const GATOMSET &actions = PlanAtoms.actions;
@@ -199,11 +193,7 @@ bool PlanCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINT
     }
     bool printed =
         printPlan(*facts, model, generator->answerSetsPrinted != 0, PlanProblem.costsUsed);
-    if (printed) {
-        if (++generator->answerSetsPrinted == 1) generator->firstAnswerTimer.stop();
-        if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)
-            generator->searchState = MODEL_GENERATOR::SEARCH_STOP;
-    }
+    if (printed) countReportedAnswer(generator);
     if (!settings.interactive()) return true;
     std::ostream &out = std::cout;
     if (!settings.secure()) {

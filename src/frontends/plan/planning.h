@@ -17,6 +17,7 @@
 
 #include "model/atom.h"
 #include "model/atomset.h"
+#include "model/failure.h"
 #include "model/frontend.h"
 #include "model/gatom.h"
 #include "model/rule.h"
@@ -60,7 +61,7 @@ struct PLAN_SETTINGS {
     std::vector<unsigned> heuristics;
     std::vector<unsigned> heuristicCombination;
     SEARCH_OPTIONS checkSearch;
-    void (*exit)(int status) = nullptr; // the driver's orderly end; std::exit when null
+    void (*exit)(EXIT_STATUS status) = nullptr; // the driver's orderly end; std::exit when null
 
     bool languageC() const { return language == PLAN_LANGUAGE_C; }
     bool secure() const { return (mode & PLAN_SECURE) != 0; }
@@ -71,8 +72,8 @@ struct PLAN_SETTINGS {
 extern PLAN_SETTINGS PlanSettings;
 
 // Ends the run through PlanSettings.exit, after what standard output holds.
-[[noreturn]] void planExit(int status);
-// One line on standard error, then planExit(1).
+[[noreturn]] void planExit(EXIT_STATUS status);
+// One line on standard error, then planExit(EXIT_STATUS_ERROR).
 [[noreturn]] void planRefuse(std::string_view message);
 
 // ---------------------------------------------------------------------------------------------
@@ -202,8 +203,6 @@ void PlanCallbackAfterParsing();
 bool PlanCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const GINTERPRET *model);
 // Prints one plan; false when secure mode had printed the same plan before.
 bool printPlan(const INTERPRET &facts, const GINTERPRET *model, bool notFirst, bool withCosts);
-// Sets in plan every action atom true in the model.
-void extractPlanFromGInterpret(const GINTERPRET &model, GATOMSET &plan);
 // The same plan as its action atoms in increasing index order: how plans are kept and
 // compared.
 std::vector<uint32_t> planActions(const GINTERPRET &model);

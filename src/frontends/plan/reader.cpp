@@ -19,6 +19,7 @@
 // that fits no rule gives one "syntax error"; the rest of the file is then skipped token by
 // token, one error counted per token (the scanner still reports bad characters among them).
 #include "frontends/plan/planning.h"
+#include "parser/input.h"
 #include "parser/parser.h"
 
 #include <cassert>
@@ -31,7 +32,7 @@ namespace kex {
 PLAN_PROBLEM PlanProblem;
 PLAN_SETTINGS PlanSettings;
 
-void planExit(int status) {
+void planExit(EXIT_STATUS status) {
     std::cout.flush();
     if (PlanSettings.exit != nullptr) PlanSettings.exit(status);
     std::exit(status);
@@ -40,7 +41,7 @@ void planExit(int status) {
 void planRefuse(std::string_view message) {
     std::cout.flush();
     std::cerr << message << std::endl;
-    planExit(1);
+    planExit(EXIT_STATUS_ERROR);
 }
 
 void resetPlanning() {
@@ -914,14 +915,10 @@ void readPlanText(std::string_view text, PLAN_READER_STATE &state) {
 
 void readPlanInput(FILE *file, PLAN_READER_STATE &state) {
     std::string text;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    if (std::ferror(file)) {
+    if (!readWholeStream(file, text)) {
         std::cout.flush();
-        std::cerr << "input in flex scanner failed" << std::endl;
-        planExit(2);
+        std::cerr << INPUT_READ_FAILED << std::endl;
+        planExit(EXIT_STATUS_FATAL);
     }
     readPlanText(text, state);
 }

@@ -257,7 +257,7 @@ void PlanCallbackAfterGrounding() {
     classifyPlanAtoms();
     if (!settings.optimistic() && I.positive.contains(PlanAtoms.abs.getAtom())) {
         // Instantiation found a dynamic constraint violated in every trajectory: no plan.
-        planExit(0);
+        planExit(EXIT_STATUS_OK);
     }
     GCONJUNCTION noAbs;
     noAbs.add(positive(PlanAtoms.abs));

@@ -76,7 +76,7 @@ std::string text(const KLITERALS &literals) {
 [[noreturn]] void refuseWithStatement(const char *message, const KRULE &rule) {
     std::cout.flush();
     std::cerr << message << std::endl << "   " << rule << std::endl;
-    planExit(1);
+    planExit(EXIT_STATUS_ERROR);
 }
 
 } // namespace
@@ -144,7 +144,7 @@ bool KRULE::translate() {
         if (action && !actionHead) {
             std::cout.flush();
             std::cerr << "Actions must not be used in the if-part of causation rules." << std::endl;
-            planExit(1);
+            planExit(EXIT_STATUS_ERROR);
         }
         if (action || p.isFluent(l.atom.name)) {
             if (languageC && head) {
@@ -496,7 +496,7 @@ void addGoal(unsigned length) {
         std::cerr << "Goal query is not safe:" << std::endl << "   ";
         print_list(std::cerr, goal);
         std::cerr << "? (" << length << ")" << std::endl;
-        planExit(1);
+        planExit(EXIT_STATUS_ERROR);
     }
     DISJUNCTION head;
     head.add(ATOM("$goal", std::span<const TERM>(), PREDICATE_NAMES::TYPE_IDB));

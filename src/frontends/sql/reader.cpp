@@ -27,6 +27,7 @@
 #include "frontends/sql/sql.h"
 #include "frontends/sql/translate.h"
 #include "model/failure.h"
+#include "parser/input.h"
 #include "parser/parser.h"
 #include "parser/state.h"
 
@@ -332,11 +333,7 @@ int readSqlText(std::string_view text) {
 
 int readSqlInput(FILE *file) {
     std::string text;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    if (std::ferror(file)) endWithMessage(EXIT_STATUS_FATAL, "input in flex scanner failed");
+    if (!readWholeStream(file, text)) endWithMessage(EXIT_STATUS_FATAL, INPUT_READ_FAILED);
     return readSqlText(text);
 }
 
