@@ -148,6 +148,10 @@ struct SEARCH_OPTIONS {
 // failOnMismatch below) and ends the run with an internal error at the first difference.
 extern bool SearchCounterChecks;
 
+// Test hook: every generator constructed while it is set compares whole costs level by level
+// (the plain form) instead of keeping the order of its cost against the best cost up to date.
+extern bool PlainCostComparisons;
+
 class MODEL_GENERATOR {
 public:
     enum SEARCH_STATE { SEARCH_CONTINUE = 0, SEARCH_STOP = 1, SEARCH_BACKTRACK = 2 };
@@ -291,6 +295,14 @@ private:
     bool withdrawTrueHeadSupport(GRULE &r, const GINTERPRET &I);
     bool weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I);
     bool possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT &w, const COST &current);
+    void inferFromWeakConstraints(GINTERPRET &I);
+    void setupCostOrder();
+    void startCostOrder(const GINTERPRET &I);
+    // The order of I's cost against the best cost, three-way.
+    int costAgainstBest(const GINTERPRET &I) const {
+        return costOrderActive ? costOrder.compare() : I.cost.compare(*bestCost);
+    }
+    bool costOrderDiffers(const GINTERPRET &I);
     void satisfyConstraint(GCONSTRAINT &c);
     void satisfyWeakConstraint(GWEAKCONSTRAINT &w);
     void bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool countBodiesTrue);
@@ -449,7 +461,17 @@ private:
     std::vector<uint32_t> completionPending;
     std::vector<unsigned char> completionSupported;
     std::vector<uint32_t> completionQueue;
-    COST scratchCost; // a cost plus one weight, without allocating
+    COST scratchCost; // a cost plus one weight, without allocating (the plain form)
+
+    // The order of the interpretation's cost against the best cost (propagate.cpp), kept up to
+    // date at every violation, undo and new best model while costOrderActive is set.
+    COST_ORDER costOrder;                   // slots: the levels weak constraints add to
+    bool costOrderActive = false;           // a run with a best cost, not the plain form
+    bool plainCosts = false;                // PlainCostComparisons at construction
+    std::vector<uint32_t> weakSlot;         // per weak constraint: the slot of its level
+    OCCURRENCES weakBySlot;                 // per slot: its weak constraints, in list order
+    std::vector<COST::VALUE> slotMaxWeight; // per slot: the heaviest weight there
+    std::vector<uint32_t> weakCandidates;   // scratch of inferFromWeakConstraints
 
     // Unfounded-set propagation (unfounded.cpp).
     enum : unsigned char { GUS_SOURCED, GUS_LOST, GUS_FOUND }; // gusMark

@@ -8,6 +8,7 @@
 namespace kex {
 
 bool SearchCounterChecks = false;
+bool PlainCostComparisons = false;
 
 namespace {
 
@@ -67,13 +68,17 @@ MODEL_GENERATOR::MODEL_GENERATOR(
         for (unsigned node : groundGraph->getComponent(static_cast<unsigned>(c)))
             if (node < atoms) nonHCFComponent[node] = 1;
     }
-    std::vector<unsigned char> used(static_cast<size_t>(costLevels) + 1, 0);
+    // Sorted rather than marked in a table by level: levels may be sparse and large.
     for (const GWEAKCONSTRAINT &w : weakConstraints) {
         int l = w.level.getInt();
-        if (l >= 1 && static_cast<unsigned>(l) <= costLevels) used[static_cast<size_t>(l)] = 1;
+        if (l >= 1 && static_cast<unsigned>(l) <= costLevels)
+            usedCostLevels.push_back(static_cast<uint32_t>(l));
     }
-    for (unsigned l = 1; l <= costLevels; ++l)
-        if (used[l]) usedCostLevels.push_back(l);
+    std::sort(usedCostLevels.begin(), usedCostLevels.end());
+    usedCostLevels.erase(std::unique(usedCostLevels.begin(), usedCostLevels.end()),
+                         usedCostLevels.end());
+    plainCosts = PlainCostComparisons;
+    setupCostOrder();
     unfoundedSet = GATOMSET();
 }
 
@@ -245,6 +250,31 @@ void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET &I) {
         if (initialiseConstraint(w, I)) I.increaseCost(w.getWeights());
 }
 
+// The slots of the cost order, one per level that weak constraints add to, with each slot's
+// weak constraints in list order and its heaviest weight. A weak constraint outside the levels
+// leaves the generator to the plain form.
+void MODEL_GENERATOR::setupCostOrder() {
+    costOrder.track(usedCostLevels);
+    const GWEAKCONSTRAINTS &ws = *weakConstraints;
+    weakSlot.assign(ws.size(), COST_ORDER::NO_SLOT);
+    slotMaxWeight.assign(costOrder.slots(), 0);
+    for (uint32_t i = 0; i < ws.size(); ++i) {
+        int l = ws[i].level.getInt();
+        if (l < 1 || static_cast<unsigned>(l) > costLevels) {
+            plainCosts = true;
+            continue;
+        }
+        uint32_t slot = costOrder.slotOf(static_cast<unsigned>(l));
+        assert(slot != COST_ORDER::NO_SLOT);
+        weakSlot[i] = slot;
+        slotMaxWeight[slot] = std::max<COST::VALUE>(slotMaxWeight[slot], ws[i].weight.value);
+    }
+    buildLists(weakBySlot, costOrder.slots(), [&](auto emit) {
+        for (uint32_t i = 0; i < ws.size(); ++i)
+            if (weakSlot[i] != COST_ORDER::NO_SLOT) emit(weakSlot[i], i);
+    });
+}
+
 // Gives every level a weak constraint adds to an entry of its own, so that adding to the cost
 // during the search never allocates.
 void MODEL_GENERATOR::seedCostLevels(COST &cost) const {
@@ -296,6 +326,11 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
         I.costTrail.pop_back();
         if (costLevel < 0) break;
         I.cost.set(static_cast<unsigned>(costLevel), old);
+        if (costOrderActive) {
+            unsigned slot = costOrder.slotOf(static_cast<unsigned>(costLevel));
+            assert(slot != COST_ORDER::NO_SLOT && "a cost changed at an untracked level");
+            costOrder.set(slot, old);
+        }
     }
     counterStack.undoTo(level);
     supportStack.undoTo(level);

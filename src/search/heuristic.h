@@ -31,9 +31,9 @@ struct LookaheadTestAccess;
 // search, and ends the run with an internal error at the first difference.
 extern bool LookaheadStateChecks;
 
-// Test hook: while set, the search writes every literal the candidate cache offers (level,
-// atom, polarity, whether the literal itself goes first) and, at the end of a run, its
-// choice-point and look-ahead counts.
+// Test hook: while set, the search writes every literal the candidate cache or the rule walk
+// offers (level, atom, polarity, whether the literal itself goes first) and, at the end of a
+// run, its choice-point and look-ahead counts.
 extern std::FILE *ChoiceTrace;
 
 // A cost over the used weak-constraint levels, highest first. Levels beyond SLOTS (a program

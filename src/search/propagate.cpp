@@ -6,6 +6,8 @@
 // every "first undefined literal" scan looks at values and may find nothing left to do.
 #include "search/generate.h"
 
+#include <algorithm>
+
 namespace kex {
 
 // ---------------------------------------------------------------------------------------------
@@ -88,11 +90,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
             propagationQueue.clear();
             return false;
         }
-        if (!wellFoundedMode && costChanged) {
-            for (GWEAKCONSTRAINT &w : *weakConstraints)
-                if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, I.cost))
-                    Propagate_DeriveFromConstraint(w, I);
-        }
+        if (!wellFoundedMode && costChanged) inferFromWeakConstraints(I);
     } while (!propagationQueue.empty());
     counterCheckpoint(I);
     return true;
@@ -133,7 +131,13 @@ bool MODEL_GENERATOR::weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I) {
     if (w.undefPosBody + w.undefNegBody != 0) return true;
     I.increaseCost(w.getWeights());
     if (bestCost) {
-        int order = I.cost.compare(*bestCost);
+        if (costOrderActive) {
+            // One level changed: the order learns that level alone.
+            size_t index = static_cast<size_t>(&w - weakConstraints->data());
+            assert(index < weakSlot.size());
+            costOrder.set(weakSlot[index], I.cost.at(static_cast<unsigned>(w.level.getInt())));
+        }
+        int order = costAgainstBest(I);
         if (optimumKnown ? order > 0 : order >= 0) return false;
     }
     costChanged = true;
@@ -143,11 +147,84 @@ bool MODEL_GENERATOR::weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I) {
 bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT &w,
                                                           const COST &current) {
     if (wellFoundedMode || w.undefPosBody + w.undefNegBody != 1 || !bestCost) return false;
-    scratchCost = current;
-    auto [weight, wLevel] = w.getWeights();
-    scratchCost.add(static_cast<unsigned>(wLevel.getInt()), weight.value);
-    int order = scratchCost.compare(*bestCost);
+    int order;
+    if (costOrderActive) {
+        // The current cost is the interpretation's, which the order follows.
+        size_t index = static_cast<size_t>(&w - weakConstraints->data());
+        assert(index < weakSlot.size());
+        order = costOrder.compareAdding(weakSlot[index], w.weight.value);
+    } else {
+        scratchCost = current;
+        auto [weight, wLevel] = w.getWeights();
+        scratchCost.add(static_cast<unsigned>(wLevel.getInt()), weight.value);
+        order = scratchCost.compare(*bestCost);
+    }
     return optimumKnown ? order > 0 : order >= 0;
+}
+
+// After a pass that raised the cost: every unsatisfied weak constraint whose one open literal
+// would, violated, bring the cost to the best cost has that literal falsified, in list order.
+// Below the best cost only weak constraints at or above the highest level where the two costs
+// differ can do so (one lower changes nothing above that level), and at that level only those
+// whose weight closes the gap; the others are passed over unseen, in the same order.
+void MODEL_GENERATOR::inferFromWeakConstraints(GINTERPRET &I) {
+    GWEAKCONSTRAINTS &ws = *weakConstraints;
+    auto consider = [&](GWEAKCONSTRAINT &w) {
+        if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, I.cost))
+            Propagate_DeriveFromConstraint(w, I);
+    };
+    if (!costOrderActive || !bestCost || costOrder.compare() >= 0) {
+        for (GWEAKCONSTRAINT &w : ws)
+            consider(w);
+        return;
+    }
+    unsigned slots = costOrder.slots();
+    uint64_t top = costOrder.highestDifference();
+    unsigned from = costOrder.firstSlotFrom(top);
+    if (from < slots && costOrder.levelOf(from) == top) {
+        int order = costOrder.compareAdding(from, slotMaxWeight[from]);
+        if (optimumKnown ? order <= 0 : order < 0) ++from; // no weight there reaches the best
+    }
+    uint32_t begin = weakBySlot.start[from], end = weakBySlot.start[slots];
+    if (begin == end) return;
+    if (from + 1 == slots) {
+        for (uint32_t i = begin; i < end; ++i)
+            consider(ws[weakBySlot.items[i]]);
+        return;
+    }
+    // Several levels: their lists merged into list order, unless they hold so many weak
+    // constraints that a pass over all is cheaper than sorting them.
+    if (8 * static_cast<size_t>(end - begin) > ws.size()) {
+        for (GWEAKCONSTRAINT &w : ws)
+            consider(w);
+        return;
+    }
+    weakCandidates.assign(weakBySlot.items.begin() + begin, weakBySlot.items.begin() + end);
+    std::sort(weakCandidates.begin(), weakCandidates.end());
+    for (uint32_t wi : weakCandidates)
+        consider(ws[wi]);
+}
+
+// Takes the two costs when a run starts from its best cost.
+void MODEL_GENERATOR::startCostOrder(const GINTERPRET &I) {
+    costOrderActive = bestCost && !plainCosts;
+    if (costOrderActive) costOrder.take(I.cost, *bestCost);
+}
+
+// The check mode's test of the cost order: its values and order against the two costs, and
+// for every weak constraint the inference against the plain computation.
+bool MODEL_GENERATOR::costOrderDiffers(const GINTERPRET &I) {
+    if (!costOrderActive) return false;
+    if (!costOrder.agrees(I.cost, *bestCost)) return true;
+    bool differ = false;
+    for (const GWEAKCONSTRAINT &w : *weakConstraints) {
+        bool fast = possibleInferenceFromWeakConstraint(w, I.cost);
+        costOrderActive = false;
+        bool plain = possibleInferenceFromWeakConstraint(w, I.cost);
+        costOrderActive = true;
+        if (fast != plain) differ = true;
+    }
+    return differ;
 }
 
 // ---------------------------------------------------------------------------------------------

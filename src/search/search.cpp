@@ -7,6 +7,8 @@
 
 #include "model/failure.h"
 
+#include <iostream>
+
 namespace kex {
 
 void MODEL_GENERATOR::choose(uint32_t a) {
@@ -151,6 +153,7 @@ bool MODEL_GENERATOR::levelLiteral(GINTERPRET &I, size_t index, bool next, PT &w
                 if (!next) ++choicePoints;
                 literal = literalOf(walk);
                 first = true;
+                traceChoice(literal, first);
             }
         }
         ptTimer.stop();
@@ -191,7 +194,7 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
     }
     // No strictly better model lies below a level whose cost has reached the best cost; a
     // higher cost (which cannot arise, costs only grow along a branch) is treated alike.
-    if (!optimumKnown && bestCost && I.cost.compare(*bestCost) >= 0) return false;
+    if (!optimumKnown && bestCost && costAgainstBest(I) >= 0) return false;
     if (!assumeComplementaryPTLiteral(f.first, f.literal, I)) return false;
     return levelLiteral(I, frames.size() - 1, true, f.walk, f.firstOpen, f.literal, f.first);
 }
@@ -407,7 +410,16 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET &I) {
 }
 
 void MODEL_GENERATOR::foundStableModel(const GINTERPRET &I) {
-    if (!optimumKnown && bestCost) *bestCost = I.cost;
+    if (!optimumKnown && bestCost) {
+        *bestCost = I.cost;
+        // An assignment keeps the target's level count: only equal counts make the two equal.
+        if (costOrderActive) {
+            if (bestCost->getLevels() == I.cost.getLevels())
+                costOrder.referenceIsCost();
+            else
+                costOrder.take(I.cost, *bestCost);
+        }
+    }
     // Only the driver's second pass reads the best model, and only with weak constraints.
     if (groundWeakConstraintsExist || costLevels > 0) {
         if (!bestModel) bestModel = std::make_unique<GINTERPRET>(costLevels, TV_UNDEFINED);
@@ -432,7 +444,12 @@ void MODEL_GENERATOR::foundStableModel(const GINTERPRET &I) {
 }
 
 void MODEL_GENERATOR::verifyCounters(const GINTERPRET &I) {
-    if (!countersDiffer(I)) return;
+    bool differ = countersDiffer(I);
+    if (costOrderDiffers(I)) {
+        std::cerr << "counter check: cost order" << std::endl;
+        differ = true;
+    }
+    if (!differ) return;
     ++counterMismatches;
     if (failOnMismatch) InternalError("search counters");
 }

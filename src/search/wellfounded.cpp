@@ -31,6 +31,7 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET &I) {
         bestCost = std::make_unique<COST>(*costBound);
         if (costBoundGiven) optimumKnown = true;
     }
+    startCostOrder(I);
     // Atoms that no rule can support are false; one that occurs nowhere else needs no
     // propagation.
     size_t atoms = I.values.size();
