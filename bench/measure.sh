@@ -3,7 +3,7 @@
 # Checks that the kex binary and /usr/bin/time exist, and makes the scratch folder WORK, removed
 # at exit.
 bench_setup() {
-    if [[ ! -x $1 ]]; then
+    if [[ ! -f $1 || ! -x $1 ]]; then
         echo "no kex binary at $1 (build first, or pass its path)" >&2
         exit 1
     fi
@@ -19,7 +19,7 @@ bench_setup() {
 # to awk loops and to shell arithmetic, where anything else would loop or be evaluated).
 need_count() {
     if [[ ! $2 =~ ^(0|[1-9][0-9]{0,17})$ ]]; then
-        echo "$1 must be a whole number, not \"$2\"" >&2
+        echo "$1 must be a whole number (digits, no leading zero), not \"$2\"" >&2
         exit 1
     fi
 }
