@@ -9,30 +9,18 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-# subsets N K LOW HIGH SUM: N nodes of K items; each node takes between LOW and HIGH items whose
-# numbers add up to at most SUM.
-subsets() {
-    awk -v n="$1" -v k="$2" -v lo="$3" -v hi="$4" -v sum="$5" 'BEGIN {
-        for (i = 1; i <= n; i++) printf "node(%d).\n", i
-        for (j = 1; j <= k; j++) printf "item(%d).\n", j
-        print "in(X,Y) v out(X,Y) :- node(X), item(Y)."
-        printf ":- node(X), not %d <= #count{Y : in(X,Y)} <= %d.\n", lo, hi
-        printf ":- node(X), #sum{Y : in(X,Y)} > %d.\n", sum
-    }'
-}
 
 run() {
     local label=$1 file=$2
     shift 2
     printf '%-34s' "$label"
     measure "$WORK/log" "$KEX" -silent -stats "$@" "$file"
-    local models choices depth
+    local models
     models=$("$KEX" -silent "$@" "$file" 2> /dev/null | grep -c '^{' || true)
-    choices=$(awk -F': ' '/^Choice Points  / { print $2 }' "$WORK/log")
-    depth=$(awk -F': ' '/^Maximum recursion level/ { print $2 }' "$WORK/log")
-    printf ' %8s %10s %8s\n' "$models" "${choices:--}" "${depth:--}"
+    search_counts "$WORK/log" "$models"
+    echo
 }
 
 printf '%-34s%10s %10s %10s %8s %10s %8s\n' "instance" "wall" "cpu" "memory" "models" \

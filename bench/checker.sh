@@ -22,52 +22,8 @@ shift || true
 FAMILIES=("$@")
 if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(qbf companies); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-# qbf NX NY TERMS SEED: each term has two universal literals and one existential.
-qbf() {
-    awk -v nx="$1" -v ny="$2" -v terms="$3" -v seed="$4" 'BEGIN {
-        srand(seed)
-        for (i = 1; i <= nx; i++) printf "x%d v nx%d.\n", i, i
-        for (j = 1; j <= ny; j++) printf "y%d v ny%d.\ny%d :- w.\nny%d :- w.\n", j, j, j, j
-        for (k = 0; k < terms; k++) {
-            universal = 2
-            body = ""
-            delete used
-            for (l = 0; l < 3; l++) {
-                do {
-                    if (l < universal) { name = "y"; v = 1 + int(rand() * ny) }
-                    else { name = "x"; v = 1 + int(rand() * nx) }
-                } while ((name, v) in used)
-                used[name, v] = 1
-                body = body (l ? ", " : "") (rand() < 0.5 ? "n" : "") name v
-            }
-            printf "w :- %s.\n", body
-        }
-        print ":- not w."
-    }'
-}
-
-# companies N SEED: N companies, 2N products each made by two companies, N/2 controls.
-companies() {
-    awk -v n="$1" -v seed="$2" 'BEGIN {
-        srand(seed)
-        for (p = 1; p <= 2 * n; p++) {
-            a = 1 + int(rand() * n)
-            do b = 1 + int(rand() * n); while (b == a)
-            printf "produced_by(g%d, c%d, c%d).\n", p, a, b
-        }
-        for (k = 0; k < n / 2; k++) {
-            w = 1 + int(rand() * n)
-            do x = 1 + int(rand() * n); while (x == w)
-            do y = 1 + int(rand() * n); while (y == w || y == x)
-            do z = 1 + int(rand() * n); while (z == w || z == x || z == y)
-            printf "controlled_by(c%d, c%d, c%d, c%d).\n", w, x, y, z
-        }
-        print "strat(X) v strat(Y) :- produced_by(P, X, Y)."
-        print "strat(W) :- controlled_by(W, X, Y, Z), strat(X), strat(Y), strat(Z)."
-    }'
-}
 
 # run LABEL FILE [OPTIONS...]: one measured run and its check counts.
 run() {

@@ -11,17 +11,11 @@ set -euo pipefail
 KEX=${1:-build/kex}
 N=${2:-200}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
+need_count N "$N"
 
-awk -v n="$N" 'BEGIN {
-    for (i = 1; i <= n; i++) printf "comp(c%d).\n", i
-    for (i = 1; i < n; i++) printf "next(c%d,c%d).\n", i, i + 1
-    print "ok(X) :- comp(X), not ab(X)."
-    print "sig(c1) :- ok(c1)."
-    print "sig(Y) :- sig(X), next(X,Y), ok(Y)."
-}' > "$WORK/chain.dl"
-awk -v n="$N" 'BEGIN { for (i = 1; i <= n; i++) printf "ab(c%d).\n", i }' > "$WORK/chain.hyp"
-echo "not sig(c$N)." > "$WORK/chain.obs"
+reiter_chain "$N" "$WORK/chain"
 FILES=("$WORK/chain.dl" "$WORK/chain.hyp" "$WORK/chain.obs")
 
 

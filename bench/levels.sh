@@ -22,31 +22,10 @@ shift || true
 SIZES=("$@")
 if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(500 1000 2000); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
+for n in "${SIZES[@]}"; do need_count size "$n"; done
 CLINGO=$(command -v clingo || true)
-
-# levels N STEP: the weak constraint of i at level 1 + (i - 1) * STEP (STEP 0: one level); in
-# kex's syntax, or with "clingo" as third argument in clingo's.
-levels() {
-    awk -v n="$1" -v step="$2" -v clingo="${3:-}" 'BEGIN {
-        for (i = 1; i <= n; i++) {
-            l = 1 + (i - 1) * step
-            if (clingo) printf "a(%d) | b(%d).\n:~ a(%d). [1@%d,%d]\n", i, i, i, l, i
-            else printf "a(%d) v b(%d).\n:~ a(%d). [1:%d]\n", i, i, i, l
-        }
-    }'
-}
-
-# long N: the long rule over N negative literals.
-long() {
-    awk -v n="$1" -v clingo="${2:-}" 'BEGIN {
-        print clingo ? "d | e." : "d v e."
-        for (i = 0; i < n; i++) printf "b(%d) :- d.\n", i
-        printf "z :- "
-        for (i = 0; i < n; i++) printf "%snot b(%d)", (i ? ", " : ""), i
-        print "."
-    }'
-}
 
 cpu() { awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { print u + s }' "$1"; }
 

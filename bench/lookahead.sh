@@ -23,48 +23,9 @@ if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(tree indep diag); fi
 RUNS=${RUNS:-3}
 LIMIT=${LIMIT:-300}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
 CLINGO=$(command -v clingo || true)
-
-tree() {
-    awk -v n="$1" 'BEGIN {
-        srand(1)
-        printf "node(0..%d).\n", n - 1
-        for (i = 1; i < n; i++) printf "e(%d,%d).\n", int(rand() * i), i
-        print "col(red). col(green). col(blue)."
-        print "c(X,red) v c(X,green) v c(X,blue) :- node(X)."
-        print ":- e(X,Y), c(X,C), c(Y,C)."
-    }'
-}
-
-# The same for clingo, whose disjunction is written with ";".
-tree_clingo() {
-    tree "$1" | sed 's/ v /; /g'
-}
-
-indep() {
-    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "sol(%d) v notsol(%d).\n", i, i }'
-}
-
-indep_clingo() {
-    indep "$1" | sed 's/ v /; /g'
-}
-
-# diag N: the theory, the hypotheses and the observation, in three files named by the prefix.
-diag() {
-    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "o :- h(%d).\n", i }' > "$2.dl"
-    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "h(%d).\n", i }' > "$2.hyp"
-    echo "o." > "$2.obs"
-}
-
-# What "-FD -n=1" searches, as a plain program for clingo: a guess per hypothesis, the theory,
-# and the observation as a constraint.
-diag_clingo() {
-    awk -v n="$1" 'BEGIN {
-        for (i = 0; i < n; i++) printf "h(%d); nh(%d).\no :- h(%d).\n", i, i, i
-        print ":- not o."
-    }'
-}
 
 # median_wall COMMAND...: the median wall time of RUNS runs, in seconds, or "limit".
 median_wall() {

@@ -9,12 +9,10 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
 
-awk 'BEGIN {
-    for (c = 0; c < 1000; c++)
-        for (i = 0; i < 100; i++) printf "edge(n%d_%d,n%d_%d).\n", c, i, c, i + 1
-}' > "$WORK/edges.kex"
+chain_edges edge 0 99 n 1000 > "$WORK/edges.kex"
 printf 'path(X,Y) :- edge(X,Y).\npath(X,Y) :- edge(X,Z), path(Z,Y).\n' > "$WORK/right.kex"
 printf 'path(X,Y) :- edge(X,Y).\npath(X,Y) :- path(X,Z), edge(Z,Y).\n' > "$WORK/left.kex"
 echo 'path(n0_0,Y)?' > "$WORK/open.kex"

@@ -3,7 +3,7 @@
 # Checks that the kex binary and /usr/bin/time exist, and makes the scratch folder WORK, removed
 # at exit.
 bench_setup() {
-    if [[ ! -x $1 ]]; then
+    if [[ ! -f $1 || ! -x $1 ]]; then
         echo "no kex binary at $1 (build first, or pass its path)" >&2
         exit 1
     fi
@@ -13,6 +13,15 @@ bench_setup() {
     fi
     WORK=$(mktemp -d)
     trap 'rm -rf "$WORK"' EXIT
+}
+
+# need_count NAME VALUE: stops unless VALUE, an argument named NAME, is a whole number (sizes go
+# to awk loops and to shell arithmetic, where anything else would loop or be evaluated).
+need_count() {
+    if [[ ! $2 =~ ^(0|[1-9][0-9]{0,17})$ ]]; then
+        echo "$1 must be a whole number (digits, no leading zero), not \"$2\"" >&2
+        exit 1
+    fi
 }
 
 # One measured run: prints wall, cpu and memory columns, and a note on a failed run.
@@ -27,4 +36,13 @@ measure() {
     mem=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$log")
     printf '%10s %10s %10s' "$wall" "$cpu" "$mem"
     if [[ $status -ne 0 ]]; then printf ' (status %d)' "$status"; fi
+}
+
+# search_counts LOG MODELS: the columns of a search run: MODELS, the models it printed, and the
+# choice points and the deepest level of the "-stats" in LOG ("-" where the run printed none).
+search_counts() {
+    local choices depth
+    choices=$(awk -F': ' '/^Choice Points  / { print $2 }' "$1")
+    depth=$(awk -F': ' '/^Maximum recursion level/ { print $2 }' "$1")
+    printf ' %8s %10s %8s' "$2" "${choices:--}" "${depth:--}"
 }

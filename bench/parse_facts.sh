@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Reading speed: the time kex spends reading a program of N binary facts (default 1,000000),
 # as its statistics report it ("Parsing", which also covers the program completion after
-# reading). Usage: bench/parse_facts.sh [path/to/kex] [N] [sorted|random]
+# reading), in three runs. The facts are a chain edge(i,i+1), or random pairs of numbers below N.
+#
+#   bench/parse_facts.sh [path/to/kex] [N] [sorted|random]      (default: build/kex, 1000000, sorted)
 set -euo pipefail
-kex=${1:-build/kex}
-n=${2:-1000000}
-order=${3:-sorted}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if [ "$order" = random ]; then
-  awk -v n="$n" 'BEGIN { srand(1); for (i = 0; i < n; i++) printf "edge(%d,%d).\n", int(rand() * n), int(rand() * n) }' > "$work/facts.lp"
+
+KEX=${1:-build/kex}
+N=${2:-1000000}
+ORDER=${3:-sorted}
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
+bench_setup "$KEX"
+need_count N "$N"
+
+if [[ $ORDER == random ]]; then
+    random_pairs "$N" 1 > "$WORK/facts.lp"
 else
-  awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "edge(%d,%d).\n", i, i + 1 }' > "$work/facts.lp"
+    chain_edges edge 0 $((N - 1)) > "$WORK/facts.lp"
 fi
-for run in 1 2 3; do
-  "$kex" -silent -stats++ "$work/facts.lp" 2>&1 >/dev/null | grep '^Parsing' || true
+for _ in 1 2 3; do
+    "$KEX" -silent -stats++ "$WORK/facts.lp" 2>&1 > /dev/null | grep '^Parsing' || true
 done

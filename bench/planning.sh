@@ -14,40 +14,13 @@ shift || true
 SIZES=("$@")
 if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(6 7 8); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-blocks_world() {
-    local n=$1
-    awk -v n="$n" 'BEGIN {
-        for (i = 1; i <= n; i++) printf "block(b%d).\n", i
-        print "location(table)."
-        print "location(B) :- block(B)."
-    }' > "$WORK/bw$n.dl"
-    awk -v n="$n" 'BEGIN {
-        print "fluents: on(B,L) requires block(B), location(L)."
-        print "         blocked(B) requires block(B)."
-        print "actions: move(B,L) requires block(B), location(L)."
-        print "always:"
-        print "  executable move(B,L) if B != L."
-        print "  nonexecutable move(B,L) if blocked(B)."
-        print "  nonexecutable move(B,L) if blocked(L)."
-        print "  caused on(B,L) after move(B,L)."
-        print "  caused -on(B,L) after move(B,L1), on(B,L), L != L1."
-        print "  caused blocked(B) if on(X,B)."
-        print "  inertial on(B,L)."
-        print "  noConcurrency."
-        printf "initially:"
-        for (i = 1; i < n; i++) printf " on(b%d,b%d).", i, i + 1
-        printf " on(b%d,table).\n", n
-        printf "goal: on(b1,table)"
-        for (i = 2; i <= n; i++) printf ", on(b%d,b%d)", i, i - 1
-        printf " ? (%d)\n", n
-    }' > "$WORK/bw$n.plan"
-}
+for n in "${SIZES[@]}"; do need_count size "$n"; done
 
 printf '%-34s%10s %10s %10s  %s\n' "blocks world" "wall" "cpu" "memory" "plans, checks/hits"
 for n in "${SIZES[@]}"; do
-    blocks_world "$n"
+    blocks_world "$n" "$WORK/bw$n"
     files=("$WORK/bw$n.dl" "$WORK/bw$n.plan")
     # The first plan, then every plan one step longer than needed (a step without a move
     # anywhere, or a detour over the table).

@@ -10,23 +10,18 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
 
-awk 'BEGIN {
-    for (x = 1; x <= 1000; x++) {
-        printf "r(%d).\n", x
-        for (y = 1; y <= 50; y++) printf "q(%d,%d).\n", x, y
-    }
-    print "p(X) :- q(X,Y), q(X,Z), r(X)."
-}' > "$WORK/join.kex"
+projection_join > "$WORK/join.kex"
 
 cat > "$WORK/path.rul" <<'RULES'
 path(X,Y) :- edge(X,Y).
 path(X,Z) :- path(X,Y), edge(Y,Z).
 path(1,X)?
 RULES
-awk 'BEGIN { for (i = 1; i <= 1000; i++) printf "edge(%d,%d).\n", i, i + 1 }' > "$WORK/edge.data"
-awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "noise(%d,%d).\n", i, i % 97 }' > "$WORK/noise.data"
+chain_edges edge 1 1000 > "$WORK/edge.data"
+noise 1000000 > "$WORK/noise.data"
 
 row() {
     local name=$1

@@ -25,76 +25,15 @@ while [[ ${1:-} == --* ]]; do
     esac
 done
 KEX=${1:-build/kex}
-if [[ ! -x $KEX ]]; then
-    echo "no kex binary at $KEX (build first, or pass its path)" >&2
-    exit 1
-fi
-if [[ ! -x /usr/bin/time ]]; then
-    echo "/usr/bin/time is missing (apt-get install time)" >&2
-    exit 1
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
+bench_setup "$KEX"
 KEX=$(cd "$(dirname "$KEX")" && pwd)/$(basename "$KEX")
 CHRONO=$(dirname "$KEX")/kex-chronological
 if [[ ! -x $CHRONO ]]; then
     echo "no kex-chronological beside $KEX (build with the tests)" >&2
     exit 1
 fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-# chain N: edges i -> i+1 for i = 1 .. N-1, and the closure rules.
-chain() {
-    awk -v n="$1" 'BEGIN {
-        for (i = 1; i < n; i++) printf "e(%d,%d).\n", i, i + 1
-        print "t(X,Y) :- e(X,Y)."
-        print "t(X,Z) :- t(X,Y), e(Y,Z)."
-    }'
-}
-
-# graph N M SEED: M distinct random directed edges over nodes 1 .. N, without loops.
-graph() {
-    awk -v n="$1" -v m="$2" -v seed="$3" 'BEGIN {
-        srand(seed)
-        while (count < m) {
-            a = int(rand() * n) + 1; b = int(rand() * n) + 1
-            if (a == b || ((a, b) in seen)) continue
-            seen[a, b] = 1; count++
-            printf "e(%d,%d).\n", a, b
-        }
-    }'
-}
-
-closure() {
-    graph "$1" "$2" "$3"
-    echo "t(X,Y) :- e(X,Y)."
-    echo "t(X,Z) :- t(X,Y), e(Y,Z)."
-}
-
-triangles() {
-    graph "$1" "$2" "$3"
-    echo "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z."
-}
-
-colouring() {
-    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "node(%d).\n", i }'
-    graph "$1" "$2" "$3"
-    echo "col(X,r) v col(X,g) v col(X,b) :- node(X)."
-    echo ":- e(X,Y), col(X,C), col(Y,C)."
-}
-
-degrees() {
-    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "node(%d).\n", i }'
-    graph "$1" "$2" "$3"
-    echo "deg(X,D) :- node(X), D = #count{Y : e(X,Y)}."
-}
-
-hubs() {
-    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "node(%d).\n", i }'
-    graph "$1" "$2" "$3"
-    echo "hub(X) :- node(X), #count{Y : e(X,Y)} > 14."
-}
-
-source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 
 run() {
     local name=$1 target=$2 file=$3
@@ -113,7 +52,7 @@ run() {
     fi
 }
 
-chain 1001 > "$WORK/chain.kex"
+closure_chain 1001 > "$WORK/chain.kex"
 closure 2000 4000 11 > "$WORK/closure.kex"
 triangles 20000 200000 12 > "$WORK/triangles.kex"
 colouring 100000 200000 13 > "$WORK/colouring.kex"

@@ -12,12 +12,8 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-# predicates N: p_i(i). q_i(X) :- p_i(X). for i = 1 .. N.
-predicates() {
-    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "p%d(%d).\nq%d(X) :- p%d(X).\n", i, i, i, i }'
-}
 
 
 run() {

@@ -13,10 +13,12 @@ KEX=${1:-build/kex}
 N=${2:-1000}
 R=${3:-3}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
+need_count N "$N"
+need_count R "$R"
 
-awk -v n="$N" 'BEGIN { for (i = 0; i < n; i++) printf "edge(n%d,n%d).\n", i, i + 1 }' \
-    > "$WORK/chain.dl"
+chain_edges edge 0 $((N - 1)) n > "$WORK/chain.dl"
 cat > "$WORK/path.sql" <<'SQL'
 DATALOG SCHEMA edge(src, dst);
 WITH RECURSIVE path(src, dst) AS

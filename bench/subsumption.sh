@@ -19,21 +19,9 @@ shift || true
 SIZES=("$@")
 if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(16000 32000 64000); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-facts() { awk 'BEGIN { for (i = 0; i < 50; i++) printf "e(c%d,c%d).\n", i, i + 1 }'; }
-# family n head: n rules, head "i%1000" (spread) or "0" (reachable).
-family() {
-    awk -v n="$1" -v spread="$2" 'BEGIN {
-        for (i = 0; i < n / 2; i++) {
-            printf "p%d(X,Y) :- e(X,Z), q%d(Z,Y).\n", spread ? i % 1000 : 0, i
-            printf "q%d(X,Y) :- e(X,Y).\n", i
-        }
-    }'
-}
-constants() {
-    awk -v n="$1" 'BEGIN { print "b(1,c0)."; for (i = 0; i < n; i++) printf "a(X,c%d) :- b(X,c%d).\n", i, i }'
-}
+for n in "${SIZES[@]}"; do need_count size "$n"; done
 
 row() {
     local name=$1
@@ -44,12 +32,12 @@ row() {
 }
 
 echo 'p0(c0,Y)?' > "$WORK/query.kex"
-facts > "$WORK/e.data"
+chain_edges e 0 49 c > "$WORK/e.data"
 printf '%-40s%10s %10s %10s\n' "instance" "wall" "cpu" "memory"
 for n in "${SIZES[@]}"; do
-    { facts; family "$n" 1; } > "$WORK/spread.kex"
-    { facts; family "$n" 0; } > "$WORK/reachable.kex"
-    { family "$n" 0; echo 'p0(c0,Y)?'; } > "$WORK/reachable.rul"
+    { chain_edges e 0 49 c; rule_family "$n" 1; } > "$WORK/spread.kex"
+    { chain_edges e 0 49 c; rule_family "$n" 0; } > "$WORK/reachable.kex"
+    { rule_family "$n" 0; echo 'p0(c0,Y)?'; } > "$WORK/reachable.rul"
     constants "$n" > "$WORK/constants.kex"
     row "spread $n" "$KEX" -silent -brave "$WORK/spread.kex" "$WORK/query.kex"
     row "spread $n -OS" "$KEX" -silent -brave -OS "$WORK/spread.kex" "$WORK/query.kex"

@@ -14,22 +14,13 @@ shift || true
 SIZES=("$@")
 if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(100000 200000 400000 800000); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-# chain N: p(N-1) is supported by q, every other p(k) by p(k+1); the rules run from p(0) up,
-# so each pass in rule order finds just the next atom of the chain.
-chain() {
-    awk -v n="$1" 'BEGIN {
-        print "q v r."
-        print "a v b.\na :- b.\nb :- a."
-        for (k = 0; k < n - 1; k++) printf "p(%d) :- p(%d).\n", k, k + 1
-        printf "p(%d) :- q.\n", n - 1
-    }'
-}
+for n in "${SIZES[@]}"; do need_count size "$n"; done
 
 printf '%-10s %10s %10s %10s %s\n' size wall cpu memory 'worst check'
 for n in "${SIZES[@]}"; do
-    chain "$n" > "$WORK/chain.kex"
+    support_chain "$n" > "$WORK/chain.kex"
     printf '%-10s ' "$n"
     measure "$WORK/time.log" "$KEX" -silent "$WORK/chain.kex"
     worst=$("$KEX" -silent -stats++ "$WORK/chain.kex" 2>&1 > /dev/null |

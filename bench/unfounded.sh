@@ -23,65 +23,8 @@ shift || true
 FAMILIES=("$@")
 if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(hamilton reach); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-
-# hamilton N M SEED: a random cycle through all N nodes and further random arcs up to M.
-hamilton() {
-    awk -v n="$1" -v m="$2" -v seed="$3" 'BEGIN {
-        srand(seed)
-        for (i = 1; i <= n; i++) { printf "node(%d).\n", i; p[i] = i }
-        for (i = n; i > 1; i--) { j = 1 + int(rand() * i); t = p[i]; p[i] = p[j]; p[j] = t }
-        for (i = 1; i <= n; i++) edge(p[i], p[i % n + 1])
-        for (k = n; k < m; ) {
-            a = 1 + int(rand() * n); b = 1 + int(rand() * n)
-            if (a != b && !((a, b) in seen)) { edge(a, b); k++ }
-        }
-        print "start(1)."
-        print "in(X,Y) v out(X,Y) :- edge(X,Y)."
-        print ":- in(X,Y), in(X,Z), Y != Z."
-        print ":- in(X,Y), in(Z,Y), X != Z."
-        print "reached(Y) :- start(X), in(X,Y)."
-        print "reached(Y) :- reached(X), in(X,Y)."
-        print ":- node(X), not reached(X)."
-    }
-    function edge(a, b) { seen[a, b] = 1; printf "edge(%d,%d).\n", a, b }'
-}
-
-# reach N SEED: a random path through all N nodes from node 1 and 2 N further random edges.
-reach() {
-    awk -v n="$1" -v seed="$2" 'BEGIN {
-        srand(seed)
-        for (i = 1; i <= n; i++) { printf "node(%d).\n", i; p[i] = i }
-        for (i = n; i > 2; i--) { j = 2 + int(rand() * (i - 1)); t = p[i]; p[i] = p[j]; p[j] = t }
-        for (i = 1; i < n; i++) edge(p[i], p[i + 1])
-        for (k = 0; k < 2 * n; ) {
-            a = 1 + int(rand() * n); b = 1 + int(rand() * n)
-            if (a != b && !((a, b) in seen)) { edge(a, b); k++ }
-        }
-        program()
-    }
-    function edge(a, b) { seen[a, b] = 1; printf "edge(%d,%d).\n", a, b }
-    function program() {
-        print "reached(1)."
-        print "in(X,Y) v out(X,Y) :- edge(X,Y)."
-        print "reached(Y) :- reached(X), in(X,Y)."
-        print ":- node(X), not reached(X)."
-    }'
-}
-
-# chain N K: the chain 1 -> 2 -> ... -> N, which every model must take, and K back edges,
-# each free: 2^K models.
-chain() {
-    awk -v n="$1" -v k="$2" 'BEGIN {
-        for (i = 1; i <= n; i++) printf "node(%d).\n", i
-        for (i = 1; i < n; i++) printf "edge(%d,%d).\n", i, i + 1
-        for (j = 1; j <= k; j++) printf "edge(%d,%d).\n", int(n * j / (k + 1)) + 1, j
-        print "reached(1)."
-        print "in(X,Y) v out(X,Y) :- edge(X,Y)."
-        print "reached(Y) :- reached(X), in(X,Y)."
-        print ":- node(X), not reached(X)."
-    }'
-}
 
 # run LABEL FILE [OPTIONS...]: one measured run and its search counts.
 run() {
@@ -89,11 +32,10 @@ run() {
     shift 2
     printf '%-34s' "$label"
     measure "$WORK/log" timeout 600 "$KEX" -silent -stats "$@" "$file"
-    local models choices depth
+    local models
     models=$(timeout 600 "$KEX" -silent "$@" "$file" 2> /dev/null | grep -c '^{' || true)
-    choices=$(awk -F': ' '/^Choice Points  / { print $2 }' "$WORK/log")
-    depth=$(awk -F': ' '/^Maximum recursion level/ { print $2 }' "$WORK/log")
-    printf ' %8s %10s %8s\n' "$models" "${choices:--}" "${depth:--}"
+    search_counts "$WORK/log" "$models"
+    echo
 }
 
 # both LABEL FILE [OPTIONS...]: the run with and without unfounded sets.
@@ -109,9 +51,9 @@ printf '%-34s%10s %10s %10s %8s %10s %8s\n' "instance" "wall" "cpu" "memory" "mo
 for family in "${FAMILIES[@]}"; do
     case $family in
     hamilton)
-        hamilton 250 1000 5 > "$WORK/ham250.dl"
+        hamilton 250 1000 5 loop > "$WORK/ham250.dl"
         both "hamilton 250/1000, first" "$WORK/ham250.dl" -n=1
-        hamilton 18 54 5 > "$WORK/ham18.dl"
+        hamilton 18 54 5 loop > "$WORK/ham18.dl"
         both "hamilton 18/54, all" "$WORK/ham18.dl"
         ;;
     reach)
@@ -119,7 +61,7 @@ for family in "${FAMILIES[@]}"; do
             reach "$n" 3 > "$WORK/reach$n.dl"
             both "reach $n, first" "$WORK/reach$n.dl" -n=1
         done
-        chain 10000 6 > "$WORK/chain.dl"
+        back_edge_chain 10000 6 > "$WORK/chain.dl"
         both "chain 10000 (64 models), all" "$WORK/chain.dl" -filter=reached
         ;;
     *)

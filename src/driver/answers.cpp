@@ -45,7 +45,7 @@ const std::vector<uint32_t> &queryAtoms() {
 }
 
 bool isTrueIn(const GINTERPRET *model, uint32_t atom) {
-    return model != nullptr && atom < model->values.size() && model->values[atom] > 3;
+    return model != nullptr && atom < model->values.size() && isTrue(model->values[atom]);
 }
 
 // One reported answer: counted, the first one stops the first-answer timer, and the model
@@ -104,7 +104,7 @@ void printModel(std::ostream &out, const INTERPRET *facts, const GINTERPRET *mod
         const GATOM_TABLE &table = GATOM::table();
         size_t size = std::min<size_t>(GINTERPRET::SIZE, model->values.size());
         for (size_t i = 0; i < size; ++i)
-            if (model->values[i] > 3) print(table[i]);
+            if (isTrue(model->values[i])) print(table[i]);
     }
     out << '}';
     if (exportPending) {
@@ -175,7 +175,7 @@ bool CautiousCallback(MODEL_GENERATOR *generator, const INTERPRET *facts, const 
     for (uint32_t atom : queryAtoms()) {
         if (atom >= QueryI->values.size()) continue;
         if (isTrueIn(model, atom))
-            found |= QueryI->values[atom] >= 4;
+            found |= isTrue(QueryI->values[atom]);
         else
             QueryI->values[atom] = TV_FALSE;
     }

@@ -1,11 +1,12 @@
 #include "driver/child.h"
 
+#include "model/failure.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -19,8 +20,7 @@ namespace {
 
 [[noreturn]] void failRun(const char *what, const char *message) {
     std::perror(what);
-    std::cerr << message << std::endl;
-    std::exit(255);
+    endWithMessage(EXIT_STATUS_CHILD_FAILED, message);
 }
 
 void closeBoth(int fds[2]) {
@@ -54,7 +54,7 @@ void writeText(int fd, const char *text) {
     writeText(fd, ": ");
     writeText(fd, reason);
     writeText(fd, "\nAn error has occurred\n");
-    _exit(255);
+    _exit(EXIT_STATUS_CHILD_FAILED);
 }
 
 // In the child: the pipe ends become standard input and output, then the executable. Its
@@ -125,8 +125,7 @@ int systemCallTo(const char *path, const std::string &text, char *buf, size_t si
             if (errno == EINTR) continue;
             close(fromChild[0]);
             sigaction(SIGPIPE, &previous, nullptr);
-            std::cerr << "IO Error" << std::endl;
-            std::exit(255);
+            endWithMessage(EXIT_STATUS_CHILD_FAILED, "IO Error");
         }
         size_t room = size > kept + 1 ? size - 1 - kept : 0;
         size_t take = std::min(room, static_cast<size_t>(n));
@@ -159,7 +158,7 @@ int childResumptionLevel(const char *path, const std::string &text) {
         level = level * 10 + (*p - '0');
         if (level > INT_MAX - 1) number = false; // the grounder runs level + 1 levels
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !number) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != EXIT_STATUS_OK || !number) {
         std::cout.flush();
         std::cerr << "Warning: The resumption level could not be computed; level 0 is used."
                   << std::endl;

@@ -17,8 +17,8 @@ namespace kex {
 // "--", the text (and a line end) on its standard input and its standard error going nowhere.
 // At most size - 1 bytes of its standard output are kept in buf, ended by a 0 byte; the rest is
 // read and dropped. Returns the child's wait status. A failure of pipe, fork, wait or read is
-// reported on standard error and ends the process with status 255; a child that cannot start
-// the executable says so on standard error and ends itself with status 255.
+// reported on standard error and ends the process with EXIT_STATUS_CHILD_FAILED; a child that
+// cannot start the executable says so on standard error and ends itself with that status.
 int systemCallTo(const char *path, const std::string &text, char *buf, size_t size);
 
 // The resumption level that the child at path computes for the text: the leading decimal number

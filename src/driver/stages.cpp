@@ -95,7 +95,7 @@ void magicSetsStage() {
     settings.explicitly = OptionMagicSetsExplicit;
     settings.optimised = OptionOptimizedDisjunctiveMagicSets;
     settings.subsumptionAfterward = OptionSubsumptionCheckingAfterDMS;
-    MagicSets magic(IDB, Constraints, WConstraints, Query.get(), IsQueryGround, settings);
+    MagicSets magic(IDB, Query.get(), settings);
     if (!magic.rewrite(IsQueryGround)) queryRuleRemoved = true;
 }
 

@@ -175,6 +175,10 @@ struct TIMER {
 
     void start();
     void stop();
+    // The sum of intervals of a stopped timer, in seconds.
+    double inSeconds() const {
+        return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1000000.0;
+    }
     // Another timer's sum of intervals added or taken away; running stays as it is.
     void add(const TIMER &other);
     void subtract(const TIMER &other);

@@ -22,6 +22,9 @@ enum EXIT_STATUS : int {
     EXIT_STATUS_SQL_UNKNOWN = 9,     // a correlation that is no FROM item of the block
     EXIT_STATUS_INTERNAL = 99,       // a broken invariant
     EXIT_STATUS_USAGE = 255,         // a command line the option reader refused, or no input at all
+    // The child run of the existential-rule support: a pipe, fork, wait or read that failed
+    // in the parent, an executable the child could not start.
+    EXIT_STATUS_CHILD_FAILED = 255,
 };
 
 // Reports the reason on standard error and ends the process with EXIT_STATUS_INTERNAL.

@@ -98,6 +98,15 @@ enum TruthValue : unsigned char {
     TV_TRUE_FROM_UNDEFINED = 8,
 };
 
+// True, however it became so: the two true states are the values above 3.
+inline bool isTrue(TruthValue v) {
+    return v > 3;
+}
+// True or must-be-true: the atom holds in every model the branch can still give.
+inline bool holds(TruthValue v) {
+    return v == TV_MUST_BE_TRUE || isTrue(v);
+}
+
 template <class A>
 struct TLITERAL;
 
@@ -110,7 +119,7 @@ public:
     GINTERPRET(unsigned levels, TruthValue initial) : values(SIZE, initial), cost(levels, 0) {}
 
     TruthValue getValue(uint32_t atom) const { return values[atom]; }
-    bool isTrue(uint32_t atom) const { return values[atom] > 3; }
+    bool isTrue(uint32_t atom) const { return kex::isTrue(values[atom]); }
     bool isTrue(const GATOM &a) const { return isTrue(a.index); }
 
     // Sets the atom's value, logging the old one while trailing.

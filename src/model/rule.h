@@ -233,22 +233,33 @@ private:
     [[no_unique_address]] LITERAL_STORAGE<L> literals;
 };
 
+// Why a ground rule, constraint or weak constraint is satisfied under the search: one bit for
+// a false body literal, one for a true head atom. A rule satisfied by its head alone still
+// follows its body (a body literal turning false adds the body bit); constraints, having no
+// head, are unsatisfied or satisfied by the body.
+enum SATISFACTION : uint32_t {
+    UNSATISFIED = 0,
+    SATISFIED_BY_BODY = 1,
+    SATISFIED_BY_HEAD = 2,
+    SATISFIED_BY_BOTH = SATISFIED_BY_BODY | SATISFIED_BY_HEAD,
+};
+
 // The counters that the model search keeps in each ground rule; the non-ground form has none.
 template <class A>
 struct RULE_COUNTERS {};
 
 template <>
 struct RULE_COUNTERS<GATOM> {
-    uint32_t gusBodyCount = 0;  // positive in-component body atoms not yet supported
-    bool gusPending = false;    // set while gusBodyCount is non-zero
-    bool inHCFComponent = true; // no head atom in a component that is not head-cycle-free
-    uint32_t satisfied = 0;     // 1: by the body, 2: by the head
-    uint32_t undefHead = 0;     // head atoms neither true nor false
-    uint32_t undefPosBody = 0;  // positive body literals not yet true
-    uint32_t undefNegBody = 0;  // negative body literals whose atom is undefined
-    uint32_t mbtHead = 0;       // head atoms that are must-be-true
-    uint32_t mbtPosBody = 0;    // positive body atoms that are must-be-true
-    uint32_t trueHeadPos = 0;   // 1-based head position that satisfied the rule; 0 = none
+    uint32_t gusBodyCount = 0;        // positive in-component body atoms not yet supported
+    bool gusPending = false;          // set while gusBodyCount is non-zero
+    bool inHCFComponent = true;       // no head atom in a component that is not head-cycle-free
+    uint32_t satisfied = UNSATISFIED; // a SATISFACTION
+    uint32_t undefHead = 0;           // head atoms neither true nor false
+    uint32_t undefPosBody = 0;        // positive body literals not yet true
+    uint32_t undefNegBody = 0;        // negative body literals whose atom is undefined
+    uint32_t mbtHead = 0;             // head atoms that are must-be-true
+    uint32_t mbtPosBody = 0;          // positive body atoms that are must-be-true
+    uint32_t trueHeadPos = 0;         // 1-based head position that satisfied the rule; 0 = none
 
     // The counters a copied rule keeps (from satisfied on).
     void copyCounters(const RULE_COUNTERS &o) {
@@ -328,9 +339,9 @@ struct CONSTRAINT_FIELDS {
 
 template <>
 struct CONSTRAINT_FIELDS<TLITERAL<GATOM>> {
-    uint32_t satisfied = 0;    // 1 once some body literal is false
-    uint32_t undefPosBody = 0; // positive body literals not yet true
-    uint32_t undefNegBody = 0; // negative body literals whose atom is undefined
+    uint32_t satisfied = UNSATISFIED; // SATISFIED_BY_BODY once some body literal is false
+    uint32_t undefPosBody = 0;        // positive body literals not yet true
+    uint32_t undefNegBody = 0;        // negative body literals whose atom is undefined
 };
 
 // An integrity constraint: a body, plus the form's extra fields.
@@ -413,8 +424,7 @@ static_assert(sizeof(GCONSTRAINT) <= 32, "a two-literal ground constraint fits i
 
 inline bool GINTERPRET::isFalse(const GLITERAL &l) const {
     TruthValue v = values[l.atom.index];
-    if (!l.negative) return v == TV_FALSE;
-    return v == TV_MUST_BE_TRUE || v > 3;
+    return l.negative ? holds(v) : v == TV_FALSE;
 }
 
 // Printers in the program syntax.

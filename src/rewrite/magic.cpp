@@ -403,11 +403,8 @@ void MagicSets::insertPredicate(const LITERAL &literal, unsigned long position, 
 // ---------------------------------------------------------------------------------------------
 // Construction and the rewriting
 
-MagicSets::MagicSets(RULES &rules_, const CONSTRAINTS &constraints_,
-                     const WEAKCONSTRAINTS &weakConstraints_, const CONJUNCTION *query_,
-                     bool groundQuery_, const MAGIC_SETTINGS &settings_)
-    : rules(&rules_), constraints(&constraints_), weakConstraints(&weakConstraints_), query(query_),
-      groundQuery(groundQuery_), settings(settings_) {
+MagicSets::MagicSets(RULES &rules_, const CONJUNCTION *query_, const MAGIC_SETTINGS &settings_)
+    : rules(&rules_), query(query_), settings(settings_) {
     assert(query != nullptr);
     RULES &r = *rules;
     if (!r.empty()) {

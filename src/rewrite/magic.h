@@ -55,8 +55,9 @@ public:
     };
     using BOUND = std::vector<TERM>; // a sorted set of variables
 
-    MagicSets(RULES &rules, const CONSTRAINTS &constraints, const WEAKCONSTRAINTS &weakConstraints,
-              const CONJUNCTION *query, bool groundQuery, const MAGIC_SETTINGS &settings);
+    // The rewriting reads neither the constraints nor the weak constraints: it applies only
+    // when the query handling added all of the former and there are none of the latter.
+    MagicSets(RULES &rules, const CONJUNCTION *query, const MAGIC_SETTINGS &settings);
 
     // Rewrites the rules in place, or leaves them with the facts in front when the query binds
     // nothing. Returns false when the "#query" rule of a query with variables is gone: the
@@ -118,10 +119,7 @@ private:
 
     RULES *rules;
     unsigned long factCount = 0;
-    const CONSTRAINTS *constraints;
-    const WEAKCONSTRAINTS *weakConstraints;
     const CONJUNCTION *query;
-    bool groundQuery;
     MAGIC_SETTINGS settings;
     std::vector<std::pair<uint32_t, TARGET>> worklist; // taken from the back
     std::unordered_set<uint32_t> magicPredicates;

@@ -109,6 +109,8 @@ unsigned unboundVariables(const ELEMENT &e, const SUBSTITUTION &theta) {
     return n;
 }
 
+// Whether e1 has more distinct variables that theta leaves unbound than e2; an element without
+// arguments never has more, and every element with arguments has more than one without.
 bool moreUnbound(const ELEMENT &e1, const ELEMENT &e2, const SUBSTITUTION &theta) {
     if (!e1.atom->hasParams()) return false;
     if (!e2.atom->hasParams()) return true;
@@ -148,16 +150,8 @@ CHOICE chooseMostConstrained(const std::vector<uint32_t> &remaining, GET1 elemen
 
 } // namespace
 
-bool existsMatching(const LITERAL &l1, const LITERAL &l2, const SUBSTITUTION &theta) {
-    return matches(element(l1), element(l2), false, theta);
-}
-
 unsigned Match(const LITERAL &l1, const LITERAL &l2, SUBSTITUTION &theta) {
     return ways(element(l1), element(l2), theta, &theta);
-}
-
-bool moreNotYetInstantiatedVars(const LITERAL &l1, const LITERAL &l2, const SUBSTITUTION &theta) {
-    return moreUnbound(element(l1), element(l2), theta);
 }
 
 bool subsumes(const RULE &r1, const RULE &r2) {

@@ -24,14 +24,9 @@ namespace kex {
 // Pairs (variable of r1, term of r2) in the order they were bound; a variable has one pair.
 using SUBSTITUTION = std::vector<std::pair<TERM, TERM>>;
 
-// Whether l1 can be mapped onto l2 under theta, without changing it.
-bool existsMatching(const LITERAL &l1, const LITERAL &l2, const SUBSTITUTION &theta);
 // The number of ways (0, 1 or 2) in which l1 maps onto l2 under theta; theta is extended by
 // the direct match when there is one, else by the exchanged one.
 unsigned Match(const LITERAL &l1, const LITERAL &l2, SUBSTITUTION &theta);
-// Whether l1 has more distinct variables that theta leaves unbound than l2; a literal without
-// arguments never has more, and every literal with arguments has more than one without.
-bool moreNotYetInstantiatedVars(const LITERAL &l1, const LITERAL &l2, const SUBSTITUTION &theta);
 
 // Whether the greedy test maps r1 into r2. An absent head or body counts as an empty one.
 bool subsumes(const RULE &r1, const RULE &r2);

@@ -23,10 +23,6 @@ int64_t quotient(int64_t product, int64_t v) {
     return product == AGGREGATE_BOUNDS::SATURATED ? product : product / v;
 }
 
-bool holds(TruthValue v) {
-    return v == TV_MUST_BE_TRUE || v > 3;
-}
-
 int64_t valueOf(const AGGREGATE_ELEMENT &e) {
     return e.value.isInt() ? e.value.getInt() : 0;
 }
@@ -201,8 +197,7 @@ void AGGREGATE_PROPAGATION::clear() {
     elementItems = {};
     sets = {};
     bounds = {};
-    aggregateStack.clear();
-    loggedLevel = -1;
+    aggregateStack.reset();
 }
 
 void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
@@ -276,7 +271,7 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         for (const AGGREGATE_ELEMENT &e : sets[k])
             elementItems[fill[e.atom.index]++] = OCCURRENCE{k, valueOf(e)};
 
-    // One entry per element change along a branch, plus the level markers.
+    // A branch decides each element once: room for an entry per element occurrence.
     aggregateStack.reserve(elementItems.size() + 64);
 
     // Bounds that decide an atom from the start (a set that instantiation could not settle
@@ -287,35 +282,7 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
 }
 
 void AGGREGATE_PROPAGATION::log(uint32_t function) {
-    int level = generator->level;
-    while (loggedLevel < level) {
-        ++loggedLevel;
-        aggregateStack.push_back({NONE, loggedLevel, AGGREGATE_BOUNDS()});
-    }
-    aggregateStack.push_back({function, 0, bounds[function]});
-}
-
-void AGGREGATE_PROPAGATION::undoTo(int level) {
-    if (loggedLevel <= level) return;
-    while (!aggregateStack.empty()) {
-        LOG_ENTRY &e = aggregateStack.back();
-        if (e.function != NONE) {
-            bounds[e.function] = e.old;
-            aggregateStack.pop_back();
-            continue;
-        }
-        bool last = e.level == level + 1;
-        aggregateStack.pop_back();
-        if (last) break;
-    }
-    loggedLevel = level;
-}
-
-void AGGREGATE_PROPAGATION::undoAll() {
-    for (size_t i = aggregateStack.size(); i-- > 0;)
-        if (aggregateStack[i].function != NONE)
-            bounds[aggregateStack[i].function] = aggregateStack[i].old;
-    aggregateStack.clear();
+    aggregateStack.push(generator->level, &bounds[function]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 
 #include "model/aggregate.h"
 #include "model/gatom.h"
+#include "search/undo_log.h"
 
 #include <cstdint>
 #include <span>
@@ -116,9 +117,8 @@ public:
     bool isElement(uint32_t a) const {
         return a + 1 < elementStart.size() && elementStart[a] != elementStart[a + 1];
     }
-    // Restores the bounds logged above the level; undoAll restores everything.
-    void undoTo(int level);
-    void undoAll();
+    // Restores the bounds logged above the level.
+    void undoTo(int level) { aggregateStack.undoTo(level); }
 
     const AGGREGATE_BOUNDS &boundsOf(uint32_t function) const { return bounds[function]; }
 
@@ -131,11 +131,6 @@ private:
     struct OCCURRENCE {
         uint32_t function; // a function whose set holds the element
         int64_t value;     // the value the element gives there
-    };
-    struct LOG_ENTRY {
-        uint32_t function; // NONE for a level marker
-        int level;         // the level a marker opens
-        AGGREGATE_BOUNDS old;
     };
     static constexpr uint32_t NONE = UINT32_MAX;
 
@@ -167,8 +162,7 @@ private:
     std::vector<OCCURRENCE> elementItems;
     std::vector<std::span<const AGGREGATE_ELEMENT>> sets; // by function
     std::vector<AGGREGATE_BOUNDS> bounds;                 // by function
-    std::vector<LOG_ENTRY> aggregateStack;                // undo log with lazy level markers
-    int loggedLevel = -1;                                 // last level a marker was written for
+    STACK<AGGREGATE_BOUNDS> aggregateStack;               // entries point into bounds
 };
 
 } // namespace kex

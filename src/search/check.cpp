@@ -10,25 +10,16 @@
 #include "search/generate.h"
 #include "search/sat_instance.h"
 
+#include "model/cost.h"
 #include "model/failure.h"
 
 #include <iostream>
-#include <sys/time.h>
 
 namespace kex {
 
 CHECKER_STATISTICS checkerStatistics;
 
 namespace {
-
-double wallClock() {
-    timeval now;
-    if (gettimeofday(&now, nullptr) != 0) {
-        std::cerr << "Warning: gettimeofday failed, timing results will be wrong" << std::endl;
-        return 0;
-    }
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1000000.0;
-}
 
 // Where the inner check writes an unfounded set it finds; set by every IsStable call (null in
 // backtracking checks).
@@ -146,13 +137,15 @@ bool ExecuteInnerMCAlgorithm(const RULES &rules, const GINTERPRET &I, const GATO
                              const GATOMSET &S, unsigned count, unsigned type,
                              const std::vector<uint32_t> *members = nullptr) {
     if (count > checkerStatistics.maxInnerAtoms) checkerStatistics.maxInnerAtoms = count;
-    double start = wallClock();
+    TIMER clock;
+    clock.start();
     bool result = true;
     if (count != 0) {
         if (type != MCM_SAT) InternalError("model check");
         result = satInnerCheck(rules, I, chosen, S, global_ufset, global_ufsetInitialized, members);
     }
-    double elapsed = wallClock() - start;
+    clock.stop();
+    double elapsed = clock.inSeconds();
     if (elapsed > checkerStatistics.worstInnerTime) checkerStatistics.worstInnerTime = elapsed;
     return result;
 }
@@ -281,7 +274,8 @@ bool IsStable(const GINTERPRET &I, const GRULES &rules, bool hcf, const DEPGRAPH
     global_ufset = unfoundedSet;
     global_ufsetInitialized = unfoundedSetFound;
     if (unfoundedSetFound) *unfoundedSetFound = false;
-    double start = wallClock();
+    TIMER clock;
+    clock.start();
     bool stable = false;
     switch (mode) {
     case 0:
@@ -311,7 +305,8 @@ bool IsStable(const GINTERPRET &I, const GRULES &rules, bool hcf, const DEPGRAPH
     default:
         InternalError("model check");
     }
-    double elapsed = wallClock() - start;
+    clock.stop();
+    double elapsed = clock.inSeconds();
     if (elapsed > checkerStatistics.worstTime) checkerStatistics.worstTime = elapsed;
     global_ufset = nullptr;
     global_ufsetInitialized = nullptr;
@@ -341,13 +336,13 @@ bool MODEL_GENERATOR::countersDiffer(const GINTERPRET &I) const {
     for (size_t ri = 0; ri < rs.size(); ++ri) {
         const GRULE &r = rs[ri];
         std::span<const GATOM> head = headOf(r);
-        uint32_t satisfied = 0, undefHead = 0, mbtHead = 0, trueHead = 0, trueCount = 0;
+        uint32_t satisfied = UNSATISFIED, undefHead = 0, mbtHead = 0, trueHead = 0, trueCount = 0;
         uint32_t undefPos = 0, mbtPos = 0, undefNeg = 0;
         for (uint32_t k = 0; k < head.size(); ++k) {
             TruthValue v = I.values[head[k].index];
             if (v == TV_UNDEFINED) ++undefHead;
             if (v == TV_MUST_BE_TRUE) ++undefHead, ++mbtHead;
-            if (v > 3) {
+            if (isTrue(v)) {
                 ++trueCount;
                 trueHead = k + 1;
             }
@@ -366,22 +361,24 @@ bool MODEL_GENERATOR::countersDiffer(const GINTERPRET &I) const {
                 if (holds(v)) bodyFalse = true;
             }
         }
-        satisfied = (bodyFalse ? 1u : 0u) | (trueCount > 0 ? 2u : 0u);
+        satisfied = (bodyFalse ? SATISFIED_BY_BODY : UNSATISFIED) |
+                    (trueCount > 0 ? SATISFIED_BY_HEAD : UNSATISFIED);
         bool satisfiedOk = r.satisfied == satisfied;
         if (!satisfiedOk) report("satisfied flag of rule", ri);
-        if (r.satisfied == 0) {
+        if (r.satisfied == UNSATISFIED) {
             if (r.undefHead != undefHead || r.mbtHead != mbtHead) report("head of rule", ri);
         }
-        if (r.satisfied == 0 || r.satisfied == 2) {
+        if ((r.satisfied & SATISFIED_BY_BODY) == 0) {
             if (r.undefPosBody != undefPos || r.undefNegBody != undefNeg)
                 report("body of rule", ri);
         }
-        if (r.satisfied == 0 && r.mbtPosBody != mbtPos) report("must-be-true body of rule", ri);
+        if (r.satisfied == UNSATISFIED && r.mbtPosBody != mbtPos)
+            report("must-be-true body of rule", ri);
         uint32_t expectedTrueHead = (!bodyFalse && trueCount == 1) ? trueHead : 0;
         if (r.trueHeadPos != expectedTrueHead) report("true head of rule", ri);
         if (r.trueHeadPos != 0)
             ++support[head[r.trueHeadPos - 1].index];
-        else if (r.satisfied == 0)
+        else if (r.satisfied == UNSATISFIED)
             for (const GATOM &h : head)
                 ++support[h.index];
     }
@@ -399,8 +396,9 @@ bool MODEL_GENERATOR::countersDiffer(const GINTERPRET &I) const {
             if (v == TV_UNDEFINED) ++(l.negative ? undefNeg : undefPos);
             if (I.isFalse(l)) isFalse = true;
         }
-        if (c.satisfied != (isFalse ? 1u : 0u)) report(what, index);
-        if (c.satisfied == 0 && (c.undefPosBody != undefPos || c.undefNegBody != undefNeg))
+        if (c.satisfied != (isFalse ? SATISFIED_BY_BODY : UNSATISFIED)) report(what, index);
+        if (c.satisfied == UNSATISFIED &&
+            (c.undefPosBody != undefPos || c.undefNegBody != undefNeg))
             report(what, index);
     };
     for (size_t c = 0; c < constraints->size(); ++c)

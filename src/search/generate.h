@@ -27,6 +27,7 @@
 #include "search/callbacks.h"
 #include "search/heuristic.h"
 #include "search/reuse.h"
+#include "search/undo_log.h"
 #include "search/unfounded.h"
 
 #include <algorithm>
@@ -38,82 +39,6 @@
 #include <vector>
 
 namespace kex {
-
-// An undo log of values kept outside the interpretation: (address, old value) entries, and
-// beside them the position where each level that logged something starts. Logging is one
-// store on the hot path; undoing a level is a tight loop over its entries alone.
-template <class T>
-class STACK {
-public:
-    struct ELEMENT {
-        T *address;
-        T value; // the old value
-    };
-    struct MARK {
-        int level;    // the level whose entries start here
-        size_t start; // index of its first entry
-    };
-
-    // Logs *address under level L. Kept small enough to inline: opening a level and growing
-    // the array are out of line.
-    void push(int L, T *address) {
-        if (level < L) [[unlikely]]
-            open(L);
-        if (count == elements.size()) [[unlikely]]
-            grow();
-        elements[count++] = {address, *address};
-    }
-    // Restores everything logged above level L.
-    void undoTo(int L) {
-        if (level <= L) return;
-        size_t start = count;
-        while (!marks.empty() && marks.back().level > L) {
-            start = marks.back().start;
-            marks.pop_back();
-        }
-        restoreFrom(start);
-        // Entries logged at L from now on must not join a lower level's mark.
-        level = marks.empty() ? -1 : marks.back().level;
-    }
-    // Restores everything.
-    void undoAll() {
-        restoreFrom(0);
-        marks.clear();
-        level = -1;
-    }
-    void reset() {
-        elements = {};
-        count = 0;
-        marks.clear();
-        level = -1;
-    }
-    bool empty() const { return count == 0; }
-    size_t size() const { return count; }
-    // The entries logged above level L, oldest first.
-    std::span<const ELEMENT> above(int L) const {
-        size_t start = count;
-        for (size_t m = marks.size(); m > 0 && marks[m - 1].level > L; --m)
-            start = marks[m - 1].start;
-        return {elements.data() + start, count - start};
-    }
-
-private:
-    [[gnu::noinline]] void open(int L) {
-        marks.push_back({L, count});
-        level = L;
-    }
-    [[gnu::noinline]] void grow() { elements.resize(std::max<size_t>(1024, 2 * elements.size())); }
-    void restoreFrom(size_t start) {
-        for (size_t i = count; i > start; --i)
-            *elements[i - 1].address = elements[i - 1].value;
-        count = start;
-    }
-
-    std::vector<ELEMENT> elements; // [0, count) in use
-    size_t count = 0;
-    std::vector<MARK> marks; // by increasing level
-    int level = -1;          // the level of the last mark, -1 without one
-};
 
 // Per-atom lists of element numbers in one flat array: the list of atom a is
 // items[start[a], start[a + 1]).
@@ -395,13 +320,13 @@ private:
     uint32_t headIn(const GRULE &r, uint32_t component) const;
     bool sourcesDiffer(const GINTERPRET &I) const;
 
-    bool holds(TruthValue v) const { return v == TV_MUST_BE_TRUE || v > 3; }
     // The rule that supports a when it is a's only potentially supporting one: the rule whose
     // true head atom is a, or else its first unsatisfied rule; null when there is none.
     const GRULE *soleSupport(uint32_t a) const {
         for (uint32_t ri : headOccurrences[a]) {
             const GRULE &r = (*rules)[ri];
-            if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a : r.satisfied == 0)
+            if (r.trueHeadPos != 0 ? headOf(r)[r.trueHeadPos - 1].index == a
+                                   : r.satisfied == UNSATISFIED)
                 return &r;
         }
         return nullptr;

@@ -156,7 +156,8 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
 bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
     bool ok = true;
     for (GRULE &r : *rules) {
-        r.satisfied = r.undefHead = r.undefPosBody = r.undefNegBody = 0;
+        r.satisfied = UNSATISFIED;
+        r.undefHead = r.undefPosBody = r.undefNegBody = 0;
         r.mbtHead = r.mbtPosBody = r.trueHeadPos = 0;
         bool violated = true;
         std::span<const GATOM> head = headOf(r);
@@ -169,8 +170,8 @@ bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
             } else if (v == TV_MUST_BE_TRUE) {
                 ++r.mbtHead;
                 ++r.undefHead;
-            } else if (r.satisfied == 0) {
-                r.satisfied = 2;
+            } else if (r.satisfied == UNSATISFIED) {
+                r.satisfied = SATISFIED_BY_HEAD;
                 r.trueHeadPos = k + 1;
             } else {
                 r.trueHeadPos = 0;
@@ -186,7 +187,7 @@ bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
                     ++r.mbtPosBody;
                     ++r.undefPosBody;
                 } else if (v == TV_FALSE) {
-                    r.satisfied |= 1;
+                    r.satisfied |= SATISFIED_BY_BODY;
                     r.trueHeadPos = 0;
                     violated = false;
                 }
@@ -197,7 +198,7 @@ bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
                     ++r.undefNegBody;
                     violated = false;
                 } else if (v != TV_FALSE) {
-                    r.satisfied |= 1;
+                    r.satisfied |= SATISFIED_BY_BODY;
                     r.trueHeadPos = 0;
                     violated = false;
                 }
@@ -205,7 +206,7 @@ bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
         }
         if (r.trueHeadPos != 0) {
             ++potentiallySupportingRules[head[r.trueHeadPos - 1].index];
-        } else if (r.satisfied == 0) {
+        } else if (r.satisfied == UNSATISFIED) {
             for (const GATOM &a : head)
                 ++potentiallySupportingRules[a.index];
         }
@@ -218,22 +219,23 @@ namespace {
 
 // Sets a constraint's counters from I; true when it is violated.
 bool initialiseConstraint(GCONSTRAINT &c, const GINTERPRET &I) {
-    c.satisfied = c.undefPosBody = c.undefNegBody = 0;
+    c.satisfied = UNSATISFIED;
+    c.undefPosBody = c.undefNegBody = 0;
     for (const GLITERAL &l : c) {
         TruthValue v = I.getValue(l.atom.index);
         if (!l.negative) {
             if (v == TV_UNDEFINED)
                 ++c.undefPosBody;
             else if (v == TV_FALSE)
-                c.satisfied = 1;
+                c.satisfied = SATISFIED_BY_BODY;
         } else {
             if (v == TV_UNDEFINED)
                 ++c.undefNegBody;
             else if (v != TV_FALSE)
-                c.satisfied = 1;
+                c.satisfied = SATISFIED_BY_BODY;
         }
     }
-    return c.satisfied == 0 && c.undefPosBody == 0 && c.undefNegBody == 0;
+    return c.satisfied == UNSATISFIED && c.undefPosBody == 0 && c.undefNegBody == 0;
 }
 
 } // namespace

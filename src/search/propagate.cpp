@@ -100,19 +100,19 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
 // Small steps shared by the procedures
 
 void MODEL_GENERATOR::satisfyConstraint(GCONSTRAINT &c) {
-    setCounter(c.satisfied, 1);
+    setCounter(c.satisfied, SATISFIED_BY_BODY);
     ++heuristicCounters.satisfiedRules;
     ++heuristicCounters.satisfiedRulesStrict;
 }
 
 void MODEL_GENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT &w) {
-    setCounter(w.satisfied, 1);
+    setCounter(w.satisfied, SATISFIED_BY_BODY);
     addEliminatedWCCost(w);
 }
 
 // The rule's body lost an open literal (already counted); the inferences that follow.
 void MODEL_GENERATOR::bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool countBodiesTrue) {
-    if (r.satisfied == 2) {
+    if (r.satisfied == SATISFIED_BY_HEAD) {
         if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
         return;
     }
@@ -170,7 +170,7 @@ bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT 
 void MODEL_GENERATOR::inferFromWeakConstraints(GINTERPRET &I) {
     GWEAKCONSTRAINTS &ws = *weakConstraints;
     auto consider = [&](GWEAKCONSTRAINT &w) {
-        if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, I.cost))
+        if (w.satisfied == UNSATISFIED && possibleInferenceFromWeakConstraint(w, I.cost))
             Propagate_DeriveFromConstraint(w, I);
     };
     if (!costOrderActive || !bestCost || costOrder.compare() >= 0) {
@@ -236,12 +236,13 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
     for (uint32_t r : posBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
     for (uint32_t c : posConstraintOccurrences[a])
-        if ((*constraints)[c].satisfied == 0) satisfyConstraint((*constraints)[c]);
+        if ((*constraints)[c].satisfied == UNSATISFIED) satisfyConstraint((*constraints)[c]);
     for (uint32_t w : posWeakOccurrences[a])
-        if ((*weakConstraints)[w].satisfied == 0) satisfyWeakConstraint((*weakConstraints)[w]);
+        if ((*weakConstraints)[w].satisfied == UNSATISFIED)
+            satisfyWeakConstraint((*weakConstraints)[w]);
     for (uint32_t ri : negBodyOccurrences[a]) {
         GRULE &r = rs[ri];
-        if (r.satisfied != 0 && r.satisfied != 2) continue;
+        if ((r.satisfied & SATISFIED_BY_BODY) != 0) continue;
         decrement(r.undefNegBody);
         bool ok = true;
         bodyLiteralTrue(r, I, ok, true);
@@ -249,21 +250,21 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
     }
     for (uint32_t ri : headOccurrences[a]) {
         GRULE &r = rs[ri];
-        if (r.satisfied != 0) continue;
+        if (r.satisfied != UNSATISFIED) continue;
         decrement(r.undefHead);
         if (openCount(r) <= 1 && !Propagate_DeriveFromRule(r, I)) return false;
         if (r.undefHead == 0) ++heuristicCounters.bodiesTrue;
     }
     for (uint32_t ci : negConstraintOccurrences[a]) {
         GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied != 0) continue;
+        if (c.satisfied != UNSATISFIED) continue;
         decrement(c.undefNegBody);
         if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
             return false;
     }
     for (uint32_t wi : negWeakOccurrences[a]) {
         GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
-        if (w.satisfied != 0) continue;
+        if (w.satisfied != UNSATISFIED) continue;
         decrement(w.undefNegBody);
         if (!weakConstraintStep(w, I)) return false;
     }
@@ -276,35 +277,36 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
     for (uint32_t r : negBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
     for (uint32_t c : negConstraintOccurrences[a])
-        if ((*constraints)[c].satisfied == 0) satisfyConstraint((*constraints)[c]);
+        if ((*constraints)[c].satisfied == UNSATISFIED) satisfyConstraint((*constraints)[c]);
     for (uint32_t w : negWeakOccurrences[a])
-        if ((*weakConstraints)[w].satisfied == 0) satisfyWeakConstraint((*weakConstraints)[w]);
+        if ((*weakConstraints)[w].satisfied == UNSATISFIED)
+            satisfyWeakConstraint((*weakConstraints)[w]);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
         return false;
     for (uint32_t ri : headOccurrences[a]) {
         GRULE &r = rs[ri];
-        if (r.satisfied != 0) continue;
+        if (r.satisfied != UNSATISFIED) continue;
         setCounter(r.mbtHead, r.mbtHead + 1);
         if (gusEnabled) headBecameMustBeTrue(ri, a, I);
         if (bodyFullyTrue(r) && !Propagate_DeriveMBTFromHead(r, I)) return false;
     }
     for (uint32_t ri : posBodyOccurrences[a]) {
         GRULE &r = rs[ri];
-        if (r.satisfied != 0) continue;
+        if (r.satisfied != UNSATISFIED) continue;
         setCounter(r.mbtPosBody, r.mbtPosBody + 1);
         if (openCount(r) <= 1 && !Propagate_DeriveFromRule(r, I)) return false;
         if (openBody(r) == 0) ++heuristicCounters.bodiesTrue;
     }
     for (uint32_t ci : posConstraintOccurrences[a]) {
         GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied != 0) continue;
+        if (c.satisfied != UNSATISFIED) continue;
         decrement(c.undefPosBody);
         if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
             return false;
     }
     for (uint32_t wi : posWeakOccurrences[a]) {
         GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
-        if (w.satisfied != 0) continue;
+        if (w.satisfied != UNSATISFIED) continue;
         decrement(w.undefPosBody);
         if (!weakConstraintStep(w, I)) return false;
     }
@@ -319,9 +321,9 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(uint32_t a, GINTERPRET &I)
         return false;
     for (uint32_t ri : posBodyOccurrences[a]) {
         GRULE &r = rs[ri];
-        if (r.satisfied != 0 && r.satisfied != 2) continue;
+        if ((r.satisfied & SATISFIED_BY_BODY) != 0) continue;
         decrement(r.undefPosBody);
-        if (r.satisfied == 0) decrement(r.mbtPosBody);
+        if (r.satisfied == UNSATISFIED) decrement(r.mbtPosBody);
         bool ok = true;
         bodyLiteralTrue(r, I, ok, false);
         if (!ok) return false;
@@ -337,14 +339,15 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) 
     for (uint32_t r : headOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByHead(rs[r], a, I)) return false;
     for (uint32_t c : negConstraintOccurrences[a])
-        if ((*constraints)[c].satisfied == 0) satisfyConstraint((*constraints)[c]);
+        if ((*constraints)[c].satisfied == UNSATISFIED) satisfyConstraint((*constraints)[c]);
     for (uint32_t w : negWeakOccurrences[a])
-        if ((*weakConstraints)[w].satisfied == 0) satisfyWeakConstraint((*weakConstraints)[w]);
+        if ((*weakConstraints)[w].satisfied == UNSATISFIED)
+            satisfyWeakConstraint((*weakConstraints)[w]);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
         return false;
     for (uint32_t ri : posBodyOccurrences[a]) {
         GRULE &r = rs[ri];
-        if (r.satisfied != 0 && r.satisfied != 2) continue;
+        if ((r.satisfied & SATISFIED_BY_BODY) != 0) continue;
         decrement(r.undefPosBody);
         bool ok = true;
         bodyLiteralTrue(r, I, ok, true);
@@ -352,14 +355,14 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) 
     }
     for (uint32_t ci : posConstraintOccurrences[a]) {
         GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied != 0) continue;
+        if (c.satisfied != UNSATISFIED) continue;
         decrement(c.undefPosBody);
         if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
             return false;
     }
     for (uint32_t wi : posWeakOccurrences[a]) {
         GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
-        if (w.satisfied != 0) continue;
+        if (w.satisfied != UNSATISFIED) continue;
         decrement(w.undefPosBody);
         if (!weakConstraintStep(w, I)) return false;
     }
@@ -408,31 +411,31 @@ bool MODEL_GENERATOR::withdrawTrueHeadSupport(GRULE &r, const GINTERPRET &I) {
 }
 
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(GRULE &r, GINTERPRET &I) {
-    if (r.satisfied != 0) {
-        if (r.satisfied == 2) setCounter(r.satisfied, 3);
+    if (r.satisfied != UNSATISFIED) {
+        if (r.satisfied == SATISFIED_BY_HEAD) setCounter(r.satisfied, SATISFIED_BY_BOTH);
         if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r, I);
         return true;
     }
     if (r.undefHead == 0 || openBody(r) == 0) ++heuristicCounters.satisfiedRulesStrict;
     ++heuristicCounters.satisfiedRules;
-    setCounter(r.satisfied, 1);
+    setCounter(r.satisfied, SATISFIED_BY_BODY);
     for (const GATOM &h : headOf(r))
         if (!withdrawSupport(h.index, r, I)) return false;
     return true;
 }
 
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(GRULE &r, uint32_t a, GINTERPRET &I) {
-    if (r.satisfied == 1) {
-        setCounter(r.satisfied, 3);
+    if (r.satisfied == SATISFIED_BY_BODY) {
+        setCounter(r.satisfied, SATISFIED_BY_BOTH);
         return true;
     }
-    if (r.satisfied != 0) {
+    if (r.satisfied != UNSATISFIED) {
         if (r.trueHeadPos != 0) return withdrawTrueHeadSupport(r, I);
         return true;
     }
     if (r.undefHead == 0 || openBody(r) == 0) ++heuristicCounters.satisfiedRulesStrict;
     ++heuristicCounters.satisfiedRules;
-    setCounter(r.satisfied, 2);
+    setCounter(r.satisfied, SATISFIED_BY_HEAD);
     if (bodyFullyTrue(r) && !r.inHCFComponent) ++heuristicCounters.nonHCFRulesTrueBody;
     std::span<const GATOM> head = headOf(r);
     if (head.size() == 1) {
@@ -506,7 +509,7 @@ bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I)
     size_t q = 0;
     for (; q < head.size(); ++q) {
         TruthValue v = I.values[head[q].index];
-        if (v > 3) return true;
+        if (isTrue(v)) return true;
         if (v == TV_MUST_BE_TRUE) break;
     }
     if (q == head.size()) return true;
@@ -514,7 +517,7 @@ bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(const GRULE &r, GINTERPRET &I)
     if (reuse.recording) reuse.supportRead(atom);
     if (potentiallySupportingRules[atom] == 1 && r.mbtHead >= 2) return false;
     for (size_t k = q + 1; k < head.size(); ++k)
-        if (I.values[head[k].index] > 3) return true;
+        if (isTrue(I.values[head[k].index])) return true;
     Propagate_Derive_TrueFromMustBeTrue(atom, I);
     choose(atom);
     return true;

@@ -588,7 +588,7 @@ void LOOKAHEAD_REUSE::retract(uint32_t k) {
 // The pre-filter's state
 
 unsigned LOOKAHEAD_REUSE::ruleBits(const GRULE &r) const {
-    if (r.satisfied != 0) return 0;
+    if (r.satisfied != UNSATISFIED) return 0;
     unsigned b = 0;
     if (g->openCount(r) == 2) b |= TWO_OPEN;
     if (g->bodyFullyTrue(r)) b |= BODY_TRUE;
@@ -598,7 +598,8 @@ unsigned LOOKAHEAD_REUSE::ruleBits(const GRULE &r) const {
 
 unsigned LOOKAHEAD_REUSE::constraintBits(uint32_t c) const {
     const GCONSTRAINT &k = (*g->constraints)[c];
-    return k.satisfied == 0 && k.undefPosBody + k.undefNegBody == 2 ? unsigned{TWO_OPEN} : 0u;
+    return k.satisfied == UNSATISFIED && k.undefPosBody + k.undefNegBody == 2 ? unsigned{TWO_OPEN}
+                                                                              : 0u;
 }
 
 void LOOKAHEAD_REUSE::markAffected(uint32_t atom) {

@@ -31,8 +31,7 @@ namespace kex {
 
 // An atom holds when it is must-be-true or true; undefined atoms neither hold nor are false.
 inline bool holdsIn(const GINTERPRET &I, uint32_t atom) {
-    TruthValue v = I.getValue(atom);
-    return v == TV_MUST_BE_TRUE || v > 3;
+    return holds(I.getValue(atom));
 }
 
 // Whether the rule takes part in the inner step's clause set for the candidate set S.

@@ -120,7 +120,7 @@ bool MODEL_GENERATOR::openLevel(GINTERPRET &I) {
     // Satisfied rules stay satisfied below a level, so the walk, which starts at the first
     // rule, may start at the first rule still open at the level above.
     uint32_t firstOpen = frames.empty() ? 0 : frames.back().firstOpen;
-    while (firstOpen < rules->size() && (*rules)[firstOpen].satisfied != 0)
+    while (firstOpen < rules->size() && (*rules)[firstOpen].satisfied != UNSATISFIED)
         ++firstOpen;
     PT walk{firstOpen, 0, true};
     GLITERAL literal;
@@ -240,7 +240,7 @@ GLITERAL MODEL_GENERATOR::literalOf(const PT &pt) const {
 
 bool MODEL_GENERATOR::qualifies(uint32_t ri, PT &pt, const GINTERPRET &I) const {
     const GRULE &r = (*rules)[ri];
-    if (r.satisfied != 0 || r.undefPosBody != 0) return false;
+    if (r.satisfied != UNSATISFIED || r.undefPosBody != 0) return false;
     bool headMode = options.positivePTsOnly || r.undefNegBody == 0;
     if (headMode) {
         std::span<const GATOM> head = headOf(r);
@@ -328,7 +328,7 @@ MODEL_GENERATOR::COMPLETION MODEL_GENERATOR::falsifyUnsupported(GINTERPRET &I) {
         const GRULE &r = program[ri];
         bool blocked = false;
         for (const GATOM &h : headOf(r))
-            blocked = blocked || I.values[h.index] > 3;
+            blocked = blocked || isTrue(I.values[h.index]);
         uint32_t pending = 0;
         if (r.body && !blocked) {
             for (const GLITERAL &l : *r.body) {
@@ -337,7 +337,7 @@ MODEL_GENERATOR::COMPLETION MODEL_GENERATOR::falsifyUnsupported(GINTERPRET &I) {
                     break;
                 }
                 uint32_t b = l.atom.index;
-                if (!l.negative && !aggregateAtom[b] && I.values[b] <= 3) ++pending;
+                if (!l.negative && !aggregateAtom[b] && !isTrue(I.values[b])) ++pending;
             }
         }
         // A blocked rule never becomes ready: its count stays above zero.

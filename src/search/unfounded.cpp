@@ -220,14 +220,14 @@ bool MODEL_GENERATOR::propagateComponents(GINTERPRET &I) {
 
 bool MODEL_GENERATOR::trueByExternal(const GRULE &r, uint32_t component,
                                      const GINTERPRET &I) const {
-    if ((r.satisfied & 2) == 0 && r.mbtHead == 0) return false;
+    if ((r.satisfied & SATISFIED_BY_HEAD) == 0 && r.mbtHead == 0) return false;
     for (const GATOM &h : headOf(r))
         if (gusComponent[h.index] != component && holds(I.values[h.index])) return true;
     return false;
 }
 
 bool MODEL_GENERATOR::canSupport(const GRULE &r, uint32_t component, const GINTERPRET &I) const {
-    if (r.body && (r.satisfied & 1)) return false;
+    if (r.body && (r.satisfied & SATISFIED_BY_BODY)) return false;
     // A true head atom outside the component leaves the rule nothing to make true inside it.
     return !trueByExternal(r, component, I);
 }

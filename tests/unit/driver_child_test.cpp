@@ -1,6 +1,7 @@
 // The child run that computes the resumption level: the answers must not depend on how kex was
 // started or on what its working folder holds, and a failing child must never lose a run.
 #include "driver/child.h"
+#include "model/failure.h"
 #include "support/driver_test_util.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace kex;
 using namespace kex::test;
@@ -166,4 +168,14 @@ TEST(ChildRun, FailingChildGivesWarningAndLevelZero) {
         EXPECT_EQ(level, 0) << row.name;
         EXPECT_EQ(err, row.childErr + warning) << row.name;
     }
+}
+
+TEST(ChildRun, ChildThatCannotStartEndsWithTheChildStatus) {
+    char answer[64] = "stale";
+    testing::internal::CaptureStderr();
+    int status = systemCallTo("/nonexistent/kex", "p.\n", answer, sizeof answer);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EXIT_STATUS_CHILD_FAILED);
+    EXPECT_STREQ(answer, "") << "no output: nothing of the buffer's old text is left";
 }

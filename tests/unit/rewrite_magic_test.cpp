@@ -126,15 +126,13 @@ TEST_F(MagicLiterals, Preferable) {
 TEST_F(MagicLiterals, WorklistTargets) {
     std::vector<LITERAL> l = literals("i2(X,Y)");
     RULES rules;
-    CONSTRAINTS constraints;
-    WEAKCONSTRAINTS weak;
     CONJUNCTION query;
     RULE r1(DISJUNCTION(std::vector<ATOM>{l[0].atom})), r2 = r1;
     MagicSets::ADORNMENT_GENERATOR g1{&r1, &r1}, g2{&r2, &r2};
     for (bool optimised : {false, true}) {
         MAGIC_SETTINGS settings;
         settings.optimised = optimised;
-        MagicSets magic(rules, constraints, weak, &query, true, settings);
+        MagicSets magic(rules, &query, settings);
         LITERAL adorned(MagicSets::buildAdornedAtom(l[0].atom, "bf"), false);
         magic.insertPredicate(adorned, 1, MagicSets::AG_DISJUNCTIVE_HEAD, g1);
         ASSERT_EQ(magic.pending().size(), 1u);

@@ -275,9 +275,7 @@ TEST_F(ModelCheck, StrategiesAgainstEnumeration) {
         // head atom outside X has a false body or a positive body atom in X; an undefined
         // atom neither holds nor is false.
         auto unfoundedIn = [&](const GATOMSET &X, const std::vector<TruthValue> &values) {
-            auto on = [&](GATOM x) {
-                return values[x.index] == TV_MUST_BE_TRUE || values[x.index] > 3;
-            };
+            auto on = [&](GATOM x) { return kex::holds(values[x.index]); };
             for (const GRULE &r : rules) {
                 bool touches = false, external = false;
                 for (GATOM h : *r.head) {

@@ -35,7 +35,7 @@ bool capturingCallback(MODEL_GENERATOR *g, const INTERPRET *, const GINTERPRET *
     MODEL m;
     const GATOM_TABLE &table = GATOM::table();
     for (size_t a = 0; a < model->values.size(); ++a)
-        if (model->values[a] > 3) m.insert(text(table[a]));
+        if (isTrue(model->values[a])) m.insert(text(table[a]));
     capture->models.push_back(m);
     capture->costs.push_back(text(model->cost));
     if (g->optimumKnown || capture->countWhileNotOptimal) {

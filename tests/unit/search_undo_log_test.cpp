@@ -1,6 +1,6 @@
-// The undo log of the counters: levels that log nothing, a return to a level that logged and
+// The undo log of the search: levels that log nothing, a return to a level that logged and
 // new entries at it, and a full undo, checked against a plain copy of the values at each level.
-#include "search/generate.h"
+#include "search/undo_log.h"
 
 #include <gtest/gtest.h>
 

@@ -178,9 +178,8 @@ bool stepIsMuxStratified(unsigned step) {
 // the model, or a negative one of an action true or must-be-true in it.
 bool contradicted(const GLITERAL &l, const GINTERPRET &model) {
     if (!PlanAtoms.actions.flags[l.atom.index]) return false;
-    TruthValue v = model.getValue(l.atom.index);
-    bool holds = v > 3 || v == TV_MUST_BE_TRUE;
-    return l.negative ? holds : !holds;
+    bool held = holds(model.getValue(l.atom.index));
+    return l.negative ? held : !held;
 }
 
 GLITERAL positive(GATOM a) {
