@@ -36,31 +36,26 @@ int difference(INT x, INT y) {
     return x > y ? 1 : (x < y ? -1 : 0);
 }
 
-// The twelve integers of a record in field order, for the operations with a number.
+// The twelve integers of a record in field order.
+using H = HeuristicCounters;
+constexpr INT H::*INTEGERS[] = {&H::mbtEliminated,  &H::mbt2Eliminated,       &H::mbt3Eliminated,
+                                &H::mbtIntroduced,  &H::mbt2Introduced,       &H::mbt3Introduced,
+                                &H::satisfiedRules, &H::satisfiedRulesStrict, &H::bodiesTrue,
+                                &H::atomsAssigned,  &H::nonHCFRulesTrueBody,  &H::nonHCFAtomsTrue};
+
+// Each integer of r through f, for the operations with a number.
 template <class F>
 void eachInteger(HeuristicCounters &r, F f) {
-    for (INT *v : {&r.mbtEliminated, &r.mbt2Eliminated, &r.mbt3Eliminated, &r.mbtIntroduced,
-                   &r.mbt2Introduced, &r.mbt3Introduced, &r.satisfiedRules, &r.satisfiedRulesStrict,
-                   &r.bodiesTrue, &r.atomsAssigned, &r.nonHCFRulesTrueBody, &r.nonHCFAtomsTrue})
-        *v = f(*v);
+    for (INT H::*field : INTEGERS)
+        r.*field = f(r.*field);
 }
 
 // The same, pairwise: r's integers from a's and b's.
 template <class F>
 void eachInteger(HeuristicCounters &r, const HeuristicCounters &a, const HeuristicCounters &b,
                  F f) {
-    r.mbtEliminated = f(a.mbtEliminated, b.mbtEliminated);
-    r.mbt2Eliminated = f(a.mbt2Eliminated, b.mbt2Eliminated);
-    r.mbt3Eliminated = f(a.mbt3Eliminated, b.mbt3Eliminated);
-    r.mbtIntroduced = f(a.mbtIntroduced, b.mbtIntroduced);
-    r.mbt2Introduced = f(a.mbt2Introduced, b.mbt2Introduced);
-    r.mbt3Introduced = f(a.mbt3Introduced, b.mbt3Introduced);
-    r.satisfiedRules = f(a.satisfiedRules, b.satisfiedRules);
-    r.satisfiedRulesStrict = f(a.satisfiedRulesStrict, b.satisfiedRulesStrict);
-    r.bodiesTrue = f(a.bodiesTrue, b.bodiesTrue);
-    r.atomsAssigned = f(a.atomsAssigned, b.atomsAssigned);
-    r.nonHCFRulesTrueBody = f(a.nonHCFRulesTrueBody, b.nonHCFRulesTrueBody);
-    r.nonHCFAtomsTrue = f(a.nonHCFAtomsTrue, b.nonHCFAtomsTrue);
+    for (INT H::*field : INTEGERS)
+        r.*field = f(a.*field, b.*field);
 }
 
 INT nonHCFRatio(const HeuristicCounters &h) {
@@ -236,27 +231,27 @@ void HEURISTIC_COST::merge(const HEURISTIC_COST &x, const HEURISTIC_COST &y, OP 
     }
 }
 
-void HEURISTIC_COST::sum(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out) {
+void HEURISTIC_COST::sumOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out) {
     merge(
         x, y, [](VALUE a, VALUE b) { return sum(a, b); }, out);
     out.form = x.form + y.form;
 }
 
-void HEURISTIC_COST::product(const HEURISTIC_COST &x, const HEURISTIC_COST &y,
-                             HEURISTIC_COST &out) {
+void HEURISTIC_COST::productOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y,
+                               HEURISTIC_COST &out) {
     merge(x, y, satMulValue, out);
     out.form = x.form * y.form;
 }
 
 HEURISTIC_COST &HEURISTIC_COST::operator+=(const HEURISTIC_COST &o) {
     HEURISTIC_COST r;
-    sum(*this, o, r);
+    sumOf(*this, o, r);
     return *this = r;
 }
 
 HEURISTIC_COST &HEURISTIC_COST::operator*=(const HEURISTIC_COST &o) {
     HEURISTIC_COST r;
-    product(*this, o, r);
+    productOf(*this, o, r);
     return *this = r;
 }
 
@@ -292,33 +287,34 @@ void HeuristicCounters::reset() {
     eliminatedWCCost.clear();
 }
 
-// Without costs on both sides, the result keeps the left operand's costs.
-HeuristicCounters HeuristicCounters::operator+(const HeuristicCounters &o) const {
+namespace {
+
+// Two records combined pairwise: the integers by intOp, the costs by costOp when both records
+// have costs; otherwise the result keeps x's costs.
+template <class INT_OP, class COST_OP>
+HeuristicCounters pairwise(const HeuristicCounters &x, const HeuristicCounters &y, INT_OP intOp,
+                           COST_OP costOp) {
     HeuristicCounters r;
-    r.hasCosts = hasCosts;
-    eachInteger(r, *this, o, satAdd);
-    if (hasCosts && o.hasCosts) {
-        HEURISTIC_COST::sum(heuristicCost, o.heuristicCost, r.heuristicCost);
-        HEURISTIC_COST::sum(eliminatedWCCost, o.eliminatedWCCost, r.eliminatedWCCost);
-    } else if (hasCosts) {
-        r.heuristicCost = heuristicCost;
-        r.eliminatedWCCost = eliminatedWCCost;
+    r.hasCosts = x.hasCosts;
+    eachInteger(r, x, y, intOp);
+    if (x.hasCosts && y.hasCosts) {
+        costOp(x.heuristicCost, y.heuristicCost, r.heuristicCost);
+        costOp(x.eliminatedWCCost, y.eliminatedWCCost, r.eliminatedWCCost);
+    } else if (x.hasCosts) {
+        r.heuristicCost = x.heuristicCost;
+        r.eliminatedWCCost = x.eliminatedWCCost;
     }
     return r;
 }
 
+} // namespace
+
+HeuristicCounters HeuristicCounters::operator+(const HeuristicCounters &o) const {
+    return pairwise(*this, o, satAdd, HEURISTIC_COST::sumOf);
+}
+
 HeuristicCounters HeuristicCounters::operator*(const HeuristicCounters &o) const {
-    HeuristicCounters r;
-    r.hasCosts = hasCosts;
-    eachInteger(r, *this, o, satMul);
-    if (hasCosts && o.hasCosts) {
-        HEURISTIC_COST::product(heuristicCost, o.heuristicCost, r.heuristicCost);
-        HEURISTIC_COST::product(eliminatedWCCost, o.eliminatedWCCost, r.eliminatedWCCost);
-    } else if (hasCosts) {
-        r.heuristicCost = heuristicCost;
-        r.eliminatedWCCost = eliminatedWCCost;
-    }
-    return r;
+    return pairwise(*this, o, satMul, HEURISTIC_COST::productOf);
 }
 
 // Offsetting or scaling by a number leaves the costs as they are: a cost is a weight per

@@ -125,8 +125,8 @@ struct HEURISTIC_COST {
 
     // Slot by slot, over both records' slots, as if each record held every slot; out is
     // neither operand.
-    static void sum(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out);
-    static void product(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out);
+    static void sumOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out);
+    static void productOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out);
     HEURISTIC_COST &operator+=(const HEURISTIC_COST &o);
     HEURISTIC_COST &operator*=(const HEURISTIC_COST &o);
     // +1 when this is smaller, -1 when greater, 0 when equal, from the highest level down.
