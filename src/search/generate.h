@@ -279,8 +279,11 @@ private:
     uint32_t shortcutPartner(uint32_t a, const GINTERPRET &I) const;
     void initialiseBinaryClauseOccurrences(uint32_t a);
     void addNegativeBinaryClauseOccurrences(uint32_t a);
-    int heuristicCostSlot(unsigned costLevel) const;
     void addEliminatedWCCost(const GWEAKCONSTRAINT &w);
+    // The costs of the look-ahead's record: made ready after its reset, complete after its
+    // propagation.
+    void startCostRecords();
+    void finishCostRecords(const GINTERPRET &I);
     HeuristicPT &ptCache(size_t index);
     bool openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &literal, bool &first,
                             bool &candidate);
@@ -425,8 +428,11 @@ private:
     std::vector<unsigned char> lookedAheadPositive, lookedAheadNegative; // per atom, per fill
     std::vector<uint32_t> twoLiteralClausesPositive, twoLiteralClausesNegative;
     HeuristicCounters literalCounters, complementCounters;
-    std::vector<HeuristicPT> ptCaches;             // the candidate cache of level k + 1 at k, kept
-    std::vector<unsigned> costSlotLevels;          // heuristic cost slot -> weak-constraint level
+    std::vector<HeuristicPT> ptCaches; // the candidate cache of level k + 1 at k, kept
+    size_t costFillMark = 0;           // the cost trail's length at the fill's start
+    std::vector<uint32_t> costSeen;    // per cost slot: costSeenClock when recorded
+    uint32_t costSeenClock = 0;
+    std::vector<uint32_t> eliminatedIndex;         // per cost slot: its place in eliminatedWCCost
     std::vector<uint64_t> stateBefore, stateAfter; // LookaheadStateChecks
     LOOKAHEAD_REUSE reuse;                         // results kept across fills (reuse.cpp)
 };

@@ -36,21 +36,26 @@ int difference(INT x, INT y) {
     return x > y ? 1 : (x < y ? -1 : 0);
 }
 
-// The twelve integers of a record in field order, for the pairwise operations.
+// The twelve integers of a record in field order.
+using H = HeuristicCounters;
+constexpr INT H::*INTEGERS[] = {&H::mbtEliminated,  &H::mbt2Eliminated,       &H::mbt3Eliminated,
+                                &H::mbtIntroduced,  &H::mbt2Introduced,       &H::mbt3Introduced,
+                                &H::satisfiedRules, &H::satisfiedRulesStrict, &H::bodiesTrue,
+                                &H::atomsAssigned,  &H::nonHCFRulesTrueBody,  &H::nonHCFAtomsTrue};
+
+// Each integer of r through f, for the operations with a number.
 template <class F>
-void eachInteger(HeuristicCounters &r, const HeuristicCounters &o, F f) {
-    r.mbtEliminated = f(r.mbtEliminated, o.mbtEliminated);
-    r.mbt2Eliminated = f(r.mbt2Eliminated, o.mbt2Eliminated);
-    r.mbt3Eliminated = f(r.mbt3Eliminated, o.mbt3Eliminated);
-    r.mbtIntroduced = f(r.mbtIntroduced, o.mbtIntroduced);
-    r.mbt2Introduced = f(r.mbt2Introduced, o.mbt2Introduced);
-    r.mbt3Introduced = f(r.mbt3Introduced, o.mbt3Introduced);
-    r.satisfiedRules = f(r.satisfiedRules, o.satisfiedRules);
-    r.satisfiedRulesStrict = f(r.satisfiedRulesStrict, o.satisfiedRulesStrict);
-    r.bodiesTrue = f(r.bodiesTrue, o.bodiesTrue);
-    r.atomsAssigned = f(r.atomsAssigned, o.atomsAssigned);
-    r.nonHCFRulesTrueBody = f(r.nonHCFRulesTrueBody, o.nonHCFRulesTrueBody);
-    r.nonHCFAtomsTrue = f(r.nonHCFAtomsTrue, o.nonHCFAtomsTrue);
+void eachInteger(HeuristicCounters &r, F f) {
+    for (INT H::*field : INTEGERS)
+        r.*field = f(r.*field);
+}
+
+// The same, pairwise: r's integers from a's and b's.
+template <class F>
+void eachInteger(HeuristicCounters &r, const HeuristicCounters &a, const HeuristicCounters &b,
+                 F f) {
+    for (INT H::*field : INTEGERS)
+        r.*field = f(a.*field, b.*field);
 }
 
 INT nonHCFRatio(const HeuristicCounters &h) {
@@ -136,24 +141,139 @@ bool criterionValue(unsigned index, const HeuristicCounters &x, INT &v) {
 // ---------------------------------------------------------------------------------------------
 // Costs and records
 
+namespace {
+
+using VALUE = HEURISTIC_COST::VALUE;
+
+VALUE satMulValue(VALUE a, VALUE b) {
+    VALUE r;
+    return __builtin_mul_overflow(a, b, &r) ? HEURISTIC_COST::MAX : r;
+}
+
+} // namespace
+
+VALUE HEURISTIC_COST::FORM::polynomialAt(VALUE base) const {
+    VALUE r = 0, p = 1;
+    for (unsigned k = 0; k < DEGREE; ++k) {
+        p = satMulValue(p, base);
+        if (power[k] != 0) r = sum(r, satMulValue(power[k], p));
+    }
+    return r;
+}
+
+HEURISTIC_COST::FORM HEURISTIC_COST::FORM::operator+(const FORM &o) const {
+    FORM r = zero();
+    for (unsigned k = 0; k < DEGREE; ++k) {
+        assert(power[k] + o.power[k] <= UINT8_MAX);
+        r.power[k] = static_cast<uint8_t>(power[k] + o.power[k]);
+    }
+    return r;
+}
+
+HEURISTIC_COST::FORM HEURISTIC_COST::FORM::operator*(const FORM &o) const {
+    // b^(i+1) * b^(j+1) = b^(i+j+2): the combinations multiply records at most once.
+    FORM r = zero();
+    for (unsigned i = 0; i < DEGREE; ++i)
+        for (unsigned j = 0; j < DEGREE; ++j) {
+            if (power[i] == 0 || o.power[j] == 0) continue;
+            assert(i + j + 1 < DEGREE && r.power[i + j + 1] + power[i] * o.power[j] <= UINT8_MAX);
+            if (i + j + 1 < DEGREE)
+                r.power[i + j + 1] =
+                    static_cast<uint8_t>(r.power[i + j + 1] + power[i] * o.power[j]);
+        }
+    return r;
+}
+
+void HEURISTIC_COST::spill(const ENTRY &e) {
+    if (count == INLINE) far.assign(near.begin(), near.end());
+    far.push_back(e);
+    ++count;
+}
+
+void HEURISTIC_COST::sortBySlot() {
+    std::sort(begin(), end(), [](const ENTRY &x, const ENTRY &y) { return x.slot > y.slot; });
+    assert(std::adjacent_find(begin(), end(), [](const ENTRY &x, const ENTRY &y) {
+               return x.slot == y.slot;
+           }) == end());
+}
+
+VALUE HEURISTIC_COST::at(uint32_t slot, VALUE base) const {
+    for (const ENTRY &e : *this)
+        if (e.slot == slot) return e.value;
+    return form.at(base);
+}
+
+bool HEURISTIC_COST::operator==(const HEURISTIC_COST &o) const {
+    return form == o.form && std::equal(begin(), end(), o.begin(), o.end());
+}
+
+// The merge of both entry lists from the highest slot down: where one record lacks a slot,
+// its value there is its form at the other's base.
+template <class OP>
+void HEURISTIC_COST::merge(const HEURISTIC_COST &x, const HEURISTIC_COST &y, OP op,
+                           HEURISTIC_COST &out) {
+    assert(&out != &x && &out != &y);
+    out.clear();
+    const ENTRY *a = x.begin(), *ae = x.end(), *b = y.begin(), *be = y.end();
+    while (a != ae || b != be) {
+        if (b == be || (a != ae && a->slot > b->slot)) {
+            out.push({a->slot, a->base, op(a->value, y.form.at(a->base))});
+            ++a;
+        } else if (a == ae || b->slot > a->slot) {
+            out.push({b->slot, b->base, op(x.form.at(b->base), b->value)});
+            ++b;
+        } else {
+            assert(a->base == b->base && "records of different fills");
+            out.push({a->slot, a->base, op(a->value, b->value)});
+            ++a;
+            ++b;
+        }
+    }
+}
+
+void HEURISTIC_COST::sumOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out) {
+    merge(
+        x, y, [](VALUE a, VALUE b) { return sum(a, b); }, out);
+    out.form = x.form + y.form;
+}
+
+void HEURISTIC_COST::productOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y,
+                               HEURISTIC_COST &out) {
+    merge(x, y, satMulValue, out);
+    out.form = x.form * y.form;
+}
+
 HEURISTIC_COST &HEURISTIC_COST::operator+=(const HEURISTIC_COST &o) {
-    for (unsigned s = 0; s < SLOTS; ++s)
-        add(s, o.values[s]);
-    return *this;
+    HEURISTIC_COST r;
+    sumOf(*this, o, r);
+    return *this = r;
 }
 
 HEURISTIC_COST &HEURISTIC_COST::operator*=(const HEURISTIC_COST &o) {
-    for (unsigned s = 0; s < SLOTS; ++s) {
-        VALUE r;
-        values[s] = __builtin_mul_overflow(values[s], o.values[s], &r) ? MAX : r;
-    }
-    return *this;
+    HEURISTIC_COST r;
+    productOf(*this, o, r);
+    return *this = r;
 }
 
 int HEURISTIC_COST::compareSmaller(const HEURISTIC_COST &o) const {
-    for (unsigned s = 0; s < SLOTS; ++s) {
-        if (values[s] < o.values[s]) return 1;
-        if (values[s] > o.values[s]) return -1;
+    const ENTRY *x = begin(), *xe = end(), *y = o.begin(), *ye = o.end();
+    while (x != xe || y != ye) {
+        VALUE vx, vy;
+        if (y == ye || (x != xe && x->slot > y->slot)) {
+            vx = x->value;
+            vy = o.form.at(x->base);
+            ++x;
+        } else if (x == xe || y->slot > x->slot) {
+            vx = form.at(y->base);
+            vy = y->value;
+            ++y;
+        } else {
+            vx = x->value;
+            vy = y->value;
+            ++x;
+            ++y;
+        }
+        if (vx != vy) return vx < vy ? 1 : -1;
     }
     return 0;
 }
@@ -167,47 +287,47 @@ void HeuristicCounters::reset() {
     eliminatedWCCost.clear();
 }
 
-HeuristicCounters HeuristicCounters::operator+(const HeuristicCounters &o) const {
-    HeuristicCounters r = *this;
-    eachInteger(r, o, satAdd);
-    if (r.hasCosts && o.hasCosts) {
-        r.heuristicCost += o.heuristicCost;
-        r.eliminatedWCCost += o.eliminatedWCCost;
+namespace {
+
+// Two records combined pairwise: the integers by intOp, the costs by costOp when both records
+// have costs; otherwise the result keeps x's costs.
+template <class INT_OP, class COST_OP>
+HeuristicCounters pairwise(const HeuristicCounters &x, const HeuristicCounters &y, INT_OP intOp,
+                           COST_OP costOp) {
+    HeuristicCounters r;
+    r.hasCosts = x.hasCosts;
+    eachInteger(r, x, y, intOp);
+    if (x.hasCosts && y.hasCosts) {
+        costOp(x.heuristicCost, y.heuristicCost, r.heuristicCost);
+        costOp(x.eliminatedWCCost, y.eliminatedWCCost, r.eliminatedWCCost);
+    } else if (x.hasCosts) {
+        r.heuristicCost = x.heuristicCost;
+        r.eliminatedWCCost = x.eliminatedWCCost;
     }
     return r;
 }
 
+} // namespace
+
+HeuristicCounters HeuristicCounters::operator+(const HeuristicCounters &o) const {
+    return pairwise(*this, o, satAdd, HEURISTIC_COST::sumOf);
+}
+
 HeuristicCounters HeuristicCounters::operator*(const HeuristicCounters &o) const {
-    HeuristicCounters r = *this;
-    eachInteger(r, o, satMul);
-    if (r.hasCosts && o.hasCosts) {
-        r.heuristicCost *= o.heuristicCost;
-        r.eliminatedWCCost *= o.eliminatedWCCost;
-    }
-    return r;
+    return pairwise(*this, o, satMul, HEURISTIC_COST::productOf);
 }
 
 // Offsetting or scaling by a number leaves the costs as they are: a cost is a weight per
 // level, and adding a count of atoms to it would mix units.
 HeuristicCounters HeuristicCounters::operator+(INT n) const {
     HeuristicCounters r = *this;
-    HeuristicCounters k;
-    k.mbtEliminated = k.mbt2Eliminated = k.mbt3Eliminated = n;
-    k.mbtIntroduced = k.mbt2Introduced = k.mbt3Introduced = n;
-    k.satisfiedRules = k.satisfiedRulesStrict = k.bodiesTrue = k.atomsAssigned = n;
-    k.nonHCFRulesTrueBody = k.nonHCFAtomsTrue = n;
-    eachInteger(r, k, satAdd);
+    eachInteger(r, [n](INT v) { return satAdd(v, n); });
     return r;
 }
 
 HeuristicCounters HeuristicCounters::operator*(INT n) const {
     HeuristicCounters r = *this;
-    HeuristicCounters k;
-    k.mbtEliminated = k.mbt2Eliminated = k.mbt3Eliminated = n;
-    k.mbtIntroduced = k.mbt2Introduced = k.mbt3Introduced = n;
-    k.satisfiedRules = k.satisfiedRulesStrict = k.bodiesTrue = k.atomsAssigned = n;
-    k.nonHCFRulesTrueBody = k.nonHCFAtomsTrue = n;
-    eachInteger(r, k, satMul);
+    eachInteger(r, [n](INT v) { return satMul(v, n); });
     return r;
 }
 
@@ -272,6 +392,7 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned type,
         // Refused when the options are read; a zero record like the integer combination.
         HeuristicCounters zero;
         zero.hasCosts = L.hasCosts;
+        zero.heuristicCost.form = zero.eliminatedWCCost.form = HEURISTIC_COST::FORM::zero();
         return zero;
     }
     }
@@ -283,6 +404,9 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned type,
 int GreaterEqualHeuristic::compareHeuristicCost(const HeuristicCounters &x,
                                                 const HeuristicCounters &y) {
     if (!x.hasCosts || !y.hasCosts) return 0;
+    // Equal forms make the slots that neither record holds equal. (The eliminated weights need
+    // no such care: their base is 0 at every slot.)
+    assert(x.heuristicCost.form == y.heuristicCost.form);
     return x.heuristicCost.compareSmaller(y.heuristicCost);
 }
 
@@ -364,6 +488,14 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned type, con
     return compareItems(criterion, type, x, y, combined);
 }
 
+void GreaterEqualHeuristic::makeCombined(unsigned type, const HeuristicItem &x,
+                                         const HeuristicItem &y, COMBINED &combined) const {
+    combined.x = &combined.ownX.emplace(CombineHeuristics(type, x));
+    combined.y = &combined.ownY.emplace(CombineHeuristics(type, y));
+    combined.type = type;
+    combined.made = true;
+}
+
 int GreaterEqualHeuristic::compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
                                         const HeuristicItem &y, COMBINED &combined) const {
     assert(x.hasComplement && y.hasComplement);
@@ -386,14 +518,7 @@ int GreaterEqualHeuristic::compareItems(unsigned criterion, unsigned type, const
                           weighted(a, X1(yl, yr), b, X2(yl, yr), c, X3(yl, yr)));
     };
     auto combine = [&]() -> const COMBINED & {
-        if (!combined.made || combined.type != type) {
-            combined.ownX = CombineHeuristics(type, x);
-            combined.ownY = CombineHeuristics(type, y);
-            combined.x = &combined.ownX;
-            combined.y = &combined.ownY;
-            combined.type = type;
-            combined.made = true;
-        }
+        if (!combined.made || combined.type != type) makeCombined(type, x, y, combined);
         return combined;
     };
     auto exception = [&] {
@@ -523,13 +648,9 @@ bool GreaterEqualHeuristic::ranksByKey() const {
 
 void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCounters &x,
                                        std::vector<KEY> &out) {
+    // Without costs the cost comparisons give 0 and have no key entries.
+    assert(!x.hasCosts && "records with costs are ranked by comparison");
     auto put = [&](KEY v) { out.push_back(s * v); };
-    // The smaller cost is the better one; a missing cost compares equal to everything.
-    auto costs = [&](const HEURISTIC_COST &c, int direction) {
-        if (x.hasCosts)
-            for (HEURISTIC_COST::VALUE v : c.values)
-                put(direction * static_cast<KEY>(v));
-    };
     INT v = 0;
     if (criterionValue(index, x, v)) {
         put(v);
@@ -537,18 +658,13 @@ void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCou
     }
     switch (index) {
     case 7:
-        costs(x.heuristicCost, -1);
-        break;
     case 8:
-        costs(x.eliminatedWCCost, 1);
         break;
     case 12:
         put(x.D1());
         put(x.D2());
         put(x.D3());
         put(x.satisfiedRulesStrict);
-        costs(x.heuristicCost, -1);
-        costs(x.eliminatedWCCost, 1);
         put(x.mbtEliminated);
         put(x.mbt2Eliminated);
         put(x.mbt3Eliminated);

@@ -8,16 +8,16 @@
 // looked ahead, the records of the literal and of its complement are merged by a combination
 // type (0-8) before each criterion compares them.
 //
-// Records hold their costs inline (HEURISTIC_COST): copying a record or running a look-ahead
-// never allocates. A cost keeps one entry per weak-constraint level that some ground weak
-// constraint adds to, highest level first, so comparing from slot 0 is comparing from the
-// highest level down.
+// Records hold their costs sparsely (HEURISTIC_COST): the few levels where a look-ahead changed
+// the cost, inline, so that copying a record or running a look-ahead does not allocate.
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace kex {
@@ -36,26 +36,124 @@ extern bool LookaheadStateChecks;
 // run, its choice-point and look-ahead counts.
 extern std::FILE *ChoiceTrace;
 
-// A cost over the used weak-constraint levels, highest first. Levels beyond SLOTS (a program
-// whose weak constraints use more distinct levels) are left out of the heuristic comparison;
-// only the ranking of candidates sees them, never the optimisation.
+// Test hook: while set, every look-ahead's record holds an entry for every used
+// weak-constraint level (the plain form) instead of the levels where it differs from the fill's
+// starting cost alone.
+extern bool DenseHeuristicCosts;
+
+// A cost over the weak-constraint levels that some ground weak constraint adds to, numbered as
+// slots by increasing level; comparisons go from the highest slot down.
+//
+// All records of one fill of the candidate cache start from the same cost, the base, and a
+// look-ahead raises it at the few levels of the weak constraints it violates. So a record keeps
+// entries only for the slots where it may differ from the base, each with the slot's base and
+// the record's value, highest slot first; at every other slot its value follows from the base
+// through the record's form: the base itself for a look-ahead's record, b + b for the sum of two
+// records, b * b for their product, and so on. Two records are compared or combined only when
+// they come from the same fill, so a slot missing on one side takes its base from the other.
+// Up to INLINE entries live inside the record: copying it or running a look-ahead allocates only
+// for the rare record that differs from the base at more levels.
 struct HEURISTIC_COST {
-    static constexpr unsigned SLOTS = 8;
     using VALUE = uint64_t;
     static constexpr VALUE MAX = UINT64_MAX;
+    static constexpr unsigned INLINE = 8;
 
-    std::array<VALUE, SLOTS> values{}; // values[0]: the highest used level
+    struct ENTRY {
+        uint32_t slot;
+        VALUE base;  // the level's value in the fill's starting cost
+        VALUE value; // the record's value there
+        bool operator==(const ENTRY &) const = default;
+    };
 
-    void clear() { values.fill(0); }
-    void add(unsigned slot, VALUE weight) {
-        VALUE &v = values[slot];
-        v = weight > MAX - v ? MAX : v + weight;
+    // The value at a slot without an entry, a polynomial in the slot's base b: the sum of
+    // power[k] * b^(k + 1), saturating.
+    struct FORM {
+        static constexpr unsigned DEGREE = 4;
+        std::array<uint8_t, DEGREE> power{1, 0, 0, 0};
+
+        static FORM zero() { return FORM{{0, 0, 0, 0}}; }
+        VALUE at(VALUE base) const { return power == FORM().power ? base : polynomialAt(base); }
+        VALUE polynomialAt(VALUE base) const;
+        FORM operator+(const FORM &o) const;
+        FORM operator*(const FORM &o) const;
+        bool operator==(const FORM &) const = default;
+    };
+
+    FORM form;
+
+    HEURISTIC_COST() {}
+    HEURISTIC_COST(const HEURISTIC_COST &o) : form(o.form) { copyEntries(o); }
+    HEURISTIC_COST &operator=(const HEURISTIC_COST &o) {
+        if (this != &o) {
+            form = o.form;
+            copyEntries(o);
+        }
+        return *this;
     }
+
+    // No entries, the form of a look-ahead's record; the heap block, if any, stays.
+    void clear() {
+        count = 0;
+        far.clear();
+        form = FORM();
+    }
+    size_t size() const { return count; }
+    ENTRY *begin() { return count <= INLINE ? near.data() : far.data(); }
+    ENTRY *end() { return begin() + count; }
+    const ENTRY *begin() const { return count <= INLINE ? near.data() : far.data(); }
+    const ENTRY *end() const { return begin() + count; }
+    ENTRY &operator[](size_t i) {
+        assert(i < count);
+        return begin()[i];
+    }
+    const ENTRY &operator[](size_t i) const {
+        assert(i < count);
+        return begin()[i];
+    }
+    // Appends an entry; sortBySlot() restores the order once a record is complete.
+    void push(const ENTRY &e) {
+        if (count < INLINE)
+            near[count++] = e;
+        else
+            spill(e);
+    }
+    void sortBySlot();
+    static VALUE sum(VALUE v, VALUE weight) { return weight > MAX - v ? MAX : v + weight; }
+
+    // The value at a slot, given the slot's base in the fill.
+    VALUE at(uint32_t slot, VALUE base) const;
+
+    // Slot by slot, over both records' slots, as if each record held every slot; out is
+    // neither operand.
+    static void sumOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out);
+    static void productOf(const HEURISTIC_COST &x, const HEURISTIC_COST &y, HEURISTIC_COST &out);
     HEURISTIC_COST &operator+=(const HEURISTIC_COST &o);
     HEURISTIC_COST &operator*=(const HEURISTIC_COST &o);
     // +1 when this is smaller, -1 when greater, 0 when equal, from the highest level down.
+    // The slots that neither record holds count as equal: both have the same form, or the
+    // base is 0 at every slot.
     int compareSmaller(const HEURISTIC_COST &o) const;
-    bool operator==(const HEURISTIC_COST &o) const = default;
+    // The same entries and form.
+    bool operator==(const HEURISTIC_COST &o) const;
+
+private:
+    void copyEntries(const HEURISTIC_COST &o) {
+        count = o.count;
+        if (count <= INLINE) {
+            if (!far.empty()) far.clear();
+            for (uint32_t i = 0; i < count; ++i)
+                near[i] = o.near[i];
+        } else {
+            far = o.far;
+        }
+    }
+    void spill(const ENTRY &e); // push beyond the inline entries
+    template <class OP>
+    static void merge(const HEURISTIC_COST &x, const HEURISTIC_COST &y, OP op, HEURISTIC_COST &out);
+
+    uint32_t count = 0;
+    std::array<ENTRY, INLINE> near; // the entries while there are at most INLINE
+    std::vector<ENTRY> far;         // all of them once there are more
 };
 
 // The effects of one look-ahead. Propagation increments the integers at all times; only a
@@ -144,6 +242,11 @@ public:
     // can stand for the insertions of the candidate cache. The hard-wired criterion 12 decides
     // every comparison that reaches it, so a key ends with it; reversed, it makes equal
     // candidates worse than each other.
+    //
+    // Keys are for records without costs: a record's cost holds only the levels where it
+    // differs from its fill's base, which a key cannot place against another fill's. Candidates
+    // with costs are ranked by comparison (the kept results of reuse.h, the only user of keys,
+    // are off whenever the program has weak constraints), and appendKey refuses their records.
     using KEY = __int128;
     bool ranksByKey() const;
     bool equalKeysAtLeastAsGood() const;
@@ -163,10 +266,12 @@ private:
         bool made = false;
         unsigned type = 0;
         const HeuristicCounters *x = nullptr, *y = nullptr;
-        HeuristicCounters ownX, ownY;
+        std::optional<HeuristicCounters> ownX, ownY; // made here: rare, and records are large
     };
     int compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
                      const HeuristicItem &y, COMBINED &combined) const;
+    void makeCombined(unsigned type, const HeuristicItem &x, const HeuristicItem &y,
+                      COMBINED &combined) const;
     // The key entries of one criterion in the counter form, each multiplied by sign.
     static void counterKey(unsigned index, int sign, const HeuristicCounters &x,
                            std::vector<KEY> &out);

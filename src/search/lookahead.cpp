@@ -18,6 +18,7 @@
 namespace kex {
 
 bool LookaheadStateChecks = false;
+bool DenseHeuristicCosts = false;
 std::FILE *ChoiceTrace = nullptr;
 
 // Everything a look-ahead may touch, flattened; only the test hook takes it.
@@ -54,11 +55,10 @@ void MODEL_GENERATOR::initialiseLookahead() {
     twoLiteralClausesPositive.assign(atoms, 0);
     twoLiteralClausesNegative.assign(atoms, 0);
     lookaheadQueue.clear();
-    // The highest used levels decide a cost comparison first, so they take the first slots.
-    costSlotLevels.clear();
-    for (auto l = usedCostLevels.rbegin();
-         l != usedCostLevels.rend() && costSlotLevels.size() < HEURISTIC_COST::SLOTS; ++l)
-        costSlotLevels.push_back(*l);
+    costSeen.assign(costOrder.slots(), 0);
+    costSeenClock = 0;
+    eliminatedIndex.assign(costOrder.slots(), 0);
+    costFillMark = 0;
     bool costs = costLevels > 0;
     for (HeuristicCounters *h : {&heuristicCounters, &literalCounters, &complementCounters}) {
         h->hasCosts = costs;
@@ -77,18 +77,61 @@ void MODEL_GENERATOR::freeLookahead() {
     reuse.stop();
 }
 
-int MODEL_GENERATOR::heuristicCostSlot(unsigned costLevel) const {
-    for (size_t s = 0; s < costSlotLevels.size(); ++s)
-        if (costSlotLevels[s] == costLevel) return static_cast<int>(s);
-    return -1;
-}
-
 void MODEL_GENERATOR::addEliminatedWCCost(const GWEAKCONSTRAINT &w) {
     if (!heuristicCounters.hasCosts) return;
-    auto [weight, wLevel] = w.getWeights();
-    int slot = heuristicCostSlot(static_cast<unsigned>(wLevel.getInt()));
-    if (slot >= 0)
-        heuristicCounters.eliminatedWCCost.add(static_cast<unsigned>(slot), weight.value);
+    size_t index = static_cast<size_t>(&w - weakConstraints->data());
+    assert(index < weakSlot.size());
+    uint32_t slot = weakSlot[index];
+    if (slot == COST_ORDER::NO_SLOT) return;
+    HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
+    // The slot's entry, found through the table; a stale place gets a new entry.
+    uint32_t &at = eliminatedIndex[slot];
+    if (at >= e.size() || e[at].slot != slot) {
+        at = static_cast<uint32_t>(e.size());
+        e.push({slot, 0, 0});
+    }
+    e[at].value = HEURISTIC_COST::sum(e[at].value, w.weight.value);
+}
+
+void MODEL_GENERATOR::startCostRecords() {
+    if (!DenseHeuristicCosts) return;
+    HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
+    for (uint32_t s = costOrder.slots(); s-- > 0;) {
+        eliminatedIndex[s] = static_cast<uint32_t>(e.size());
+        e.push({s, 0, 0});
+    }
+}
+
+// The levels whose cost differs from the fill's start are those logged on the cost trail since
+// the fill began: by the values that failed look-aheads forced at this level, and by the
+// look-ahead itself. The first entry of a level holds its value at the start.
+void MODEL_GENERATOR::finishCostRecords(const GINTERPRET &I) {
+    assert(costFillMark <= I.costTrail.size());
+    HEURISTIC_COST &cost = heuristicCounters.heuristicCost;
+    cost.clear();
+    if (++costSeenClock == 0) {
+        std::fill(costSeen.begin(), costSeen.end(), 0);
+        costSeenClock = 1;
+    }
+    for (size_t t = costFillMark; t < I.costTrail.size(); ++t) {
+        auto [costLevel, old] = I.costTrail[t];
+        if (costLevel < 0) continue;
+        unsigned slot = costOrder.slotOf(static_cast<unsigned>(costLevel));
+        if (slot == COST_ORDER::NO_SLOT || costSeen[slot] == costSeenClock) continue;
+        costSeen[slot] = costSeenClock;
+        cost.push({slot, old, I.cost.at(static_cast<unsigned>(costLevel))});
+    }
+    if (DenseHeuristicCosts)
+        for (uint32_t s = 0; s < costOrder.slots(); ++s)
+            if (costSeen[s] != costSeenClock) {
+                COST::VALUE v = I.cost.at(costOrder.levelOf(s));
+                cost.push({s, v, v});
+            }
+    cost.sortBySlot();
+    HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
+    e.sortBySlot();
+    for (uint32_t i = 0; i < e.size(); ++i)
+        eliminatedIndex[e[i].slot] = i;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,6 +219,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     size_t chosenMark = chosenAtomList.size();
     ++level;
     heuristicCounters.reset();
+    if (heuristicCounters.hasCosts) startCostRecords();
     if (asFalse)
         Propagate_Derive_False(a, I);
     else if (asTrue)
@@ -184,9 +228,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
         Propagate_Derive_MustBeTrue(a, I);
     bool ok = Propagate(I);
     if (ok && reuse.recording) reuse.capture(I, trailStart, level - 1);
-    if (heuristicCounters.hasCosts)
-        for (size_t s = 0; s < costSlotLevels.size(); ++s)
-            heuristicCounters.heuristicCost.values[s] = I.cost.at(costSlotLevels[s]);
+    if (ok && heuristicCounters.hasCosts) finishCostRecords(I);
     // The ordinary undo of a level, with the counter check of the test mode behind it.
     closeLevel(I, chosenMark);
     if (LookaheadStateChecks) {
@@ -366,6 +408,8 @@ bool HeuristicPT::init() {
 }
 
 bool HeuristicPT::createPTs() {
+    // The records of this fill keep their costs against the cost as it is now.
+    generator->costFillMark = I->costTrail.size();
     if (generator->reuse.takesFill()) return generator->reuse.fill(*this, *I);
     return plainPasses(true, false);
 }

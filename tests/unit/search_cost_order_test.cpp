@@ -7,8 +7,14 @@
 // included, under the look-ahead, the rule walk, "-wctrace", "-costbound=" and "-n=1". The
 // kept-order run also checks, after every propagation and every undo, the order and every weak
 // constraint's inference against the whole comparison (the counter check mode).
+//
+// The look-ahead records keep their costs only at the levels where they differ from the cost
+// their fill started from: on the same programs, and on random ones whose weak constraints use
+// many more levels than a record holds inline, a run whose records hold every level
+// (DenseHeuristicCosts) and a run with the sparse records make the same choices.
 #include "driver/kx.h"
 #include "search/generate.h"
+#include "search/heuristic.h"
 #include "support/random.h"
 #include "support/search_util.h"
 
@@ -27,11 +33,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PROCESS_RESULT runSearch(std::vector<std::string> args, bool plain) {
+// The two forms a comparison runs: the plain cost comparisons against the kept order, or the
+// look-ahead records with every level against the sparse records.
+enum PAIR { COST_ORDER, COST_RECORDS };
+
+PROCESS_RESULT runSearch(std::vector<std::string> args, PAIR pair, bool plain) {
     return runCaptured([&] {
         alarm(60); // a run that never ends fails instead of hanging the suite
-        PlainCostComparisons = plain;
-        SearchCounterChecks = !plain;
+        if (pair == COST_ORDER) {
+            PlainCostComparisons = plain;
+            SearchCounterChecks = !plain;
+        } else {
+            DenseHeuristicCosts = plain;
+        }
         ChoiceTrace = stderr; // every literal offered, and the counts at the end
         std::vector<char *> argv;
         for (std::string &s : args)
@@ -42,9 +56,11 @@ PROCESS_RESULT runSearch(std::vector<std::string> args, bool plain) {
 }
 
 // A random program over the atoms p0, p1, ...: disjunctive rules, constraints and weak
-// constraints on levels drawn from a few, some far apart, with weights that often tie.
-std::string randomProgram(RANDOM &random) {
-    unsigned atoms = 4 + random.below(6);
+// constraints on levels drawn from a few, some far apart, with weights that often tie. With
+// many levels: more atoms and weak constraints, over up to forty levels, now and then sparse,
+// and atoms that failed look-aheads make true.
+std::string randomProgram(RANDOM &random, bool manyLevels = false) {
+    unsigned atoms = manyLevels ? 6 + random.below(8) : 4 + random.below(6);
     auto atom = [&] { return std::string("p").append(std::to_string(random.below(atoms))); };
     auto literal = [&] {
         std::string s = random.chance(30) ? "not " : "";
@@ -59,8 +75,21 @@ std::string randomProgram(RANDOM &random) {
     static const unsigned spreads[][6] = {
         {1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 6}, {1, 2, 2, 9, 9, 40}, {3, 7, 7, 12, 25, 25}};
     const unsigned *levels = spreads[random.below(4)];
+    unsigned highest = manyLevels ? 9 + random.below(32) : 0;
+    unsigned stride = manyLevels && random.chance(25) ? 1000 : 1;
+    auto level = [&] {
+        return manyLevels ? (1 + random.below(highest)) * stride : levels[random.below(6)];
+    };
     std::string text;
+    unsigned forcing = 0;
     for (unsigned k = 2 + random.below(atoms); k > 0; --k) {
+        // A look-ahead on qN fails, and the value it forces makes a random atom true at the
+        // level of the fill, with the weak constraints that atom violates. Between the rules,
+        // so that candidates come both before and after qN.
+        if (manyLevels && random.chance(30)) {
+            std::string q = "q" + std::to_string(forcing), r = "r" + std::to_string(forcing++);
+            text += atom() + " v " + q + ".\n" + r + " :- " + q + ".\n:- " + q + ", " + r + ".\n";
+        }
         std::string head = atom();
         for (unsigned h = random.below(3); h > 0; --h)
             head += " v " + atom();
@@ -68,9 +97,10 @@ std::string randomProgram(RANDOM &random) {
     }
     for (unsigned k = random.below(3); k > 0; --k)
         text += ":- " + body(3) + ".\n";
-    for (unsigned k = 3 + random.below(8); k > 0; --k)
+
+    for (unsigned k = manyLevels ? 10 + random.below(30) : 3 + random.below(8); k > 0; --k)
         text += ":~ " + body(2) + ". [" + std::to_string(1 + random.below(3)) + ":" +
-                std::to_string(levels[random.below(6)]) + "]\n";
+                std::to_string(level()) + "]\n";
     return text;
 }
 
@@ -91,16 +121,18 @@ std::string costBound(RANDOM &random) {
 }
 
 unsigned searched = 0; // runs that reached the search (and wrote its counts)
+unsigned forced = 0;   // of these, runs where failed look-aheads forced values
 
-void expectSameSearch(const fs::path &program, const std::vector<std::string> &options) {
+void expectSameSearch(const fs::path &program, const std::vector<std::string> &options,
+                      PAIR pair = COST_ORDER) {
     std::vector<std::string> args{"kex", "-silent"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(program.string());
     std::string shown = program.filename().string();
     for (const std::string &o : options)
         shown += " " + o;
-    PROCESS_RESULT plain = runSearch(args, true);
-    PROCESS_RESULT kept = runSearch(args, false);
+    PROCESS_RESULT plain = runSearch(args, pair, true);
+    PROCESS_RESULT kept = runSearch(args, pair, false);
     // Status 1: the weak constraints violated in every model exceed the cost bound.
     ASSERT_TRUE(plain.status == 0 || plain.status == 1) << shown << "\n" << plain.err;
     EXPECT_EQ(kept.status, plain.status) << shown << "\n" << kept.err;
@@ -108,6 +140,8 @@ void expectSameSearch(const fs::path &program, const std::vector<std::string> &o
     EXPECT_EQ(kept.out, plain.out) << shown;
     EXPECT_EQ(timeless(kept.err), timeless(plain.err)) << shown;
     searched += plain.err.find("choice points ") != std::string::npos;
+    static const std::regex failed("inconsistent [1-9]");
+    forced += std::regex_search(plain.err, failed);
 }
 
 TEST(SearchCostOrder, CorpusWeakProgramsSearchAlike) {
@@ -139,6 +173,48 @@ TEST(SearchCostOrder, RandomLevelsSearchAlike) {
     }
     // Some programs are inconsistent or decided by the instantiation alone.
     EXPECT_GT(searched, 100u) << "of 180 runs";
+}
+
+// The criteria and combinations that read the costs: the defaults (7 and 8 after the
+// must-be-true counts), the costs first, the hard-wired order, and the combination types
+// whose costs are sums, products and both.
+const std::vector<std::string> COST_RANKINGS[] = {
+    {"-stats++", "-wctrace"},
+    {"--heuristic=7,8,0", "--combinecomplpt=1"},
+    {"--heuristic=12", "--combinecomplpt=2"},
+    {"--heuristic=8,7", "--combinecomplpt=7"},
+    {"--heuristic=1007,0", "--combinecomplpt=3", "-n=1"},
+    {"--nocomplpt", "--heuristic=8,7,0"},
+    {"--heuristic=7,8", "--combinecomplpt=5"},
+};
+
+TEST(SearchCostRecords, CorpusWeakProgramsRankAlike) {
+    std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "weak-");
+    ASSERT_GE(programs.size(), 30u);
+    for (size_t k = 0; k < programs.size(); ++k) {
+        expectSameSearch(programs[k], COST_RANKINGS[0], COST_RECORDS);
+        expectSameSearch(programs[k], COST_RANKINGS[1 + k % 6], COST_RECORDS);
+    }
+}
+
+TEST(SearchCostRecords, ManyLevelsRankAlike) {
+    TEMP_FOLDER folder("cost-records");
+    searched = forced = 0;
+    RANDOM random(3030);
+    for (unsigned k = 0; k < 70; ++k) {
+        fs::path program =
+            folder.write("random" + std::to_string(k) + ".kex", randomProgram(random, true));
+        expectSameSearch(program, COST_RANKINGS[0], COST_RECORDS);
+        expectSameSearch(program, COST_RANKINGS[1 + k % 6], COST_RECORDS);
+        expectSameSearch(program, COST_RANKINGS[1], COST_RECORDS);
+        if (HasFailure()) {
+            ADD_FAILURE() << "program:\n" << readFile(program);
+            return;
+        }
+    }
+    EXPECT_GT(searched, 100u) << "of 140 runs";
+    // The records made after a failed look-ahead start from a cost that moved.
+    EXPECT_GT(forced, 20u) << "of " << searched << " searches";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The order on look-ahead candidates: every criterion in its counter and its item form and
 // reversed, the integer and the counter-by-counter combinations, and the invalid index, on
-// hand-built records.
+// hand-built records; records whose costs hold only the levels where they differ from their
+// fill's base against the same records holding every level.
 #include "search/heuristic.h"
+#include "support/random.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 using namespace kex;
+using kex::test::RANDOM;
 
 namespace {
 
@@ -35,17 +38,31 @@ HeuristicCounters rec(std::initializer_list<INT> v) {
     return h;
 }
 
+// A cost over eight levels with an entry for each, highest level first; the levels not given
+// hold 0.
+constexpr uint32_t LEVELS = 8;
+
+HEURISTIC_COST dense(std::initializer_list<uint64_t> highestFirst) {
+    std::vector<uint64_t> v(highestFirst);
+    v.resize(LEVELS, 0);
+    HEURISTIC_COST c;
+    for (uint32_t i = 0; i < LEVELS; ++i)
+        c.push({LEVELS - 1 - i, 0, v[i]});
+    return c;
+}
+
+// The value of a cost made by dense() at the i-th highest level.
+uint64_t highest(const HEURISTIC_COST &c, uint32_t i) {
+    return c.at(LEVELS - 1 - i, 0);
+}
+
 // A record with costs: heuristicCost and eliminatedWCCost, highest level first.
 HeuristicCounters costed(std::initializer_list<uint64_t> cost,
                          std::initializer_list<uint64_t> eliminated) {
     HeuristicCounters h;
     h.hasCosts = true;
-    unsigned s = 0;
-    for (uint64_t c : cost)
-        h.heuristicCost.values[s++] = c;
-    s = 0;
-    for (uint64_t c : eliminated)
-        h.eliminatedWCCost.values[s++] = c;
+    h.heuristicCost = dense(cost);
+    h.eliminatedWCCost = dense(eliminated);
     return h;
 }
 
@@ -249,10 +266,10 @@ TEST(SearchHeuristic, RecordCombination) {
     HeuristicCounters L = rec({2, 1, 0, 1, 0, 0, 4});
     HeuristicCounters R = rec({1, 0, 0, 2, 0, 0, 3});
     L.hasCosts = R.hasCosts = true;
-    L.heuristicCost.values[0] = 5;
-    R.heuristicCost.values[0] = 7;
-    L.eliminatedWCCost.values[1] = 2;
-    R.eliminatedWCCost.values[1] = 3;
+    L.heuristicCost = dense({5});
+    R.heuristicCost = dense({7});
+    L.eliminatedWCCost = dense({0, 2});
+    R.eliminatedWCCost = dense({0, 3});
     HeuristicItem i = item(L, R);
     // The order used by 5 and 6: by D1 alone (L has 1, R has -1).
     std::vector<unsigned> byD1{0};
@@ -278,8 +295,8 @@ TEST(SearchHeuristic, RecordCombination) {
         SCOPED_TRACE("type " + std::to_string(row.type));
         EXPECT_EQ(p.mbtEliminated, row.e1);
         EXPECT_EQ(p.satisfiedRules, row.sat);
-        EXPECT_EQ(p.heuristicCost.values[0], row.cost);
-        EXPECT_EQ(p.eliminatedWCCost.values[1], row.elim);
+        EXPECT_EQ(highest(p.heuristicCost, 0), row.cost);
+        EXPECT_EQ(highest(p.eliminatedWCCost, 1), row.elim);
     }
     HeuristicCounters offset = L + 10, scaled = L * 10;
     EXPECT_EQ(offset.mbtEliminated, 12);
@@ -287,6 +304,74 @@ TEST(SearchHeuristic, RecordCombination) {
     EXPECT_EQ(scaled.satisfiedRules, 40);
     EXPECT_EQ(offset.heuristicCost, L.heuristicCost);
     EXPECT_EQ(scaled.eliminatedWCCost, L.eliminatedWCCost);
+}
+
+// A look-ahead's record in both forms over one fill's base: sparse, with entries at the levels
+// the look-ahead raised alone (now and then more than a record holds inline), and dense, with an
+// entry at every level. The integers are small, so that the costs often decide.
+void recordPair(RANDOM &random, const std::vector<uint64_t> &base, unsigned raised,
+                HeuristicCounters &sparse, HeuristicCounters &dense) {
+    sparse = rec({random.below(2), 0, 0, random.below(2), 0, 0, 0, random.below(2)});
+    sparse.hasCosts = true;
+    dense = sparse;
+    for (uint32_t s = static_cast<uint32_t>(base.size()); s-- > 0;) {
+        uint64_t value = base[s];
+        if (random.chance(raised))
+            value = random.chance(5) ? HEURISTIC_COST::MAX
+                                     : HEURISTIC_COST::sum(value, 1 + random.below(3));
+        uint64_t eliminated = random.chance(raised) ? 1 + random.below(3) : 0;
+        dense.heuristicCost.push({s, base[s], value});
+        dense.eliminatedWCCost.push({s, 0, eliminated});
+        // A raise by 0 keeps an entry equal to the base.
+        if (value != base[s] || random.chance(5)) sparse.heuristicCost.push({s, base[s], value});
+        if (eliminated != 0) sparse.eliminatedWCCost.push({s, 0, eliminated});
+    }
+}
+
+TEST(SearchHeuristic, SparseCostsRankAsDense) {
+    const unsigned criteria[] = {7, 8, 12, 1007, 1008, 1012, 0, 15, 6};
+    RANDOM random(3124);
+    for (unsigned round = 0; round < 400; ++round) {
+        std::vector<uint64_t> base(1 + random.below(20));
+        for (uint64_t &b : base)
+            b = random.chance(40)  ? 0
+                : random.chance(5) ? HEURISTIC_COST::MAX - random.below(2)
+                                   : random.below(4);
+        unsigned raised = random.chance(15) ? 70 : 15;
+        std::vector<unsigned> sequence, types;
+        for (unsigned k = 1 + random.below(4); k > 0; --k) {
+            sequence.push_back(criteria[random.below(9)]);
+            types.push_back(random.below(9));
+        }
+        GreaterEqualHeuristic order(sequence, types);
+        std::vector<HeuristicItem> sparse(5), dense(5);
+        for (size_t i = 0; i < sparse.size(); ++i) {
+            recordPair(random, base, raised, sparse[i].literal, dense[i].literal);
+            recordPair(random, base, raised, sparse[i].complement, dense[i].complement);
+            sparse[i].hasComplement = dense[i].hasComplement = true;
+        }
+        std::string shown = "round " + std::to_string(round) + " " +
+                            testing::PrintToString(sequence) + " " + testing::PrintToString(types);
+        for (size_t x = 0; x < sparse.size(); ++x) {
+            for (size_t y = 0; y < sparse.size(); ++y) {
+                ASSERT_EQ(order(sparse[x], sparse[y]), order(dense[x], dense[y]))
+                    << shown << ", items " << x << ", " << y;
+                ASSERT_EQ(order(sparse[x].literal, sparse[y].complement),
+                          order(dense[x].literal, dense[y].complement))
+                    << shown << ", records " << x << ", " << y;
+            }
+            for (unsigned t = 0; t <= GreaterEqualHeuristic::MAX_COMBINATION; ++t) {
+                HeuristicCounters ps = order.CombineHeuristics(t, sparse[x]);
+                HeuristicCounters pd = order.CombineHeuristics(t, dense[x]);
+                for (uint32_t s = 0; s < base.size(); ++s) {
+                    ASSERT_EQ(ps.heuristicCost.at(s, base[s]), pd.heuristicCost.at(s, base[s]))
+                        << shown << ", type " << t << ", slot " << s;
+                    ASSERT_EQ(ps.eliminatedWCCost.at(s, 0), pd.eliminatedWCCost.at(s, 0))
+                        << shown << ", type " << t << ", slot " << s;
+                }
+            }
+        }
+    }
 }
 
 // The whole sequence: the first criterion that is not 0 decides, equals are at least as good
