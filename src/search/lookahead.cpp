@@ -150,7 +150,7 @@ bool MODEL_GENERATOR::isPositivePT(uint32_t a, const GINTERPRET &I) const {
     }
     for (uint32_t ri : headOccurrences[a]) {
         const GRULE &r = (*rules)[ri];
-        if (r.satisfied == 0 && bodyFullyTrue(r)) return true;
+        if (r.satisfied == UNSATISFIED && bodyFullyTrue(r)) return true;
     }
     return false;
 }
@@ -159,7 +159,7 @@ bool MODEL_GENERATOR::isNegativePT(uint32_t a, const GINTERPRET &I) const {
     if (I.values[a] != TV_UNDEFINED) return false;
     for (uint32_t ri : negBodyOccurrences[a]) {
         const GRULE &r = (*rules)[ri];
-        if (r.satisfied == 0 && r.undefPosBody == 0) return true;
+        if (r.satisfied == UNSATISFIED && r.undefPosBody == 0) return true;
     }
     return false;
 }
@@ -168,7 +168,7 @@ bool MODEL_GENERATOR::isPositivePTOnly(uint32_t a, const GINTERPRET &I) const {
     if (I.values[a] != TV_UNDEFINED) return false;
     for (uint32_t ri : headOccurrences[a]) {
         const GRULE &r = (*rules)[ri];
-        if (r.satisfied == 0 && r.undefPosBody == 0) return true;
+        if (r.satisfied == UNSATISFIED && r.undefPosBody == 0) return true;
     }
     return false;
 }
@@ -185,11 +185,11 @@ void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(uint32_t a) {
     uint32_t &count = twoLiteralClausesPositive[a];
     for (uint32_t ri : posBodyOccurrences[a]) {
         const GRULE &r = (*rules)[ri];
-        if (r.satisfied == 0 && openCount(r) == 2) ++count;
+        if (r.satisfied == UNSATISFIED && openCount(r) == 2) ++count;
     }
     for (uint32_t ci : posConstraintOccurrences[a]) {
         const GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2) ++count;
+        if (c.satisfied == UNSATISFIED && c.undefPosBody + c.undefNegBody == 2) ++count;
     }
 }
 
@@ -198,11 +198,11 @@ void MODEL_GENERATOR::addNegativeBinaryClauseOccurrences(uint32_t a) {
     for (const OCCURRENCES *table : {&headOccurrences, &negBodyOccurrences})
         for (uint32_t ri : (*table)[a]) {
             const GRULE &r = (*rules)[ri];
-            if (r.satisfied == 0 && openCount(r) == 2) ++count;
+            if (r.satisfied == UNSATISFIED && openCount(r) == 2) ++count;
         }
     for (uint32_t ci : negConstraintOccurrences[a]) {
         const GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2) ++count;
+        if (c.satisfied == UNSATISFIED && c.undefPosBody + c.undefNegBody == 2) ++count;
     }
 }
 
