@@ -19,12 +19,10 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 shift || true
-SIZES=("$@")
-if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(500 1000 2000); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-for n in "${SIZES[@]}"; do need_count size "$n"; done
+sizes_or 500 1000 2000 -- "$@"
 CLINGO=$(command -v clingo || true)
 
 cpu() { awk -F': ' '/User time/ { u = $2 } /System time/ { s = $2 } END { print u + s }' "$1"; }

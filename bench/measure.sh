@@ -24,6 +24,21 @@ need_count() {
     fi
 }
 
+# sizes_or DEFAULT... -- ARG...: SIZES becomes the sizes given on the command line, each a whole
+# number, or the defaults when none is given.
+sizes_or() {
+    local defaults=()
+    while [[ $1 != -- ]]; do
+        defaults+=("$1")
+        shift
+    done
+    shift
+    SIZES=("$@")
+    if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=("${defaults[@]}"); fi
+    local n
+    for n in "${SIZES[@]}"; do need_count size "$n"; done
+}
+
 # One measured run: prints wall, cpu and memory columns, and a note on a failed run.
 measure() {
     local log=$1

@@ -11,12 +11,10 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 shift || true
-SIZES=("$@")
-if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(6 7 8); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-for n in "${SIZES[@]}"; do need_count size "$n"; done
+sizes_or 6 7 8 -- "$@"
 
 printf '%-34s%10s %10s %10s  %s\n' "blocks world" "wall" "cpu" "memory" "plans, checks/hits"
 for n in "${SIZES[@]}"; do

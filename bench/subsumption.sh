@@ -16,12 +16,10 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 shift || true
-SIZES=("$@")
-if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(16000 32000 64000); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-for n in "${SIZES[@]}"; do need_count size "$n"; done
+sizes_or 16000 32000 64000 -- "$@"
 
 row() {
     local name=$1

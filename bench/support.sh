@@ -11,12 +11,10 @@ set -euo pipefail
 
 KEX=${1:-build/kex}
 shift || true
-SIZES=("$@")
-if [[ ${#SIZES[@]} -eq 0 ]]; then SIZES=(100000 200000 400000 800000); fi
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/generators.sh"
 bench_setup "$KEX"
-for n in "${SIZES[@]}"; do need_count size "$n"; done
+sizes_or 100000 200000 400000 800000 -- "$@"
 
 printf '%-10s %10s %10s %10s %s\n' size wall cpu memory 'worst check'
 for n in "${SIZES[@]}"; do
