@@ -260,6 +260,12 @@ private:
     COMPLETION falsifyUnsupported(GINTERPRET &I);
     void foundModelCandidate(GINTERPRET &I);
     bool Totalise(GINTERPRET &I);
+    // A must-be-true atom may still become true once the undefined atoms are false: through an
+    // aggregate over them, or, when only positive literals are branched on, through a rule
+    // whose negative body they complete. Then the must-be-true atoms are judged at the end.
+    bool mustBeTrueWaitsForTotalisation() const {
+        return aggregates.active() || options.positivePTsOnly;
+    }
     void foundStableModel(const GINTERPRET &I);
     void choose(uint32_t a);
 

@@ -365,10 +365,7 @@ MODEL_GENERATOR::COMPLETION MODEL_GENERATOR::falsifyUnsupported(GINTERPRET &I) {
 }
 
 bool MODEL_GENERATOR::Totalise(GINTERPRET &I) {
-    // A must-be-true atom may still become true once the undefined atoms are false: through an
-    // aggregate over them, or, when only positive literals are branched on, through a rule
-    // whose negative body they complete. Then the must-be-true atoms are judged at the end.
-    bool waitForMustBeTrue = aggregates.active() || options.positivePTsOnly;
+    bool waitForMustBeTrue = mustBeTrueWaitsForTotalisation();
     size_t atoms = I.values.size();
     for (size_t i = 0; i < atoms; ++i) {
         TruthValue v = I.values[i];
@@ -383,8 +380,7 @@ bool MODEL_GENERATOR::Totalise(GINTERPRET &I) {
 void MODEL_GENERATOR::foundModelCandidate(GINTERPRET &I) {
     ++answerSetCandidates;
     lastCandidateLevel = static_cast<unsigned>(level);
-    bool waitForMustBeTrue = aggregates.active() || options.positivePTsOnly;
-    if ((I.mbtCount != 0 && !waitForMustBeTrue) || !Totalise(I)) {
+    if ((I.mbtCount != 0 && !mustBeTrueWaitsForTotalisation()) || !Totalise(I)) {
         unfoundedSetFound = false;
         return;
     }
