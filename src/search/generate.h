@@ -266,6 +266,12 @@ private:
     bool mustBeTrueWaitsForTotalisation() const {
         return aggregates.active() || options.positivePTsOnly;
     }
+    // The cost-order slot of a weak constraint's level (NO_SLOT when no order is kept for it).
+    uint32_t slotOfWeak(const GWEAKCONSTRAINT &w) const {
+        size_t index = static_cast<size_t>(&w - weakConstraints->data());
+        assert(index < weakSlot.size());
+        return weakSlot[index];
+    }
     void foundStableModel(const GINTERPRET &I);
     void choose(uint32_t a);
 

@@ -79,9 +79,7 @@ void MODEL_GENERATOR::freeLookahead() {
 
 void MODEL_GENERATOR::addEliminatedWCCost(const GWEAKCONSTRAINT &w) {
     if (!heuristicCounters.hasCosts) return;
-    size_t index = static_cast<size_t>(&w - weakConstraints->data());
-    assert(index < weakSlot.size());
-    uint32_t slot = weakSlot[index];
+    uint32_t slot = slotOfWeak(w);
     if (slot == COST_ORDER::NO_SLOT) return;
     HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
     // The slot's entry, found through the table; a stale place gets a new entry.

@@ -133,9 +133,7 @@ bool MODEL_GENERATOR::weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I) {
     if (bestCost) {
         if (costOrderActive) {
             // One level changed: the order learns that level alone.
-            size_t index = static_cast<size_t>(&w - weakConstraints->data());
-            assert(index < weakSlot.size());
-            costOrder.set(weakSlot[index], I.cost.at(static_cast<unsigned>(w.level.getInt())));
+            costOrder.set(slotOfWeak(w), I.cost.at(static_cast<unsigned>(w.level.getInt())));
         }
         int order = costAgainstBest(I);
         if (optimumKnown ? order > 0 : order >= 0) return false;
@@ -150,9 +148,7 @@ bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT 
     int order;
     if (costOrderActive) {
         // The current cost is the interpretation's, which the order follows.
-        size_t index = static_cast<size_t>(&w - weakConstraints->data());
-        assert(index < weakSlot.size());
-        order = costOrder.compareAdding(weakSlot[index], w.weight.value);
+        order = costOrder.compareAdding(slotOfWeak(w), w.weight.value);
     } else {
         scratchCost = current;
         auto [weight, wLevel] = w.getWeights();
