@@ -271,6 +271,7 @@ void installFrontend(FRONTEND frontend) {
     }
     if (frontend == FRONTEND_SQL) {
         // No model callback: only a program that instantiation decides prints its tuples.
+        checkSqlPredicateNames();
         CallbackAfterGrounding = SQLAfterGrounding;
         return;
     }
