@@ -132,7 +132,8 @@ void SQL_TRANSLATOR::endQueryStatement() {
 
 void SQL_TRANSLATOR::newcorrelation(const std::string &correlation, const std::string &relation) {
     const std::string &predicate = resolve(relation);
-    if (&predicate == &relation && reservedName(relation)) {
+    // A view may have any name; a relation with the prefix is the program's.
+    if (views.count(relation) == 0 && reservedName(relation)) {
         err() << "At line " << parser_line << ":" << std::endl;
         refuseReservedName(relation);
     }
