@@ -265,12 +265,13 @@ void printGeneratorTimers(const MODEL_GENERATOR *generator, std::ostream &out) {
 void installFrontend(FRONTEND frontend) {
     if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) {
         CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
-                        diagnosisSettings());
+                        NegativeAtoms, diagnosisSettings());
         callback = DiagCallback;
         return;
     }
     if (frontend == FRONTEND_SQL) {
         // No model callback: only a program that instantiation decides prints its tuples.
+        checkSqlPredicateNames();
         CallbackAfterGrounding = SQLAfterGrounding;
         return;
     }

@@ -51,7 +51,7 @@ protected:
         settings.kind = kind;
         settings.variant = variant;
         CreateDiagnosis(IDB, Constraints, WConstraints, diagH, diagO, Query != nullptr, I.positive,
-                        settings);
+                        NegativeAtoms, settings);
         std::string out;
         for (size_t i = rules; i < IDB.size(); ++i)
             out += show(IDB[i]) + "\n";
@@ -206,6 +206,28 @@ TEST_F(DiagTest, ReiterWorlds) {
              "=ab(c1,_27) :- _sol1(1,_27).\n",
          })
         EXPECT_NE(std::string::npos, added.find(rule)) << rule << "in\n" << added;
+}
+
+// Each world fails when it holds an atom and its strong negation; a facts-only side stays as it
+// is, and a pair that only a body names, or only facts define, gets no world rule.
+TEST_F(DiagTest, ReiterWorldsOfStrongNegation) {
+    const char *theory = "dgNE(a). dgNP(a). -dgNP(X) :- dgNE(X), not ab(X). dgNQ :- not ab(c1). "
+                         "-dgNQ :- dgNP(b). -dgNF(a). dgNF(b). dgNU :- -dgNR, not ab(a).";
+    std::string added = translate(theory, "ab(a). ab(c1).", "", DIAG_REITER, DIAG_MINIMAL);
+    for (const char *rule : {
+             "_notobs(_1) :- dgNP(_0), =-dgNP(_0,_1), _hyp(_1).\n",
+             "_notobs(_0) :- =dgNQ(_0), =-dgNQ(_0), _hyp(_0).\n",
+         })
+        EXPECT_NE(std::string::npos, added.find(rule)) << rule << "in\n" << added;
+    EXPECT_EQ(std::string::npos, added.find("dgNF")) << added;
+    EXPECT_EQ(std::string::npos, added.find("=dgNR")) << added;
+
+    // Without worlds the driver's constraints are enough.
+    clearProgram();
+    diagH.clear();
+    diagO.clear();
+    added = translate(theory, "ab(a). ab(c1).", "", DIAG_REITER, DIAG_PLAIN);
+    EXPECT_EQ(std::string::npos, added.find("_notobs")) << added;
 }
 
 TEST_F(DiagTest, HypothesisNumbersAreConstants) {

@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +62,12 @@ struct DIAG_SETTINGS {
     bool silent = false;      // "-silent": no empty line after a diagnosis
 };
 
+// A predicate and its strong negation ("p" and "-p"): no answer set holds an atom of one and the
+// same atom of the other.
+struct COMPLEMENT {
+    uint32_t positive, negative;
+};
+
 // ---------------------------------------------------------------------------------------------
 // reader.cpp
 
@@ -93,12 +101,15 @@ void setAtomIDB(const ATOM &atom, VATOMSET &edb, RULES &idb);
 
 // Translates the diagnosis problem of settings.kind and settings.variant into rules,
 // constraints and weak constraints. facts is the true part the reader of the program filled
-// (facts of rule-defined predicates), which the worlds of the minimal modes copy. A problem it
-// cannot handle ends the run with its message and status 1. Remembers what DiagCallback needs.
+// (facts of rule-defined predicates), which the worlds of the minimal modes copy.
+// strongNegations are the predicates "-p" of the program, whose consistency constraints come
+// after the translation; the worlds need their own. A problem it cannot handle ends the run
+// with its message and status 1. Remembers what DiagCallback needs.
 void CreateDiagnosis(RULES &rules, CONSTRAINTS &constraints, WEAKCONSTRAINTS &weakConstraints,
                      const std::vector<WEIGHTEDATOM> &hypotheses,
                      const std::vector<LITERAL> &observations, bool queryPresent,
-                     const VATOMSET &facts, const DIAG_SETTINGS &settings);
+                     const VATOMSET &facts, const std::set<unsigned long> &strongNegations,
+                     const DIAG_SETTINGS &settings);
 
 // The rules of the translation, each appended to rules.
 void CreateGeneralRule(RULES &rules, const std::vector<WEIGHTEDATOM> &hypotheses);
@@ -111,10 +122,12 @@ void CreateSingleErrorGuess(RULES &rules, const std::vector<WEIGHTEDATOM> &hypot
 // The subset-minimality test: world copies of the first theoryRules rules (and, for Reiter's
 // diagnosis, the first theoryConstraints constraints), one world per hypothesis, and the chain
 // that requires every assumed hypothesis to have a failing world. facts are the facts of
-// rule-defined predicates, which hold in every world.
+// rule-defined predicates, which hold in every world. In Reiter's diagnosis a world that holds
+// an atom of a complement pair and its strong negation fails, as the diagnosis itself would.
 void RewritePos(RULES &rules, size_t theoryRules, const std::vector<WEIGHTEDATOM> &hypotheses,
                 const std::vector<LITERAL> &observations, CONSTRAINTS &constraints,
-                size_t theoryConstraints, const VATOMSET &facts, bool reiter);
+                size_t theoryConstraints, const VATOMSET &facts,
+                std::span<const COMPLEMENT> complements, bool reiter);
 
 // The variable number a world copy of the statement gives the world variable: one above the
 // highest variable it uses (0 when it has none).

@@ -165,7 +165,8 @@ unsigned worldVariable(const DISJUNCTION *head, const CONJUNCTION *body) {
 
 void RewritePos(RULES &rules, size_t theoryRules, const std::vector<WEIGHTEDATOM> &hypotheses,
                 const std::vector<LITERAL> &observations, CONSTRAINTS &constraints,
-                size_t theoryConstraints, const VATOMSET &facts, bool reiter) {
+                size_t theoryConstraints, const VATOMSET &facts,
+                std::span<const COMPLEMENT> complements, bool reiter) {
     assert(theoryRules <= rules.size() && theoryConstraints <= constraints.size());
     WORLDS worlds;
     const size_t n = hypotheses.size();
@@ -238,6 +239,25 @@ void RewritePos(RULES &rules, size_t theoryRules, const std::vector<WEIGHTEDATOM
     for (size_t i = 1; i <= n; ++i)
         addRule(rules, worlds.atom(hypotheses[i - 1].atom, W),
                 {positive(aux(SOL1, {number(i), W}))});
+
+    // 12. A world that holds an atom and its strong negation fails: the consistency constraints
+    // in world form, as those of the theory above.
+    assert(reiter || complements.empty());
+    std::vector<TERM> arguments;
+    for (const COMPLEMENT &c : complements) {
+        const unsigned arity = ATOM::Predicates().arity[c.positive];
+        assert(arity == ATOM::Predicates().arity[c.negative] && arity < MAX_VARIABLES);
+        arguments.clear();
+        for (unsigned i = 0; i < arity; ++i)
+            arguments.push_back(TERM::variable(i));
+        CONJUNCTION clash;
+        clash.add(positive(ATOM(c.positive, std::span<const TERM>(arguments))));
+        clash.add(positive(ATOM(c.negative, std::span<const TERM>(arguments))));
+        const TERM w = TERM::variable(arity);
+        DISJUNCTION head;
+        head.add(aux(NOTOBS, {w}));
+        rules.emplace_back(std::move(head), worldBody(worlds, &clash, w));
+    }
 
     // The facts of rule-defined predicates hold in every world.
     std::vector<uint32_t> copied = worlds.copied;

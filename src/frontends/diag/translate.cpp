@@ -56,11 +56,34 @@ std::span<const LITERAL> literals(const CONJUNCTION *body) {
     return {&(*body)[0], body->size()};
 }
 
+// The pairs whose consistency constraint follows the translation (both predicates used, with one
+// arity: a clash of arities ends the run there) and that the worlds copy: one of them is
+// rule-defined. Facts alone are the same in every world, and the diagnosis itself tests them.
+std::vector<COMPLEMENT> complementPairs(const std::set<unsigned long> &strongNegations) {
+    const PREDICATE_NAMES &predicates = ATOM::Predicates();
+    std::vector<COMPLEMENT> pairs;
+    for (unsigned long n : strongNegations) {
+        const std::string &name = predicates.getName(n);
+        assert(name.starts_with("-"));
+        auto [p, known] = predicates.find(std::string_view(name).substr(1));
+        if (!known || predicates.arity[p] != predicates.arity[n]) continue;
+        if (predicates.type[n] == PREDICATE_NAMES::TYPE_UNKNOWN ||
+            predicates.type[p] == PREDICATE_NAMES::TYPE_UNKNOWN)
+            continue;
+        if (predicates.type[n] == PREDICATE_NAMES::TYPE_EDB &&
+            predicates.type[p] == PREDICATE_NAMES::TYPE_EDB)
+            continue;
+        pairs.push_back({static_cast<uint32_t>(p), static_cast<uint32_t>(n)});
+    }
+    return pairs;
+}
+
 // The tests that the world encoding needs beyond those of each kind: no aggregate (a world copy
 // extends an atom's arguments, which an aggregate does not have) and room for the world
-// variable in every copied statement.
+// variable in every copied statement, the consistency constraints of complements included.
 void checkWorldCopies(const RULES &rules, size_t theoryRules, const CONSTRAINTS &constraints,
-                      size_t theoryConstraints, bool copyConstraints) {
+                      size_t theoryConstraints, bool copyConstraints,
+                      std::span<const COMPLEMENT> complements) {
     auto hasAggregate = [](std::span<const LITERAL> ls) {
         for (const LITERAL &l : ls)
             if (l.atom.isAggregate()) return true;
@@ -77,9 +100,12 @@ void checkWorldCopies(const RULES &rules, size_t theoryRules, const CONSTRAINTS 
     for (size_t i = 0; i < theoryRules; ++i)
         if (worldVariable(rules[i].head.get(), rules[i].body.get()) >= MAX_VARIABLES)
             refuse(tooMany);
-    if (copyConstraints)
+    if (copyConstraints) {
         for (size_t i = 0; i < theoryConstraints; ++i)
             if (worldVariable(nullptr, &constraints[i]) >= MAX_VARIABLES) refuse(tooMany);
+        for (const COMPLEMENT &c : complements)
+            if (ATOM::Predicates().arity[c.positive] >= MAX_VARIABLES) refuse(tooMany);
+    }
 }
 
 void checkAbductiveMinimal(const RULES &rules, size_t theoryRules,
@@ -101,11 +127,12 @@ void checkAbductiveMinimal(const RULES &rules, size_t theoryRules,
     if (negation)
         refuse("Minimal diagnostic reasoning not yet implemented for theories with negation or "
                "negative observations.");
-    checkWorldCopies(rules, theoryRules, constraints, theoryConstraints, false);
+    checkWorldCopies(rules, theoryRules, constraints, theoryConstraints, false, {});
 }
 
 void checkReiter(const std::vector<WEIGHTEDATOM> &hypotheses, const RULES &rules,
-                 const CONSTRAINTS &constraints, bool minimal) {
+                 const CONSTRAINTS &constraints, bool minimal,
+                 std::span<const COMPLEMENT> complements) {
     for (const WEIGHTEDATOM &h : hypotheses)
         if (!isAb(h.atom))
             refuse("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate "
@@ -136,7 +163,8 @@ void checkReiter(const std::vector<WEIGHTEDATOM> &hypotheses, const RULES &rules
             if (!isAb(l->atom))
                 refuse("Cannot perform Reiter diagnostic reasoning for theories with constraints "
                        "with negative body literals different from \"ab\".");
-    if (minimal) checkWorldCopies(rules, rules.size(), constraints, constraints.size(), true);
+    if (minimal)
+        checkWorldCopies(rules, rules.size(), constraints, constraints.size(), true, complements);
 }
 
 } // namespace
@@ -171,7 +199,8 @@ void CreateSingleErrorGuess(RULES &rules, const std::vector<WEIGHTEDATOM> &hypot
 void CreateDiagnosis(RULES &rules, CONSTRAINTS &constraints, WEAKCONSTRAINTS &weakConstraints,
                      const std::vector<WEIGHTEDATOM> &hypotheses,
                      const std::vector<LITERAL> &observations, bool queryPresent,
-                     const VATOMSET &facts, const DIAG_SETTINGS &settings) {
+                     const VATOMSET &facts, const std::set<unsigned long> &strongNegations,
+                     const DIAG_SETTINGS &settings) {
     assert(settings.kind == DIAG_ABDUCTIVE || settings.kind == DIAG_REITER);
     if (queryPresent) refuse("Cannot perform diagnostic reasoning in the presence of a query.");
     const size_t theoryRules = rules.size();
@@ -200,10 +229,14 @@ void CreateDiagnosis(RULES &rules, CONSTRAINTS &constraints, WEAKCONSTRAINTS &we
             }
             if (minimal)
                 RewritePos(rules, theoryRules, hypotheses, observations, constraints,
-                           theoryConstraints, facts, false);
+                           theoryConstraints, facts, {}, false);
         }
     } else {
-        checkReiter(hypotheses, rules, constraints, minimal);
+        // Only Reiter's worlds can clash where the diagnosis does not: an abductive theory of
+        // the minimal mode has no negation, so a world, which assumes less, derives less.
+        const std::vector<COMPLEMENT> complements =
+            minimal ? complementPairs(strongNegations) : std::vector<COMPLEMENT>();
+        checkReiter(hypotheses, rules, constraints, minimal, complements);
         for (const LITERAL &o : observations) {
             if (o.negative) {
                 addInternalConstraint(constraints, conjunction(LITERAL(o.atom, false)));
@@ -226,7 +259,7 @@ void CreateDiagnosis(RULES &rules, CONSTRAINTS &constraints, WEAKCONSTRAINTS &we
             CreateGeneralGuess(rules, hypotheses);
             if (minimal)
                 RewritePos(rules, theoryRules, hypotheses, observations, constraints,
-                           theoryConstraints, facts, true);
+                           theoryConstraints, facts, complements, true);
         }
     }
     prepareDiagnosisOutput(hypotheses, settings);

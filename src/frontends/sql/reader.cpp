@@ -32,6 +32,7 @@
 #include "parser/state.h"
 
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ private:
     bool schemaStatement();
     bool names(std::vector<std::string> &list);
     bool query();
-    bool view();
+    bool view(std::set<std::string> &clause);
     bool body();
     bool primary();
     bool block();
@@ -157,8 +158,9 @@ bool SQL_PARSER::query() {
     size_t scope = translator.viewScope();
     while (accept(SQL_TOK::WITH)) {
         accept(SQL_TOK::RECURSIVE);
+        std::set<std::string> clause; // the view names of this clause
         do {
-            if (!view()) return false;
+            if (!view(clause)) return false;
         } while (accept(SQL_TOK::COMMA));
         if (at(SQL_TOK::UNLESS)) notSupported();
     }
@@ -167,9 +169,16 @@ bool SQL_PARSER::query() {
     return read;
 }
 
-bool SQL_PARSER::view() {
+bool SQL_PARSER::view(std::set<std::string> &clause) {
     if (!at(SQL_TOK::IDENTIFIER)) return syntaxError();
     std::string name(current.text);
+    // One clause cannot mean two views by one name; a later clause is a scope of its own.
+    if (!clause.insert(name).second) {
+        std::cout.flush();
+        std::cerr << "At line " << parser_line << ":" << std::endl;
+        endWithMessage(EXIT_STATUS_ERROR, "Error: View '", name,
+                       "' is defined more than once in one WITH clause.");
+    }
     advance();
     std::vector<std::string> columns;
     if (accept(SQL_TOK::LPAREN) && (!names(columns) || !expect(SQL_TOK::RPAREN))) return false;

@@ -15,6 +15,10 @@
 // Instantiation computes the answer, and SQLCallback (output.cpp) prints the tuples of the
 // first query statement.
 //
+// The predicates the translation makes are its own: their names begin with "sql2kx__", and a
+// program predicate (or a FROM item) with that prefix is refused, since it could add rows to
+// an answer. A view name defined twice in one WITH clause is refused too.
+//
 // Constructs outside that subset, and every translation error, end the run at once with a
 // message on standard error and a status of their own (1 to 9). Syntax errors and unterminated
 // strings are counted input errors: the file is read no further, and the driver aborts once all
@@ -45,6 +49,14 @@ extern std::string SQL_Interesting_Predicate;
 int readSqlInput(FILE *file);
 // The same over a text (for tests).
 int readSqlText(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// translate.cpp
+
+// After all input is read: a predicate whose name begins with "sql2kx__" (or "-sql2kx__") that
+// the translation did not make is the program's, and ends the run with a message and status 1.
+// The translation refuses such a name itself where it meets one first.
+void checkSqlPredicateNames();
 
 // ---------------------------------------------------------------------------------------------
 // output.cpp

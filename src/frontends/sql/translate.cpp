@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cassert>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace kex {
 
@@ -21,6 +23,8 @@ std::string SQL_Interesting_Predicate;
 
 namespace {
 
+// Every predicate the translation makes begins with the reserved prefix.
+constexpr std::string_view RESERVED_PREFIX = "sql2kx__";
 const char *const QUERY_PREFIX = "sql2kx__intern";
 const char *const VIEW_PREFIX = "sql2kx__view";
 const char *const INDENT = "       ";   // seven blanks before a hint
@@ -40,11 +44,31 @@ void SQLParseError() {
 // Process-wide: the views of every file and statement get predicates of their own.
 unsigned viewCounter = 0;
 
+// Process-wide: the predicates that the translation made, of every file, each with the number
+// of its atoms in the translation's rules. Another predicate with the reserved prefix, or a
+// further atom of one of these, is the program's, which could add rows to an answer.
+std::map<std::string, size_t, std::less<>> translationPredicates;
+
 std::string newViewPredicate(const std::string &view) {
     for (;;) {
         std::string name = VIEW_PREFIX + std::to_string(viewCounter++) + "_" + view;
-        if (!ATOM::Predicates().find(name).second) return name;
+        if (!ATOM::Predicates().find(name).second) {
+            translationPredicates.emplace(name, 0);
+            return name;
+        }
     }
+}
+
+// A strong negation "-p" counts as p: its consistency constraint reaches p.
+bool reservedName(std::string_view predicate) {
+    if (predicate.starts_with('-')) predicate.remove_prefix(1);
+    return predicate.starts_with(RESERVED_PREFIX);
+}
+
+[[noreturn]] void refuseReservedName(std::string_view predicate) {
+    err() << "Error: Predicate '" << predicate << "' begins with '" << RESERVED_PREFIX
+          << "', which is reserved for the SQL translation." << std::endl;
+    endNow(EXIT_STATUS_ERROR);
 }
 
 } // namespace
@@ -108,6 +132,11 @@ void SQL_TRANSLATOR::endQueryStatement() {
 
 void SQL_TRANSLATOR::newcorrelation(const std::string &correlation, const std::string &relation) {
     const std::string &predicate = resolve(relation);
+    // A view may have any name; a relation with the prefix is the program's.
+    if (views.count(relation) == 0 && reservedName(relation)) {
+        err() << "At line " << parser_line << ":" << std::endl;
+        refuseReservedName(relation);
+    }
     auto [at, inserted] = correlations.emplace(correlation, predicate);
     if (inserted) {
         fromOrder.push_back(correlation);
@@ -290,6 +319,13 @@ void SQL_TRANSLATOR::translateBlock(const SQL_BLOCK &block) {
 }
 
 void SQL_TRANSLATOR::buildRule(const std::string &name) {
+    // A query predicate is the translation's when it makes it, or made it for an earlier file.
+    auto made = translationPredicates.find(name);
+    if (made == translationPredicates.end()) {
+        if (ATOM::Predicates().find(name).second) refuseReservedName(name);
+        made = translationPredicates.emplace(name, 0).first;
+    }
+    ++made->second;
     // The body's variables first: the attributes no column names take the next numbers.
     struct BODY_ATOM {
         const std::string *relation;
@@ -358,9 +394,12 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
     DISJUNCTION head;
     head.add(ATOM(name, terms(headArguments), PREDICATE_NAMES::TYPE_UNKNOWN));
     auto body = std::make_unique<CONJUNCTION>();
-    for (const BODY_ATOM &a : atoms)
+    for (const BODY_ATOM &a : atoms) {
         body->add(
             LITERAL(ATOM(*a.relation, terms(a.variables), PREDICATE_NAMES::TYPE_UNKNOWN), false));
+        // A relation with the prefix was refused as a FROM item: this is a view.
+        if (reservedName(*a.relation)) ++translationPredicates.at(*a.relation);
+    }
     // The program reader's intake makes the head predicate rule-defined (moving facts read
     // before into I) and stores the rule, or a fact for a body-less block.
     unsigned object = CurrentOID;
@@ -369,6 +408,86 @@ void SQL_TRANSLATOR::buildRule(const std::string &name) {
     LocalVariables.next = count;
     newRule(head, body->size() == 0 ? nullptr : std::move(body));
     CurrentOID = object;
+}
+
+namespace {
+
+// Counts the atoms of the marked predicates in the program's statements, the literals of
+// aggregates included.
+class ATOM_COUNT {
+public:
+    explicit ATOM_COUNT(const std::vector<char> &marked)
+        : marked(marked), found(marked.size(), 0) {}
+
+    void atom(const ATOM &a) {
+        if (a.isAggregate()) {
+            conjunction(&a.getAggregate().getFunction().conjunction);
+            return;
+        }
+        const uint32_t p = a.getIndex();
+        if (p < marked.size() && marked[p]) ++found[p];
+    }
+    void conjunction(const CONJUNCTION *c) {
+        if (c == nullptr) return;
+        for (const LITERAL &l : *c)
+            atom(l.atom);
+    }
+    void rules(const RULES &list) {
+        for (const RULE &r : list) {
+            if (r.head)
+                for (const ATOM &a : *r.head)
+                    atom(a);
+            conjunction(r.body.get());
+        }
+    }
+    size_t count(uint32_t p) const { return found[p]; }
+
+private:
+    const std::vector<char> &marked;
+    std::vector<size_t> found;
+};
+
+bool hasFacts(const VATOMSET &facts, uint32_t p) {
+    const ATOMSET *set = facts.getSet(p);
+    return set != nullptr && !set->empty();
+}
+
+} // namespace
+
+void checkSqlPredicateNames() {
+    const PREDICATE_NAMES &predicates = ATOM::Predicates();
+    std::vector<char> reserved(predicates.size(), 0);
+    bool any = false;
+    for (size_t p = 0; p < predicates.size(); ++p) {
+        const std::string &name = predicates.getName(p);
+        if (!reservedName(name)) continue;
+        // Made by the program, read before the translation's statement or never made by it.
+        if (translationPredicates.find(name) == translationPredicates.end())
+            refuseReservedName(name);
+        reserved[p] = any = true;
+    }
+    if (!any) return;
+    // The translation's names used again by a program file read after its ".sql" file: more
+    // atoms than the translation wrote, or facts, which the translation never writes.
+    ATOM_COUNT counted(reserved);
+    counted.rules(IDB);
+    for (const CONSTRAINT &c : Constraints)
+        counted.conjunction(&c);
+    for (const WEAKCONSTRAINT &w : WConstraints)
+        counted.conjunction(&w);
+    counted.conjunction(Query.get());
+    for (const OID &object : ObjectIDs)
+        if (object.rules != nullptr && object.rules != &IDB) counted.rules(*object.rules);
+    for (size_t p = 0; p < predicates.size(); ++p) {
+        if (!reserved[p]) continue;
+        const uint32_t index = static_cast<uint32_t>(p);
+        bool facts = hasFacts(EDB, index) || hasFacts(I.positive, index);
+        for (const OID &object : ObjectIDs)
+            facts = facts || (object.facts != nullptr && hasFacts(*object.facts, index));
+        const std::string &name = predicates.getName(p);
+        if (facts || counted.count(index) > translationPredicates.find(name)->second)
+            refuseReservedName(name);
+    }
 }
 
 void SQL_TRANSLATOR::noSchema(const std::string &relation) const {
