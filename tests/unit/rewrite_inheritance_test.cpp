@@ -113,6 +113,23 @@ TEST_F(Inheritance, EveryAncestorHoldingTheAtomIsDefeasible) {
     }
 }
 
+TEST_F(Inheritance, ALadderOfDiamondsIsWalkedOnce) {
+    // 2^60 lines lead from the leaf to the root: the walk visits each ancestor once.
+    std::string program = "lo0 { lp(X) :- lr(X). }\n";
+    const int levels = 60;
+    for (int i = 1; i <= levels; ++i) {
+        const std::string k = std::to_string(i), below = "lo" + std::to_string(i - 1);
+        program += "la" + k + " : " + below + " { la" + k + ". }\n";
+        program += "lb" + k + " : " + below + " { lb" + k + ". }\n";
+        program += "lo" + k + " : la" + k + ", lb" + k + " { lo" + k + ". }\n";
+    }
+    program += "leaf : lo" + std::to_string(levels) + " { -lp(X) :- lq(X). }\n";
+    ASSERT_EQ(parse(program), "");
+    ASSERT_GT(ObjectIDs.size(), 1u);
+    EXPECT_EQ(show(ObjectIDs[1].name), "lo0");
+    EXPECT_EQ(printed(*ObjectIDs[1].defeasible), (TEXTS{"lp(_0)"}));
+}
+
 TEST_F(Inheritance, ObjectVariableAboveEveryVariable) {
     struct ROW {
         const char *program;
