@@ -115,6 +115,8 @@ void set_defeasible(const ATOM &atom, const std::vector<unsigned> &parents) {
         unsigned p = stack.back();
         stack.pop_back();
         if (p >= ObjectIDs.size() || !seen.insert(p).second) continue;
+        // Parents are read before their children: the ancestor's facts and rules are complete.
+        assert(p < CurrentOID);
         OID &ancestor = ObjectIDs[p];
         if (ancestor.defeasible && ancestor.defeasible->count(atom)) continue;
         if (ancestor.defeasible && definesAtom(ancestor, atom)) ancestor.defeasible->insert(atom);
