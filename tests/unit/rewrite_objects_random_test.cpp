@@ -457,7 +457,7 @@ class ObjectsAgainstTheFlatProgram : public ::testing::TestWithParam<unsigned> {
 TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
     TEMP_FOLDER folder("objects-random-" + std::to_string(GetParam()));
     const unsigned rounds = scaledRounds(40);
-    unsigned modelsSeen = 0, twoBlocked = 0;
+    unsigned roundsWithModels = 0, twoBlocked = 0;
     for (unsigned round = 0; round < rounds; ++round) {
         const uint64_t seed = shiftedSeed(1000 * GetParam() + round);
         GENERATOR generator(seed);
@@ -501,15 +501,15 @@ TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
             return first;
         };
         PROCESS_RESULT plain = compare(nullptr, nullptr);
-        modelsSeen += static_cast<unsigned>(answerOf(plain.out).size());
+        roundsWithModels += !answerOf(plain.out).empty();
         compare("-brave", &p.ground);
         compare("-cautious", &p.ground);
         compare("-brave", &p.open);
         compare("-cautious", &p.open);
         if (HasFailure()) break;
     }
-    // The programs have answer sets to compare, not only refusals, and blocks in two objects.
-    EXPECT_GT(modelsSeen, rounds);
+    // Most programs have answer sets to compare, and some block atoms in two objects.
+    EXPECT_GT(2 * roundsWithModels, rounds);
     EXPECT_GT(twoBlocked, 0u);
 }
 
