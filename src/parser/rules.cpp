@@ -15,7 +15,9 @@
 #include "parser/state.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
+#include <unordered_set>
 
 namespace kex {
 
@@ -103,12 +105,23 @@ static bool definesAtom(const OID &object, const ATOM &atom) {
 }
 
 void set_defeasible(const ATOM &atom, const std::vector<unsigned> &parents) {
-    for (unsigned p : parents) {
-        if (p >= ObjectIDs.size()) continue;
-        OID &parent = ObjectIDs[p];
-        if (parent.defeasible && parent.defeasible->count(atom)) return;
-        if (parent.defeasible && definesAtom(parent, atom)) parent.defeasible->insert(atom);
-        if (parent.parents) set_defeasible(atom, *parent.parents);
+    // Every ancestor once, however many lines lead to it, whatever the order of a parent list.
+    // An ancestor that holds the atom already had its own ancestors marked when it was marked
+    // (they were all read before it), so its line is skipped and the walk goes on with the
+    // remaining parents.
+    std::vector<unsigned> stack(parents.rbegin(), parents.rend());
+    std::unordered_set<unsigned> seen;
+    while (!stack.empty()) {
+        unsigned p = stack.back();
+        stack.pop_back();
+        if (p >= ObjectIDs.size() || !seen.insert(p).second) continue;
+        // Parents are read before their children: the ancestor's facts and rules are complete.
+        assert(p < CurrentOID);
+        OID &ancestor = ObjectIDs[p];
+        if (ancestor.defeasible && ancestor.defeasible->count(atom)) continue;
+        if (ancestor.defeasible && definesAtom(ancestor, atom)) ancestor.defeasible->insert(atom);
+        if (ancestor.parents)
+            stack.insert(stack.end(), ancestor.parents->rbegin(), ancestor.parents->rend());
     }
 }
 

@@ -76,6 +76,60 @@ TEST_F(Inheritance, GuardOverEveryHeadAtom) {
     EXPECT_TRUE(found) << testing::PrintToString(printed(IDB));
 }
 
+TEST_F(Inheritance, EveryAncestorHoldingTheAtomIsDefeasible) {
+    // A child that contradicts an atom marks it in every ancestor that holds it as written,
+    // whatever the order of a parent list, however many lines lead to an ancestor, and whether
+    // an earlier child marked some of them already.
+    struct ROW {
+        const char *program;
+        ATOMS marked; // "object atom" for every defeasible atom
+    };
+    const std::string parents = "mx { mp(X) :- mr(X). }\nmz { mp(X) :- mr(X). }\n";
+    const ROW rows[] = {
+        {"mc : mx { -mp(X) :- mq(X). }\nmd : mx, mz { -mp(X) :- mq(X). }",
+         {"mx mp(_0)", "mz mp(_0)"}},
+        {"mc : mx { -mp(X) :- mq(X). }\nmd : mz, mx { -mp(X) :- mq(X). }",
+         {"mx mp(_0)", "mz mp(_0)"}},
+        {"md : mx, mz { -mp(Y) :- mq(Y). }", {"mx mp(_0)", "mz mp(_0)"}},
+        // Through a marked grandparent and a diamond: mx is reached along both lines of md.
+        {"ma : mx { mt. }\nmb : mx, mz { mu. }\nmc : mx { -mp(X) :- mq(X). }\n"
+         "md : ma, mb { -mp(X) :- mq(X). }",
+         {"mx mp(_0)", "mz mp(_0)"}},
+        // The atom as written: mp(1) is not mp(X).
+        {"my { mp(1). }\nmd : my, mz, mx { -mp(1). }", {"my mp(1)"}},
+        {"my { mp(1). }\nmd : my, mz, mx { -mp(1). -mp(X) :- mq(X). }",
+         {"my mp(1)", "mx mp(_0)", "mz mp(_0)"}},
+    };
+    for (const ROW &row : rows) {
+        clearProgram();
+        const std::string program = parents + row.program;
+        ASSERT_EQ(parse(program), "") << program;
+        ATOMS marked;
+        for (const OID &o : ObjectIDs)
+            if (o.defeasible)
+                for (const ATOM &a : *o.defeasible)
+                    marked.insert(show(o.name) + " " + show(a));
+        EXPECT_EQ(marked, row.marked) << program;
+    }
+}
+
+TEST_F(Inheritance, ALadderOfDiamondsIsWalkedOnce) {
+    // 2^60 lines lead from the leaf to the root: the walk visits each ancestor once.
+    std::string program = "lo0 { lp(X) :- lr(X). }\n";
+    const int levels = 60;
+    for (int i = 1; i <= levels; ++i) {
+        const std::string k = std::to_string(i), below = "lo" + std::to_string(i - 1);
+        program += "la" + k + " : " + below + " { la" + k + ". }\n";
+        program += "lb" + k + " : " + below + " { lb" + k + ". }\n";
+        program += "lo" + k + " : la" + k + ", lb" + k + " { lo" + k + ". }\n";
+    }
+    program += "leaf : lo" + std::to_string(levels) + " { -lp(X) :- lq(X). }\n";
+    ASSERT_EQ(parse(program), "");
+    ASSERT_GT(ObjectIDs.size(), 1u);
+    EXPECT_EQ(show(ObjectIDs[1].name), "lo0");
+    EXPECT_EQ(printed(*ObjectIDs[1].defeasible), (TEXTS{"lp(_0)"}));
+}
+
 TEST_F(Inheritance, ObjectVariableAboveEveryVariable) {
     struct ROW {
         const char *program;

@@ -4,15 +4,19 @@
 // name in facts and heads, one variable shared by a body's positive literals, one variable of
 // its own for each literal of a query and of an aggregate's conjunction), "not p(t)" reads no
 // object, an ancestor's fact or rule head that a descendant contradicts word for word is
-// dropped (a fact) or blocked where some descendant derives the contradiction (a rule). The
-// two must print the same answer sets (the object argument left out), the same brave and
+// dropped (a fact) or blocked where some descendant derives the contradiction (a rule). An
+// object may have several parents, in any order, and reach an ancestor along several lines;
+// children often contradict what an ancestor holds, and siblings often hold the same atom.
+// The two must print the same answer sets (the object argument left out), the same brave and
 // cautious verdicts for a ground query over atoms of two objects, and the same tuples for a
 // query with variables over two objects. Aggregates over object predicates occur in the
-// default object, inside objects and in constraints; the object program runs under several
-// rewriting options. Seeded and deterministic.
+// default object, inside objects and in constraints; the object program runs under the
+// default options and then under one of the rewriting and search options. Seeded and
+// deterministic.
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
 #include "support/random.h"
+#include "support/sample.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -62,7 +68,7 @@ struct RULE_TEXT {
 
 struct OBJECT_TEXT {
     std::string name;
-    int parent; // index into the objects, -1 for none
+    std::vector<size_t> parents; // indices into the objects, in the order written
     std::vector<RULE_TEXT> rules;
 };
 
@@ -79,6 +85,20 @@ struct PROGRAM_TEXT {
     QUERY_TEXT ground, open;
 };
 
+// Whether each object is a proper ancestor of the object o.
+std::vector<bool> ancestorsOf(const std::vector<OBJECT_TEXT> &objects, size_t o) {
+    std::vector<bool> above(objects.size(), false);
+    std::vector<size_t> stack = objects[o].parents;
+    while (!stack.empty()) {
+        size_t a = stack.back();
+        stack.pop_back();
+        if (above[a]) continue;
+        above[a] = true;
+        stack.insert(stack.end(), objects[a].parents.begin(), objects[a].parents.end());
+    }
+    return above;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Generation
 
@@ -91,15 +111,26 @@ public:
         for (int v = 1; v <= 4; ++v)
             if (v <= 2 || random.chance(60)) p.s.push_back(v);
         p.choice = random.chance(60);
-        unsigned count = 2 + random.below(2);
+        unsigned count = 3 + random.below(3);
         for (unsigned i = 0; i < count; ++i) {
-            OBJECT_TEXT o{std::string("o") + char('a' + i), -1, {}};
-            if (i == 1) o.parent = 0;
-            if (i == 2) o.parent = static_cast<int>(random.below(3)) - 1;
-            for (unsigned k = 1 + random.below(3); k > 0; --k)
-                o.rules.push_back(random.chance(30) ? fact() : objectRule());
-            if (random.chance(30)) o.rules.push_back(aggregateRule());
+            OBJECT_TEXT o{std::string("o") + char('a' + i), parents(i), {}};
             p.objects.push_back(std::move(o));
+            std::vector<bool> above = ancestorsOf(p.objects, i);
+            std::vector<bool> earlier(i + 1, true);
+            earlier[i] = false;
+            for (unsigned k = 2 + random.below(2); k > 0; --k) {
+                // A contradiction of what an ancestor holds, or an atom that an earlier object
+                // holds as well, word for word; else a new one.
+                unsigned shape = random.below(100);
+                ATOM_TEXT h;
+                RULE_TEXT r = random.chance(30) ? fact() : objectRule();
+                if (shape < 45 && heldBy(p.objects, above, h))
+                    r = ruleFor({twin(h.pred), h.arg});
+                else if (shape >= 45 && shape < 80 && heldBy(p.objects, earlier, h))
+                    r = ruleFor(h);
+                p.objects[i].rules.push_back(std::move(r));
+            }
+            if (random.chance(30)) p.objects[i].rules.push_back(aggregateRule());
         }
         for (unsigned k = random.below(3); k > 0; --k)
             p.top.push_back(random.chance(25) ? objectRule() : aggregateRule());
@@ -120,6 +151,40 @@ public:
 
 private:
     std::string objectPredicate() { return OBJECT_PREDICATES[random.below(4)]; }
+
+    // The parents of the i-th object: none, one or several of the earlier objects, in any
+    // order; several more often than not where there are two to choose from.
+    std::vector<size_t> parents(unsigned i) {
+        std::vector<size_t> all(i);
+        std::iota(all.begin(), all.end(), size_t{0});
+        for (size_t k = all.size(); k > 1; --k)
+            std::swap(all[k - 1], all[random.below(static_cast<unsigned>(k))]);
+        unsigned n = i == 0 ? 0 : random.below(std::min(i, 3u) + 1);
+        if (i >= 2 && random.chance(60)) n = std::max(n, 2u);
+        all.resize(n);
+        return all;
+    }
+
+    // A head atom or fact of one of the chosen objects, drawn at random; false if they have
+    // none.
+    bool heldBy(const std::vector<OBJECT_TEXT> &objects, const std::vector<bool> &chosen,
+                ATOM_TEXT &head) {
+        std::vector<ATOM_TEXT> held;
+        for (size_t o = 0; o < chosen.size(); ++o)
+            if (chosen[o])
+                for (const RULE_TEXT &r : objects[o].rules)
+                    if (r.isObjectHead) held.push_back(r.head);
+        if (held.empty()) return false;
+        head = held[random.below(static_cast<unsigned>(held.size()))];
+        return true;
+    }
+
+    // A fact or a rule with the given head.
+    RULE_TEXT ruleFor(const ATOM_TEXT &head) {
+        RULE_TEXT r = head.arg == "X" ? objectRule() : fact();
+        r.head = head;
+        return r;
+    }
     std::string value() { return std::to_string(1 + random.below(4)); }
     LIT object(const std::string &arg, bool naf) {
         return {LIT::OBJECT, naf, objectPredicate(), arg};
@@ -240,10 +305,7 @@ std::string sharedPart(const PROGRAM_TEXT &p) {
 // Whether the atom of the object is contradicted word for word by a proper descendant.
 bool defeasible(const PROGRAM_TEXT &p, size_t o, const ATOM_TEXT &a) {
     for (size_t d = 0; d < p.objects.size(); ++d) {
-        bool below = false;
-        for (int up = p.objects[d].parent; up >= 0; up = p.objects[static_cast<size_t>(up)].parent)
-            if (static_cast<size_t>(up) == o) below = true;
-        if (!below) continue;
+        if (!ancestorsOf(p.objects, d)[o]) continue;
         for (const RULE_TEXT &r : p.objects[d].rules)
             if (r.isObjectHead && r.head == ATOM_TEXT{twin(a.pred), a.arg}) return true;
     }
@@ -271,7 +333,8 @@ std::string objectProgram(const PROGRAM_TEXT &p) {
         text += ruleText(r, false, "", false);
     for (const OBJECT_TEXT &o : p.objects) {
         text += o.name;
-        if (o.parent >= 0) text += " : " + p.objects[static_cast<size_t>(o.parent)].name;
+        for (size_t k = 0; k < o.parents.size(); ++k)
+            text += (k ? ", " : " : ") + p.objects[o.parents[k]].name;
         text += " {\n";
         for (const RULE_TEXT &r : o.rules)
             text += "    " + ruleText(r, false, "", false);
@@ -290,8 +353,9 @@ std::string flatProgram(const PROGRAM_TEXT &p) {
         text += ruleText(r, true, "odef", false);
     for (size_t o = 0; o < p.objects.size(); ++o) {
         const std::string &name = p.objects[o].name;
-        for (int up = p.objects[o].parent; up >= 0; up = p.objects[static_cast<size_t>(up)].parent)
-            text += "zzprec(" + name + "," + p.objects[static_cast<size_t>(up)].name + ").\n";
+        std::vector<bool> above = ancestorsOf(p.objects, o);
+        for (size_t a = 0; a < above.size(); ++a)
+            if (above[a]) text += "zzprec(" + name + "," + p.objects[a].name + ").\n";
         for (const char *pred : OBJECT_PREDICATES)
             text += atomText("zzovr" + tag(pred), name + ",X") + " :- " +
                     atomText(twin(pred), "D,X") + ", zzprec(D," + name + ").\n";
@@ -371,31 +435,48 @@ std::vector<std::string> normalized(const PROCESS_RESULT &r, bool flat) {
 }
 
 constexpr unsigned SHARDS = 4;
-const char *const VARIANTS[] = {"-ORp-", "-OS", "-OR-", "-ORdr-"};
+// Options that must not change the answers, one per round after the default options.
+const char *const VARIANTS[] = {"-ORp-", "-OS", "-OR-", "-ORb-", "-ORdr-", "-OH-"};
+constexpr size_t VARIANT_COUNT = std::size(VARIANTS);
+
+// Whether two objects of the program hold rules or facts that a descendant contradicts: the
+// shape where the order of a parent list once mattered.
+bool blocksInTwoObjects(const PROGRAM_TEXT &p) {
+    unsigned objects = 0;
+    for (size_t o = 0; o < p.objects.size(); ++o)
+        for (const RULE_TEXT &r : p.objects[o].rules)
+            if (r.isObjectHead && defeasible(p, o, r.head)) {
+                ++objects;
+                break;
+            }
+    return objects >= 2;
+}
 
 class ObjectsAgainstTheFlatProgram : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
     TEMP_FOLDER folder("objects-random-" + std::to_string(GetParam()));
-    const unsigned rounds = sampledCount(40);
-    unsigned modelsSeen = 0;
+    const unsigned rounds = scaledRounds(40);
+    unsigned roundsWithModels = 0, twoBlocked = 0;
     for (unsigned round = 0; round < rounds; ++round) {
-        const uint64_t seed = 1000 * GetParam() + round;
+        const uint64_t seed = shiftedSeed(1000 * GetParam() + round);
         GENERATOR generator(seed);
         PROGRAM_TEXT p = generator.program();
+        twoBlocked += blocksInTwoObjects(p);
         const std::string objects = objectProgram(p), flat = flatProgram(p);
         fs::path objectFile = folder.write("objects.kex", objects);
         fs::path flatFile = folder.write("flat.kex", flat);
-        const std::string variant = VARIANTS[seed % 4];
+        const std::string variant = VARIANTS[seed % VARIANT_COUNT];
         auto run = [&](const std::vector<std::string> &args) {
             std::vector<std::string> all{"-silent"};
             all.insert(all.end(), args.begin(), args.end());
             return runKex(all);
         };
+        // The flat program under the default options against the object program under the
+        // default options and then under the round's variant.
         auto compare = [&](const char *mode, const QUERY_TEXT *q) {
             std::vector<std::string> objectArgs, flatArgs;
             if (mode) objectArgs = flatArgs = {mode};
-            objectArgs.push_back(variant);
             objectArgs.push_back(objectFile.string());
             flatArgs.push_back(flatFile.string());
             std::string queries;
@@ -404,23 +485,32 @@ TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
                 flatArgs.push_back(folder.write("flatquery.kex", flatQueryText(*q)).string());
                 queries = queryText(*q) + flatQueryText(*q);
             }
-            PROCESS_RESULT a = run(objectArgs), b = run(flatArgs);
-            EXPECT_EQ(normalized(a, false), normalized(b, true))
-                << "seed " << seed << " " << (mode ? mode : "") << " " << variant << "\n"
-                << objects << "flat:\n"
-                << flat << queries << a.err << b.err;
-            return a;
+            PROCESS_RESULT expected = run(flatArgs);
+            const std::vector<std::string> want = normalized(expected, true);
+            PROCESS_RESULT first;
+            for (const std::string &options : {std::string(), variant}) {
+                std::vector<std::string> args = objectArgs;
+                if (!options.empty()) args.insert(args.begin() + (mode ? 1 : 0), options);
+                PROCESS_RESULT got = run(args);
+                EXPECT_EQ(normalized(got, false), want)
+                    << "seed " << seed << " " << (mode ? mode : "") << " " << options << "\n"
+                    << objects << "flat:\n"
+                    << flat << queries << got.err << expected.err;
+                if (options.empty()) first = got;
+            }
+            return first;
         };
         PROCESS_RESULT plain = compare(nullptr, nullptr);
-        modelsSeen += static_cast<unsigned>(answerOf(plain.out).size());
+        roundsWithModels += !answerOf(plain.out).empty();
         compare("-brave", &p.ground);
         compare("-cautious", &p.ground);
         compare("-brave", &p.open);
         compare("-cautious", &p.open);
         if (HasFailure()) break;
     }
-    // The programs have answer sets to compare, not only refusals.
-    EXPECT_GT(modelsSeen, rounds);
+    // Most programs have answer sets to compare, and some block atoms in two objects.
+    EXPECT_GT(2 * roundsWithModels, rounds);
+    EXPECT_GT(twoBlocked, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ObjectsAgainstTheFlatProgram, ::testing::Range(0u, SHARDS));
