@@ -188,7 +188,7 @@ void finishReading() {
 
 void prepareExistentialRules() {
     moveFactsLikeRulesToFront();
-    if (Query && Query->size() >= 2) resumptionLevel = resumptionLevelStage();
+    if (Query) resumptionLevel = resumptionLevelStage();
 }
 
 bool isSuffix(std::string_view name, std::string_view suffix) {

@@ -11,6 +11,7 @@
 #include "model/failure.h"
 #include "parser/termination.h"
 #include "rewrite/inheritance.h"
+#include "rewrite/level_bound.h"
 #include "rewrite/magic.h"
 #include "rewrite/resumption.h"
 #include "rewrite/subsumption.h"
@@ -108,14 +109,44 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage() {
-    if (!Query || computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) == 0) return 0;
+    if (!Query) return 0;
     // The rules of every object, not only IDB: the abstraction needs no object arguments.
     std::vector<const RULES *> rules;
     for (const OID &o : ObjectIDs)
         if (o.rules) rules.push_back(o.rules);
     if (ObjectIDs.empty()) rules.push_back(&IDB);
-    return childResumptionLevel("/proc/self/exe",
-                                resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
+    int level = 0;
+    if (Query->size() >= 2 && computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) != 0)
+        level = childResumptionLevel(
+            "/proc/self/exe", resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
+    if (OptionKernelLevel >= 0) return level;
+
+    // The child counts the nulls that the query's own literals meet; the rules behind them, and
+    // what a negated literal or an aggregate reads, can ask for more.
+    LEVEL_PROGRAM program;
+    program.rules = rules;
+    for (const OID &o : ObjectIDs)
+        if (o.facts) program.facts.push_back(o.facts);
+    if (ObjectIDs.empty()) program.facts.push_back(&EDB);
+    program.facts.push_back(&I.positive);
+    program.facts.push_back(&I.undefined);
+    program.constraints = &Constraints;
+    program.weakConstraints = &WConstraints;
+    const PREDICATE_NAMES &predicates = ATOM::Predicates();
+    for (unsigned long n : NegativeAtoms) {
+        const std::string &name = predicates.getName(n);
+        if (!name.starts_with("-")) continue;
+        auto [p, known] = predicates.find(std::string_view(name).substr(1));
+        if (known) program.complements.emplace_back(p, n);
+    }
+    LEVEL_BOUND bound = resumptionLevelBound(program, *Query, ExistentQuantQueryVars.get());
+    level = std::max(level, bound.level);
+    if (!bound.shown) {
+        std::cout.flush();
+        std::cerr << "Warning: The answers may change above resumption level " << level
+                  << " (a level can be set with -kernel=)." << std::endl;
+    }
+    return level;
 }
 
 // ---------------------------------------------------------------------------------------------
