@@ -225,7 +225,10 @@ std::string createRulesForRsmp(const CONJUNCTION &query, const std::vector<TERM>
         out += "allUnp_RSMP(f" + unpacked + "," + std::to_string(i) + ") :- " + head +
                ",not const_RSMP(" + queryTerm(ordered[i]) + ").\n";
     }
-    out += "\nnumNull_RSMP(F,N) :- allUnp_RSMP(F,_), N = #count{A:allUnp_RSMP(F,A)}.\n\n";
+    out += "\nnumNull_RSMP(F,N) :- allUnp_RSMP(F,_), N = #count{A:allUnp_RSMP(F,A)}.\n";
+    // A join on a null that no answer meets: the largest count is 0, not the maximum of nothing,
+    // which would leave the child without an answer.
+    out += "numNull_RSMP(none_RSMP,0).\n\n";
     out += "maxNull_RSMP(N1) :- N1 = #max{N:numNull_RSMP(F,N)}.\n\n";
 
     // An existential variable that joins two different literals. Negated and builtin literals

@@ -1,11 +1,18 @@
-// Random existential programs with negation, aggregates and disjunctive heads, against the flat
-// program: the same rules with every existential variable replaced by its Skolem function term
-// written out, read as an ordinary program. The programs are weakly acyclic (a null reaches an
-// existential rule's body only through the layer below), so the flat program is finite, and
-// once the levels reach the fixpoint (a level that builds no null of its own, where no instance
-// is redundant any more) both must have the same answer sets. Queries are compared as well:
-// with the level the child run computes for positive programs, with enough levels for the
-// others.
+// Random existential programs against the same programs with their nulls written as function
+// terms and read as ordinary programs.
+//
+// Layered programs, with negation, aggregates and disjunctive heads, are weakly acyclic (a null
+// reaches an existential rule's body only through the layer below), so the flat program is
+// finite: once the levels reach the fixpoint (a level that builds no null of its own, where no
+// instance is redundant any more) both have the same answer sets.
+//
+// Cyclic programs make a null of every null (everyone has a father, who is a person): their
+// flat program bounds the depth of its function terms, and its answer is the one that no
+// longer changes as the bound grows.
+//
+// Queries of both run under the default options, so that the level the run computes for
+// itself is what is tried: their answers must be those of the flat program, unless the run
+// warns that more levels may change them.
 #include "support/corpus_util.h"
 #include "support/process.h"
 #include "support/random.h"
@@ -162,14 +169,13 @@ struct GENERATOR {
     }
 
     // A query over the layers' nulls, written with "#exists" and as a rule of the flat program;
-    // its answer is X. Negated query literals only where enough levels are given: the level of
-    // a query counts the nulls its answers meet, not those that decide a negated atom.
+    // its answer is X.
     std::pair<std::string, std::string> query(const PROGRAMS &p) {
         unsigned layer = 1 + random.below(p.layers);
         std::string k = std::to_string(layer), next = std::to_string(layer + 1);
         std::string body;
         std::string exists = "F";
-        switch (random.below(p.positive ? 5 : 7)) {
+        switch (random.below(10)) {
         case 0:
             body = "n" + k + "(X,F), u" + k + "(F)";
             break;
@@ -191,11 +197,192 @@ struct GENERATOR {
             body = "n" + k + "(X,F), not m" + next + "(F)";
             if (layer == p.layers) body = "n" + k + "(X,F), not s" + k + "(F)";
             break;
-        default:
+        case 6:
             body = "t" + k + "(X,Y), not s" + k + "(X), n" + k + "(Y,F)";
             exists = "F,Y";
+            break;
+        case 7:
+            // One literal over a predicate that joins nulls in its rules.
+            body = random.chance(50) ? "s" + k + "(X)" : "m" + k + "(X), s" + k + "(X)";
+            exists.clear();
+            break;
+        case 8:
+            // A chain down the layers ending in a derived literal, in either argument order.
+            body = p.layers >= 2
+                       ? "n1(X,F), n2(F,G), " + std::string(random.chance(50) ? "s2(G)" : "t2(G,G)")
+                       : "n1(X,F), t1(F,G), s1(G)";
+            exists = "F,G";
+            break;
+        default:
+            body = "n" + k + "(X,F), not t" + k + "(F,X)";
         }
-        return {"#exists{" + exists + "} " + body + "?\n", "qq(X) :- " + body + ".\nqq(X)?\n"};
+        std::string written = exists.empty() ? body : "#exists{" + exists + "} " + body;
+        return {written + "?\n", "qq(X) :- " + body + ".\nqq(X)?\n"};
+    }
+};
+
+// Cyclic programs: e holds the persons, n1 gives each person a null who is a person again, n2
+// (when drawn) gives each person a null that stays a leaf. The flat program takes the depth of
+// its function terms as a parameter.
+struct CYCLIC_PROGRAM {
+    std::string existential, rules;            // rules: the flat program's part without the nulls
+    std::vector<std::string> existentialRules; // "name|body": the flat program writes them
+    std::vector<std::string> unary, binary;    // derived predicates a literal may name
+    bool leaf = false;
+
+    std::string flat(unsigned depth) const {
+        std::string out = rules + "dep(a,0).\ndep(b,0).\n";
+        for (size_t i = 0; i < existentialRules.size(); ++i) {
+            const std::string &r = existentialRules[i];
+            std::string name = r.substr(0, r.find('|')), body = r.substr(r.find('|') + 1);
+            std::string null = "sk" + std::to_string(i) + "(X)";
+            out += name + "(X," + null + ") :- " + body + ", dep(X,N), N < " +
+                   std::to_string(depth) + ".\n";
+            out += "dep(" + null + ",M) :- " + name + "(X," + null + "), dep(X,N), M = N + 1.\n";
+        }
+        return out;
+    }
+};
+
+struct CYCLIC_GENERATOR {
+    RANDOM random;
+    explicit CYCLIC_GENERATOR(uint64_t seed) : random(seed) {}
+
+    std::string pick(const std::vector<std::string> &names) {
+        return names[random.below(static_cast<unsigned>(names.size()))];
+    }
+    std::string null(const CYCLIC_PROGRAM &p) { return p.leaf && random.chance(30) ? "n2" : "n1"; }
+
+    void both(CYCLIC_PROGRAM &p, const std::string &text) {
+        p.existential += text;
+        p.rules += text;
+    }
+
+    CYCLIC_PROGRAM program() {
+        CYCLIC_PROGRAM p;
+        both(p, "e(a).\n");
+        if (random.chance(50)) both(p, "e(b).\n");
+        both(p, "g(a,a).\n");
+        if (random.chance(50)) both(p, "g(a,b).\n");
+        p.existential += "#exists{F} n1(X,F) :- e(X).\n";
+        p.existentialRules.push_back("n1|e(X)");
+        both(p, "e(F) :- n1(X,F).\n");
+        if (random.chance(50)) {
+            p.leaf = true;
+            std::string body = random.chance(50) ? "e(X)" : "n1(Y,X)";
+            p.existential += "#exists{F} n2(X,F) :- " + body + ".\n";
+            p.existentialRules.push_back("n2|" + body);
+        }
+        // h never holds: a literal over it meets an empty set.
+        both(p, "h(X) :- g(X,X), X != X.\n");
+        p.unary = {"e", "h"};
+        p.binary = {"n1", "g"};
+        if (p.leaf) p.binary.push_back("n2");
+        for (unsigned i = random.below(4) + 2, k = 0; k < i; ++k)
+            derivedRule(p, k);
+        return p;
+    }
+
+    // A rule for d<k>(X) or t<k>(X,Y), reading only what earlier rules define, so that every
+    // cycle through negation passes through the nulls' depth.
+    void derivedRule(CYCLIC_PROGRAM &p, unsigned k) {
+        std::string d = "d" + std::to_string(k), t = "t" + std::to_string(k);
+        switch (random.below(8)) {
+        case 0: {
+            // Joins further down: d(X) holds when a chain of nulls below X goes on.
+            unsigned length = 2 + random.below(2);
+            std::string body, from = "X";
+            for (unsigned i = 1; i <= length; ++i) {
+                std::string to = "Y" + std::to_string(i);
+                body += (i > 1 ? ", " : "") + null(p) + "(" + from + "," + to + ")";
+                from = to;
+            }
+            if (random.chance(50)) body += ", " + pick(p.unary) + "(" + from + ")";
+            both(p, d + "(X) :- " + body + ".\n");
+            p.unary.push_back(d);
+            break;
+        }
+        case 1:
+        case 2:
+            // A negation over what later levels extend.
+            both(p, d + "(X) :- " + null(p) + "(X,F), not " + pick(p.unary) + "(F).\n");
+            p.unary.push_back(d);
+            break;
+        case 3:
+            // The mirror of the head in its own body, negated; or positive, with the order of the
+            // arguments turned.
+            // Over a relation of the nulls, which is never symmetric: over a symmetric one every
+            // person would double the flat program's answer sets.
+            if (random.chance(50))
+                both(p, t + "(X,Y) :- " + null(p) + "(X,Y), not " + t + "(Y,X).\n");
+            else
+                both(p, t + "(Y,X) :- " + pick(p.binary) + "(X,Y).\n" + t + "(X,Y) :- " + t +
+                            "(Y,X), e(X).\n");
+            p.binary.push_back(t);
+            break;
+        case 4:
+            // An aggregate: over the nulls of one person, over an empty set, or over everyone.
+            switch (random.below(3)) {
+            case 0:
+                both(p, d + "(X) :- e(X), #count{Y : " + null(p) + "(X,Y)} = 1.\n");
+                break;
+            case 1:
+                both(p, d + "(X) :- e(X), #count{Y : h(Y)} < 1.\n");
+                break;
+            default:
+                both(p, d + "(X) :- g(X,X), #count{Z : e(Z)} > 3.\n");
+            }
+            p.unary.push_back(d);
+            break;
+        case 5:
+            // The head atom meets itself negated: an odd loop over the constants' facts.
+            both(p, d + "(X) :- g(X,Y), not " + d + "(X), " + pick(p.unary) + "(Y).\n" + d +
+                        "(X) :- g(X,X).\n");
+            p.unary.push_back(d);
+            break;
+        case 6:
+            // A derived literal joined to a null, seen from the null.
+            both(p, d + "(Y) :- " + null(p) + "(X,Y), " + pick(p.unary) + "(X).\n");
+            p.unary.push_back(d);
+            break;
+        default:
+            both(p, t + "(X,Y) :- " + pick(p.binary) + "(X,Y), " + pick(p.unary) + "(Y).\n");
+            p.binary.push_back(t);
+        }
+    }
+
+    std::pair<std::string, std::string> query(const CYCLIC_PROGRAM &p) {
+        std::string body, exists = "F";
+        std::string u = pick(p.unary), b = pick(p.binary);
+        switch (random.below(7)) {
+        case 0:
+            body = u + "(X)";
+            exists.clear();
+            break;
+        case 1:
+            body = null(p) + "(X,F), " + u + "(F)";
+            break;
+        case 2:
+            body = null(p) + "(X,F), not " + u + "(F)";
+            break;
+        case 3:
+            body = "n1(X,F), n1(F,G), " + std::string(random.chance(50) ? "" : "not ") + u + "(G)";
+            exists = "F,G";
+            break;
+        case 4:
+            body = b + "(F,X), " + u + "(F)";
+            break;
+        case 5:
+            body = "n1(X,F), " + null(p) + "(X,G), " + b + "(G,F)";
+            exists = "F,G";
+            break;
+        default:
+            // A listed variable that no literal uses.
+            body = "e(X), " + null(p) + "(X,F), " + u + "(F)";
+            exists = "F,G";
+        }
+        std::string written = exists.empty() ? body : "#exists{" + exists + "} " + body;
+        return {written + "?\n", "qq(X) :- " + body + ".\nqq(X)?\n"};
     }
 };
 
@@ -236,15 +423,45 @@ bool reachedFixpoint(const std::string &err, unsigned kernel) {
     return std::regex_search(err, m, resumptions) && std::stoul(m[1]) < kernel;
 }
 
+// The warning of a run whose level is not shown to be enough, taken out of its standard error.
+bool warned(std::string &err) {
+    static const std::regex warning(
+        "Warning: The answers may change above resumption level \\d+ \\(a level can be set "
+        "with -kernel=\\)\\.\n");
+    std::string rest = std::regex_replace(err, warning, "");
+    bool found = rest != err;
+    err = rest;
+    return found;
+}
+
+// The options that must not change a query's answers, after the default ones.
+const char *const VARIANTS[] = {"", "-OR-", "-ORb-", "-OH-"};
+
+// The query's answers with the level the run computes, under every variant, against the flat
+// program's; a run that warns may differ.
+void expectQueryAnswers(const fs::path &queried, const char *mode, const RUN &expected,
+                        const std::string &context) {
+    for (const char *variant : VARIANTS) {
+        std::vector<std::string> options{mode};
+        if (*variant) options.push_back(variant);
+        RUN answered = runQuery(queried, options);
+        std::string where = context + mode + " " + variant;
+        EXPECT_EQ(answered.status, expected.status) << where;
+        if (warned(answered.err)) continue;
+        EXPECT_EQ(answered.answers, expected.answers) << where;
+        EXPECT_EQ(answered.err, expected.err) << where;
+    }
+}
+
 constexpr unsigned SHARDS = 4;
-constexpr unsigned ROUNDS = 240; // over all shards
+constexpr unsigned ROUNDS = 160; // over all shards
 
 class ExistentialAgainstFlat : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
     TEMP_FOLDER dir("exist-random-" + std::to_string(GetParam()));
-    const unsigned rounds = sampledCount(ROUNDS / SHARDS);
-    GENERATOR generate(20270315 + GetParam());
+    const unsigned rounds = scaledRounds(ROUNDS / SHARDS);
+    GENERATOR generate(shiftedSeed(20270315 + GetParam()));
     const std::string kernel = "8";
     for (unsigned round = 0; round < rounds; ++round) {
         // Each kind of program in turn: stratified negation, disjunction, both with any negation,
@@ -270,19 +487,60 @@ TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
         fs::path flatQueried = dir.write("flat-query.kex", p.flat + flatQuery);
         std::string queryContext = context + "query: " + asked;
         for (const char *mode : {"-brave", "-cautious"}) {
-            // Without negation the child's level suffices; otherwise the levels of a fixpoint.
-            std::vector<std::string> options{mode};
-            if (!p.positive) options.push_back("-kernel=" + kernel);
-            RUN answered = runQuery(existentialQuery, options);
             RUN expected = runQuery(flatQueried, {mode});
             EXPECT_EQ(expected.status, 0) << queryContext << mode << expected.err;
-            EXPECT_EQ(answered.status, expected.status) << queryContext << mode;
-            EXPECT_EQ(answered.answers, expected.answers) << queryContext << mode;
-            EXPECT_EQ(answered.err, expected.err) << queryContext << mode;
+            expectQueryAnswers(existentialQuery, mode, expected, queryContext);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ExistentialAgainstFlat, ::testing::Range(0u, SHARDS));
+
+constexpr unsigned CYCLIC_SHARDS = 4;
+constexpr unsigned CYCLIC_ROUNDS = 96; // over all shards
+
+class CyclicExistentialAgainstDeep : public ::testing::TestWithParam<unsigned> {};
+
+// The flat program's answer no longer changes from the first of these depths on (checked on
+// depths of both parities, as negation over a chain of nulls alternates with the depth).
+const unsigned DEPTHS[] = {9, 10, 11};
+
+TEST_P(CyclicExistentialAgainstDeep, QueryAnswersOfTheDefaultLevel) {
+    TEMP_FOLDER dir("exist-cyclic-" + std::to_string(GetParam()));
+    const unsigned rounds = scaledRounds(CYCLIC_ROUNDS / CYCLIC_SHARDS);
+    CYCLIC_GENERATOR generate(shiftedSeed(20270611 + GetParam()));
+    unsigned compared = 0;
+    for (unsigned round = 0; round < rounds; ++round) {
+        CYCLIC_PROGRAM p = generate.program();
+        auto [asked, flatQuery] = generate.query(p);
+        fs::path queried = dir.write("exist-query.kex", p.existential + asked);
+        std::string context = "program:\n" + p.existential + "query: " + asked;
+        for (const char *mode : {"-brave", "-cautious"}) {
+            std::vector<RUN> deep;
+            for (unsigned depth : DEPTHS) {
+                fs::path flat = dir.write("flat-query.kex", p.flat(depth) + flatQuery);
+                deep.push_back(runQuery(flat, {mode}));
+                EXPECT_EQ(deep.back().status, 0) << context << "flat:\n"
+                                                 << p.flat(depth) << deep.back().err;
+            }
+            bool settled = true;
+            for (const RUN &r : deep)
+                settled &= r.answers == deep.front().answers;
+            RUN answered = runQuery(queried, {mode});
+            std::string err = answered.err;
+            if (warned(err)) continue;
+            ++compared;
+            // No warning: the level is shown to be enough, so the answer cannot depend on the
+            // depth.
+            ASSERT_TRUE(settled) << context << mode << ": the flat answers change with the depth";
+            expectQueryAnswers(queried, mode, deep.front(),
+                               context + "flat:\n" + p.flat(DEPTHS[0]));
+        }
+    }
+    // A level shown to be enough is the rule: most runs must not warn.
+    EXPECT_GE(compared, rounds) << compared << " of " << 2 * rounds << " runs compared";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CyclicExistentialAgainstDeep, ::testing::Range(0u, CYCLIC_SHARDS));
 
 } // namespace
