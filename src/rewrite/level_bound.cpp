@@ -89,6 +89,9 @@ private:
     std::vector<uint32_t> componentOf;             // by predicate
     std::vector<std::vector<uint32_t>> clausesOf;  // by component
     std::vector<uint8_t> odd;                      // by component: an odd cycle through negation
+    std::vector<uint32_t> deltaRaised, needRaised; // by value: how often it rose
+    std::vector<std::vector<uint32_t>> readers;    // by predicate, for one component at a time
+    std::vector<uint8_t> queued;                   // by clause: waiting to be evaluated
 
     VALUE &d(uint32_t p, unsigned i, unsigned j) {
         return delta[deltaAt[p] + i * (arity[p] + 1) + j];
@@ -131,6 +134,9 @@ void ANALYSIS::allocate() {
     }
     delta.assign(deltas, NONE);
     need.assign(needs, NONE);
+    deltaRaised.assign(deltas, 0);
+    needRaised.assign(needs, 0);
+    readers.assign(count, {});
 }
 
 void ANALYSIS::addLiteral(CLAUSE &c, const LITERAL &l) {
@@ -197,11 +203,10 @@ void ANALYSIS::finish(CLAUSE &c) const {
         else if (scope[v] != static_cast<int64_t>(group))
             scope[v] = 0;
     };
+    // A null that goes from one body literal to the head need not be an ordinary term: the
+    // head atom is made with it, and a rule that joins the head on it asks for more itself.
     for (const LIT &l : c.head)
-        each(l, [&](unsigned v) {
-            ++occurrences[v];
-            enter(v, 0);
-        });
+        each(l, [&](unsigned v) { enter(v, 0); });
     for (const LIT &l : c.body)
         each(l, [&](unsigned v) {
             occurrences[v] += l.counts;
@@ -350,6 +355,11 @@ VALUE ANALYSIS::contribution(const LIT &l, const VALUE *off, VALUE constOff) {
 
 VALUE ANALYSIS::requirement(const CLAUSE &c, int headAtom, const VALUE *off, VALUE constOff) {
     VALUE r = constOff;
+    // An atom exists from the level before its deepest term's on, when the rule that makes
+    // that null fires.
+    if (headAtom >= 0)
+        for (const TERM &t : c.head[static_cast<size_t>(headAtom)].args)
+            r = std::max(r, plus(termOff(t, off, constOff), -1));
     for (unsigned v = 0; v < c.variables; ++v)
         if (c.joined[v]) r = std::max(r, off[v]);
     for (const LIT &l : c.body)
@@ -406,46 +416,70 @@ void ANALYSIS::evaluate(CLAUSE &c, bool needs) {
 }
 
 void ANALYSIS::fixpoint(uint32_t component, bool needs) {
-    const std::vector<uint32_t> &predicates = components[component];
-    if (clausesOf[component].empty()) return;
-    std::vector<VALUE> before;
-    auto snapshot = [&](std::vector<VALUE> &out) {
-        out.clear();
-        for (uint32_t p : predicates) {
-            if (needs) {
-                out.insert(out.end(), need.begin() + static_cast<std::ptrdiff_t>(needAt[p]),
-                           need.begin() + static_cast<std::ptrdiff_t>(needAt[p] + arity[p] + 1));
-            } else {
-                size_t size = static_cast<size_t>(arity[p] + 1) * (arity[p] + 1);
-                out.insert(out.end(), delta.begin() + static_cast<std::ptrdiff_t>(deltaAt[p]),
-                           delta.begin() + static_cast<std::ptrdiff_t>(deltaAt[p] + size));
-            }
-        }
+    const std::vector<uint32_t> &mine = clausesOf[component];
+    if (mine.empty()) return;
+    std::vector<VALUE> &table = needs ? need : delta;
+    std::vector<uint32_t> &raised = needs ? needRaised : deltaRaised;
+    auto block = [&](uint32_t p) {
+        return needs ? std::pair<size_t, size_t>(needAt[p], arity[p] + 1)
+                     : std::pair<size_t, size_t>(deltaAt[p], static_cast<size_t>(arity[p] + 1) *
+                                                                 (arity[p] + 1));
     };
-    // Values rise monotonically; one that still rises after more rounds than a bounded chain of
-    // the component's values could take is widened to unbounded.
-    std::vector<VALUE> after;
-    snapshot(after);
-    const size_t patience = 2 * after.size() + 64;
-    size_t rounds = 0, limit = patience;
-    for (;;) {
-        before.swap(after);
-        for (uint32_t c : clausesOf[component])
-            evaluate(clauses[c], needs);
-        snapshot(after);
-        if (after == before) return;
-        if (++rounds < limit) continue;
-        size_t at = 0;
-        for (uint32_t p : predicates) {
-            const size_t size =
-                needs ? arity[p] + 1 : static_cast<size_t>(arity[p] + 1) * (arity[p] + 1);
-            VALUE *values = needs ? &need[needAt[p]] : &delta[deltaAt[p]];
-            for (size_t i = 0; i < size; ++i, ++at)
-                if (after[at] != before[at]) values[i] = INF;
-        }
-        snapshot(after);
-        limit = rounds + patience;
+    // The clauses of the component that read each of its predicates: a change wakes them.
+    for (uint32_t c : mine) {
+        auto enter = [&](uint32_t p) {
+            if (componentOf[p] != component) return;
+            if (readers[p].empty() || readers[p].back() != c) readers[p].push_back(c);
+        };
+        for (const LIT &l : clauses[c].body)
+            if (l.kind != LIT_BUILTIN) enter(l.predicate);
+        for (const LIT &h : clauses[c].head)
+            enter(h.predicate);
     }
+    // Values only rise. In a recursion that goes deeper every time round, a value rises with
+    // every pass; one that has risen more often than a converging component of this size needs
+    // is widened to unbounded, which ends the rise.
+    const uint32_t patience =
+        16 + 2 * static_cast<uint32_t>(std::min<size_t>(components[component].size(), 32));
+    std::vector<uint32_t> work(mine.rbegin(), mine.rend());
+    for (uint32_t c : mine)
+        queued[c] = 1;
+    std::vector<VALUE> before;
+    while (!work.empty()) {
+        const uint32_t c = work.back();
+        work.pop_back();
+        queued[c] = 0;
+        CLAUSE &clause = clauses[c];
+        before.clear();
+        for (const LIT &h : clause.head) {
+            auto [at, size] = block(h.predicate);
+            before.insert(before.end(), table.begin() + static_cast<std::ptrdiff_t>(at),
+                          table.begin() + static_cast<std::ptrdiff_t>(at + size));
+        }
+        evaluate(clause, needs);
+        size_t k = 0;
+        for (size_t i = 0; i < clause.head.size(); ++i) {
+            const uint32_t p = clause.head[i].predicate;
+            auto [at, size] = block(p);
+            bool repeated = false;
+            for (size_t j = 0; j < i; ++j)
+                repeated |= clause.head[j].predicate == p;
+            bool changed = false;
+            for (size_t v = 0; v < size; ++v, ++k) {
+                if (repeated || table[at + v] == before[k]) continue;
+                changed = true;
+                if (++raised[at + v] > patience) table[at + v] = INF;
+            }
+            if (!changed) continue;
+            for (uint32_t r : readers[p])
+                if (!queued[r]) {
+                    queued[r] = 1;
+                    work.push_back(r);
+                }
+        }
+    }
+    for (uint32_t p : components[component])
+        readers[p].clear();
 }
 
 // Components of the predicates' dependencies (Tarjan's algorithm, iteratively), dependencies
@@ -567,6 +601,7 @@ LEVEL_BOUND ANALYSIS::run(const CONJUNCTION &query, const std::vector<TERM> *exi
         seedFacts(*facts);
     }
     buildComponents();
+    queued.assign(clauses.size(), 0);
     for (uint32_t k = 0; k < components.size(); ++k)
         fixpoint(k, false);
     for (uint32_t k = 0; k < components.size(); ++k)

@@ -1,6 +1,7 @@
 // The resumption-level program: the cheap test, the generated text, which the reader of a
 // child run must always accept, and the level that a child run of kex reads off it.
 #include "driver/child.h"
+#include "rewrite/level_bound.h"
 #include "rewrite/resumption.h"
 #include "support/parser_fixture.h"
 
@@ -160,5 +161,89 @@ TEST_F(Resumption, GeneratedTextsParseAndGiveTheLevel) {
         int level = childResumptionLevel(KEX_BINARY, text);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << row.name << "\n" << text;
         EXPECT_EQ(level, row.level) << row.name << "\n" << text;
+    }
+}
+
+// The rules' bound on the level: what the rules behind each query literal join, what negated
+// literals and aggregates read, and what can remove answer sets.
+TEST_F(Resumption, RulesBoundTheLevel) {
+    // Everyone has a father, so everyone is a grandfather.
+    const std::string fathers =
+        "rblp(a). #exists{F} rblf(X,F) :- rblp(X). rblp(F) :- rblf(X,F).\n"
+        "rblg(X) :- rblf(X,F), rblf(F,G). rbls(X) :- rblf(X,F), not rblg(F).\n";
+    struct ROW {
+        const char *name;
+        std::string program;
+        int level;
+        bool shown;
+    };
+    const ROW rows[] = {
+        {"a literal derived through a join", fathers + "#exists{F} rblf(X,F), rblg(F)?", 2, true},
+        {"one literal over a negation", fathers + "rbls(X)?", 2, true},
+        {"a negated query literal", fathers + "#exists{F} rblf(X,F), not rblg(F)?", 2, true},
+        {"a literal over a negation", fathers + "#exists{F} rblf(X,F), rbls(F)?", 3, true},
+        {"two nulls down", fathers + "#exists{F,G} rblf(X,F), rblf(F,G), rbls(G)?", 4, true},
+        {"a negated literal over a negation", fathers + "#exists{F} rblf(X,F), not rbls(F)?", 3,
+         true},
+        {"a null no literal joins", fathers + "#exists{F} rblf(X,F), rblp(X)?", 0, true},
+        {"two generations in one atom",
+         fathers + "rblgf(X,Z) :- rblf(X,Y), rblf(Y,Z).\n#exists{F} rblgf(X,F), rblp(F)?", 2, true},
+        {"arguments in the other order",
+         fathers + "rblson(Y,X) :- rblf(X,Y).\n#exists{F} rblson(F,X), rblg(F)?", 2, true},
+        {"no existential rule", "rbmp(a,b). rbmq(X) :- rbmp(X,Y), rbmp(Y,X).\nrbmq(X)?", 0, true},
+        {"an empty predicate",
+         fathers + "rblh(X) :- rblp(X), X != X.\n#exists{F} rblf(X,F), not rblh(F)?", 1, true},
+        {"ancestors: deeper with every round",
+         fathers + "rbla(X,Y) :- rblf(X,Y). rbla(X,Z) :- rblf(X,Y), rbla(Y,Z).\n#exists{F} "
+                   "rbla(X,F), rblp(F)?",
+         0, false},
+        {"a count over everyone", fathers + "rblc(N) :- N = #count{X : rblp(X)}.\nrblc(N)?", 0,
+         false},
+        {"a count over one person's nulls",
+         fathers + "rblk(X) :- rblp(X), #count{Y : rblf(X,Y)} = 1.\nrblk(X)?", 0, true},
+        {"a constraint over everyone",
+         fathers + ":- rblf(X,F), not rblg(F).\n#exists{F} rblf(X,F), rblp(F)?", 1, false},
+        {"a weak constraint over everyone",
+         fathers + ":~ rblf(X,F), rblg(F). [1:1]\n#exists{F} rblf(X,F), rblp(F)?", 1, false},
+        {"strong negation of a fact", fathers + "-rblp(z).\n#exists{F} rblf(X,F), rblp(F)?", 1,
+         true},
+        {"strong negation over everyone",
+         fathers + "-rblg(X) :- rblp(X), not rblg(X).\n#exists{F} rblf(X,F), rblp(F)?", 1, false},
+        {"an odd loop over everyone",
+         fathers + "rblo(X) :- rblp(X), not rblo(X).\n#exists{F} rblf(X,F), rblp(F)?", 1, false},
+        {"an even loop over everyone",
+         fathers + "rblx(X) :- rblp(X), not rbly(X). rbly(X) :- rblp(X), not rblx(X).\n"
+                   "#exists{F} rblf(X,F), rblx(F)?",
+         1, true},
+        {"a disjunctive existential head",
+         "rbdp(a). #exists{F} rbdf(X,F) v rbdm(X,F) :- rbdp(X). rbdp(F) :- rbdf(X,F). rbdp(F) :- "
+         "rbdm(X,F).\n"
+         "#exists{F,G} rbdf(X,F), rbdm(F,G)?",
+         1, true},
+        {"layers: a finite chase",
+         "rbwa(a). #exists{F} rbwn(X,F) :- rbwa(X). rbwb(F) :- rbwn(X,F). #exists{F} rbwm(X,F) :- "
+         "rbwb(X).\n"
+         "rbwc(F) :- rbwm(X,F). rbwk(N) :- N = #count{X : rbwc(X)}.\n:- rbwc(X), not rbwb(X), "
+         "rbwn(X,Y).\n"
+         "rbwk(N)?",
+         1, true},
+    };
+    for (const ROW &row : rows) {
+        clearProgram();
+        ASSERT_EQ(parse(row.program), "") << row.name;
+        ASSERT_TRUE(Query != nullptr) << row.name;
+        LEVEL_PROGRAM program;
+        program.rules = {&IDB};
+        program.facts = {&EDB, &I.positive};
+        program.constraints = &Constraints;
+        program.weakConstraints = &WConstraints;
+        const PREDICATE_NAMES &predicates = ATOM::Predicates();
+        for (unsigned long n : NegativeAtoms) {
+            auto [p, known] = predicates.find(std::string_view(predicates.getName(n)).substr(1));
+            if (known) program.complements.emplace_back(p, n);
+        }
+        LEVEL_BOUND bound = resumptionLevelBound(program, *Query, ExistentQuantQueryVars.get());
+        EXPECT_EQ(bound.level, row.level) << row.name;
+        EXPECT_EQ(bound.shown, row.shown) << row.name;
     }
 }
