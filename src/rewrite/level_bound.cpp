@@ -97,6 +97,7 @@ private:
         return delta[deltaAt[p] + i * (arity[p] + 1) + j];
     }
     VALUE &n(uint32_t p, unsigned i) { return need[needAt[p] + i]; }
+    VALUE &loose(uint32_t p, unsigned i) { return need[needAt[p] + arity[p] + 1 + i]; }
     bool derivable(uint32_t p) const { return delta[deltaAt[p]] != NONE; }
 
     void allocate();
@@ -111,8 +112,9 @@ private:
     bool solve(const CLAUSE &c, int headAtom, unsigned anchor, VALUE constOff, VALUE *off);
     VALUE termOff(const TERM &t, const VALUE *off, VALUE constOff) const;
     bool tighten(const CLAUSE &c, const TERM &t, VALUE x, uint32_t group, VALUE *off) const;
-    VALUE contribution(const LIT &l, const VALUE *off, VALUE constOff);
+    VALUE contribution(const LIT &l, const VALUE *off, VALUE constOff, bool upToNulls);
     VALUE requirement(const CLAUSE &c, int headAtom, const VALUE *off, VALUE constOff);
+    VALUE headDepth(const CLAUSE &c, int headAtom, const VALUE *off, VALUE constOff) const;
 
     void evaluate(CLAUSE &c, bool needs);
     void fixpoint(uint32_t component, bool needs);
@@ -130,7 +132,7 @@ void ANALYSIS::allocate() {
         deltaAt[p] = deltas;
         needAt[p] = needs;
         deltas += static_cast<size_t>(arity[p] + 1) * (arity[p] + 1);
-        needs += arity[p] + 1;
+        needs += 2 * (arity[p] + 1);
     }
     delta.assign(deltas, NONE);
     need.assign(needs, NONE);
@@ -265,6 +267,7 @@ void ANALYSIS::seedFacts(const VATOMSET &facts) {
                 depth[i + 1] = nesting(params[i]);
             for (unsigned i = 0; i <= m; ++i) {
                 n(p, i) = std::max(n(p, i), -depth[i]);
+                loose(p, i) = std::max(loose(p, i), -depth[i]);
                 for (unsigned j = 0; j <= m; ++j)
                     d(p, i, j) = std::max(d(p, i, j), depth[j] - depth[i]);
             }
@@ -341,11 +344,11 @@ bool ANALYSIS::solve(const CLAUSE &c, int headAtom, unsigned anchor, VALUE const
     return false;
 }
 
-VALUE ANALYSIS::contribution(const LIT &l, const VALUE *off, VALUE constOff) {
+VALUE ANALYSIS::contribution(const LIT &l, const VALUE *off, VALUE constOff, bool upToNulls) {
     VALUE best = NONE;
     const unsigned m = static_cast<unsigned>(l.args.size());
     for (unsigned a = 0; a <= m; ++a) {
-        VALUE nv = n(l.predicate, a);
+        VALUE nv = upToNulls ? loose(l.predicate, a) : n(l.predicate, a);
         if (nv == NONE) continue;
         VALUE x = plus(a == 0 ? constOff : termOff(l.args[a - 1], off, constOff), nv);
         best = best == NONE ? x : std::min(best, x);
@@ -353,20 +356,30 @@ VALUE ANALYSIS::contribution(const LIT &l, const VALUE *off, VALUE constOff) {
     return best;
 }
 
+// What the clause's body needs, the head atom apart. A positive literal outside aggregates is
+// met by an atom that equals it up to the nulls of the current level: its joined variables are
+// ordinary terms by the first part, so those nulls stand where nothing else reads them. A
+// negated literal, an aggregate's literal and the other atoms of a disjunctive head need their
+// atoms themselves.
 VALUE ANALYSIS::requirement(const CLAUSE &c, int headAtom, const VALUE *off, VALUE constOff) {
     VALUE r = constOff;
-    // An atom exists from the level before its deepest term's on, when the rule that makes
-    // that null fires.
-    if (headAtom >= 0)
-        for (const TERM &t : c.head[static_cast<size_t>(headAtom)].args)
-            r = std::max(r, plus(termOff(t, off, constOff), -1));
     for (unsigned v = 0; v < c.variables; ++v)
         if (c.joined[v]) r = std::max(r, off[v]);
     for (const LIT &l : c.body)
-        if (l.kind != LIT_BUILTIN) r = std::max(r, contribution(l, off, constOff));
+        if (l.kind != LIT_BUILTIN)
+            r = std::max(r, contribution(l, off, constOff, l.kind == LIT_POSITIVE && l.group == 0));
     for (size_t i = 0; i < c.head.size(); ++i)
         if (static_cast<int>(i) != headAtom)
-            r = std::max(r, contribution(c.head[i], off, constOff));
+            r = std::max(r, contribution(c.head[i], off, constOff, false));
+    return r;
+}
+
+// The offset of the head atom's deepest term: the atom itself is made at that level, and up to
+// the nulls of the current level one level before.
+VALUE ANALYSIS::headDepth(const CLAUSE &c, int headAtom, const VALUE *off, VALUE constOff) const {
+    VALUE r = constOff;
+    for (const TERM &t : c.head[static_cast<size_t>(headAtom)].args)
+        r = std::max(r, termOff(t, off, constOff));
     return r;
 }
 
@@ -401,8 +414,11 @@ void ANALYSIS::evaluate(CLAUSE &c, bool needs) {
                 size_t slot = c.firstAnchor[i] + k;
                 if (!c.alive[slot]) continue;
                 off = c.offsets.data() + slot * c.variables;
-                n(h.predicate, k) =
-                    std::max(n(h.predicate, k), requirement(c, static_cast<int>(i), off, constOff));
+                VALUE body = requirement(c, static_cast<int>(i), off, constOff);
+                VALUE depth = headDepth(c, static_cast<int>(i), off, constOff);
+                n(h.predicate, k) = std::max(n(h.predicate, k), std::max(body, depth));
+                loose(h.predicate, k) =
+                    std::max(loose(h.predicate, k), std::max(body, plus(depth, -1)));
             } else {
                 if (!solve(c, static_cast<int>(i), k, constOff, scratch.data())) continue;
                 off = scratch.data();
@@ -421,7 +437,7 @@ void ANALYSIS::fixpoint(uint32_t component, bool needs) {
     std::vector<VALUE> &table = needs ? need : delta;
     std::vector<uint32_t> &raised = needs ? needRaised : deltaRaised;
     auto block = [&](uint32_t p) {
-        return needs ? std::pair<size_t, size_t>(needAt[p], arity[p] + 1)
+        return needs ? std::pair<size_t, size_t>(needAt[p], 2 * (arity[p] + 1))
                      : std::pair<size_t, size_t>(deltaAt[p], static_cast<size_t>(arity[p] + 1) *
                                                                  (arity[p] + 1));
     };

@@ -200,7 +200,7 @@ TEST_F(Resumption, RulesBoundTheLevel) {
         {"a count over everyone", fathers + "rblc(N) :- N = #count{X : rblp(X)}.\nrblc(N)?", 0,
          false},
         {"a count over one person's nulls",
-         fathers + "rblk(X) :- rblp(X), #count{Y : rblf(X,Y)} = 1.\nrblk(X)?", 0, true},
+         fathers + "rblk(X) :- rblp(X), #count{Y : rblf(X,Y)} = 1.\nrblk(X)?", 1, true},
         {"a constraint over everyone",
          fathers + ":- rblf(X,F), not rblg(F).\n#exists{F} rblf(X,F), rblp(F)?", 1, false},
         {"a weak constraint over everyone",
@@ -219,14 +219,14 @@ TEST_F(Resumption, RulesBoundTheLevel) {
          "rbdp(a). #exists{F} rbdf(X,F) v rbdm(X,F) :- rbdp(X). rbdp(F) :- rbdf(X,F). rbdp(F) :- "
          "rbdm(X,F).\n"
          "#exists{F,G} rbdf(X,F), rbdm(F,G)?",
-         1, true},
+         2, true},
         {"layers: a finite chase",
          "rbwa(a). #exists{F} rbwn(X,F) :- rbwa(X). rbwb(F) :- rbwn(X,F). #exists{F} rbwm(X,F) :- "
          "rbwb(X).\n"
          "rbwc(F) :- rbwm(X,F). rbwk(N) :- N = #count{X : rbwc(X)}.\n:- rbwc(X), not rbwb(X), "
          "rbwn(X,Y).\n"
          "rbwk(N)?",
-         1, true},
+         2, true},
     };
     for (const ROW &row : rows) {
         clearProgram();
