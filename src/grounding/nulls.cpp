@@ -99,17 +99,23 @@ bool GROUNDING::isomorphicMatchNullLiteral(const ATOM &a, const INTERPRET *x) co
 
 bool GROUNDING::isomorphicMatch(const ATOM &a, unsigned argument) {
     uint32_t p = a.getIndex();
-    PREDICATE_NAMES::TYPE type = a.getType();
-    bool recursive = type == PREDICATE_NAMES::TYPE_IDB && !solved[p];
-    createIndexFor(a, argument, recursive);
+    // An index on I alone. Its Delta parts are filled when a body reads them, once the
+    // iteration's Delta is in place; filled here, while a rule is emitted, they would keep this
+    // Delta into the next iteration, and a body that reads them there would miss its atoms.
+    createIndexFor(a, argument, false);
     const INDEX_TYPE *index = p < indices.size() ? indices[p].get() : nullptr;
     if (!index) return false;
     const TERM &key = a.getParams()[argument];
     // The true parts of I and Delta; what this iteration derived (NF) is not searched. An
     // undefined atom makes nothing redundant: in the answer sets without it the instance is
     // what derives its head, and a second rule for the same head atom is no copy of the first.
-    for (PART_OF_INTERPRET part : {PART_I_POSITIVE, PART_DELTA_POSITIVE}) {
-        for (uint32_t t : index->findInstancesWithKEY(key, argument, part))
+    for (uint32_t t : index->findInstancesWithKEY(key, argument, PART_I_POSITIVE))
+        if (checkIsomorphism(a, ATOM::fromTuple(p, t))) return true;
+    if (index->kinds[argument] == INDEX_KIND_I_DELTANF) {
+        for (uint32_t t : index->findInstancesWithKEY(key, argument, PART_DELTA_POSITIVE))
+            if (checkIsomorphism(a, ATOM::fromTuple(p, t))) return true;
+    } else if (const ATOMSET *set = Delta->positive.getSet(p)) {
+        for (uint32_t t : set->tuples())
             if (checkIsomorphism(a, ATOM::fromTuple(p, t))) return true;
     }
     return false;
