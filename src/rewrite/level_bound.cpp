@@ -44,11 +44,10 @@ struct CLAUSE {
     std::vector<LIT> head;
     std::vector<LIT> body;
     unsigned variables = 0;        // one more than the largest variable number
-    std::vector<uint8_t> joined;   // by variable: occurs in two literals or more
+    std::vector<uint8_t> joined;   // by variable: occurs in two body literals or more
     std::vector<uint32_t> scope;   // by variable: the aggregate it is local to, or 0
     std::vector<uint8_t> bound;    // by variable: a positive literal of its scope binds it
     std::vector<uint8_t> anchored; // by variable: a constant (a query's answer variable)
-    bool eliminates = false;       // a rule on an odd cycle: it can remove answer sets
     bool prepared = false;         // the offsets below are computed
     // The offsets of every (head atom, anchor) once the deltas are final: per head atom, its
     // arity + 1 anchors of `variables` values each; alive tells whether the anchor's instance
@@ -94,10 +93,17 @@ private:
     std::vector<uint8_t> queued;                   // by clause: waiting to be evaluated
 
     VALUE &d(uint32_t p, unsigned i, unsigned j) {
+        assert(p < arity.size() && i <= arity[p] && j <= arity[p]);
         return delta[deltaAt[p] + i * (arity[p] + 1) + j];
     }
-    VALUE &n(uint32_t p, unsigned i) { return need[needAt[p] + i]; }
-    VALUE &loose(uint32_t p, unsigned i) { return need[needAt[p] + arity[p] + 1 + i]; }
+    VALUE &n(uint32_t p, unsigned i) {
+        assert(p < arity.size() && i <= arity[p]);
+        return need[needAt[p] + i];
+    }
+    VALUE &loose(uint32_t p, unsigned i) {
+        assert(p < arity.size() && i <= arity[p]);
+        return need[needAt[p] + arity[p] + 1 + i];
+    }
     bool derivable(uint32_t p) const { return delta[deltaAt[p]] != NONE; }
 
     void allocate();
@@ -482,6 +488,7 @@ void ANALYSIS::fixpoint(uint32_t component, bool needs) {
                 repeated |= clause.head[j].predicate == p;
             bool changed = false;
             for (size_t v = 0; v < size; ++v, ++k) {
+                assert(table[at + v] >= before[k] && "the values of a fixpoint only rise");
                 if (repeated || table[at + v] == before[k]) continue;
                 changed = true;
                 if (++raised[at + v] > patience) table[at + v] = INF;
@@ -659,7 +666,6 @@ LEVEL_BOUND ANALYSIS::run(const CONJUNCTION &query, const std::vector<TERM> *exi
     for (const CLAUSE &c : clauses)
         if (odd[componentOf[c.head[0].predicate]]) {
             checks.push_back(c);
-            checks.back().eliminates = true;
         }
 
     LEVEL_BOUND bound;

@@ -11,17 +11,21 @@
 //                   can derive, position 0 standing for a constant (so delta[p][0][j] bounds the
 //                   depth at j itself);
 //   need[p][i]      the largest level(A) - depth(t_i) over those atoms A, where level(A) is a
-//                   level from which on A and everything it rests on are made.
+//                   level from which on A and everything it rests on are made;
+//   loose[p][i]     the same for an atom equal to A up to the nulls of the level (the chase's
+//                   test of redundancy may keep such an atom in A's place): a level less for
+//                   A's deepest term, which may be one of that level's nulls.
 //
 // A rule instance, seen from one argument of its head (the anchor), has its body variables
 // within offsets of the anchor's depth: the offsets follow from the deltas of the positive
 // body literals, as shortest paths between the variables. The head's deltas are the offsets of
-// its arguments; its need is the largest of the offsets of the variables that join two
-// literals (a null that joins must be an ordinary term) and of what each literal of the body
-// needs: a negated literal or an aggregate needs its atoms decided, which is the same bound.
-// Both tables are least fixpoints, computed component by component of the predicates'
-// dependencies; a value that keeps growing (a recursion that goes deeper with every round) is
-// unbounded.
+// its arguments; its need is the largest of its own deepest term, of the offsets of the
+// variables that join two body literals (a null that joins must be an ordinary term) and of
+// what each literal needs: a positive literal is met by an atom equal to it up to the nulls of
+// the level (its loose need), while a negated literal or an aggregate needs its atoms decided,
+// each of them (their need). Both tables are least fixpoints, computed component by component
+// of the predicates' dependencies; a value that keeps growing (a recursion that goes deeper
+// with every round) is unbounded.
 //
 // The level a query needs is the largest need of its literals, seen from its answer variables
 // (answers that name a null are never printed, so those are constants), and of the joined
