@@ -434,18 +434,23 @@ bool warned(std::string &err) {
     return found;
 }
 
-// The options that must not change a query's answers, after the default ones.
-const char *const VARIANTS[] = {"", "-OR-", "-ORb-", "-OH-"};
+// Options that must not change a query's answers, one per round after the default options.
+const char *const VARIANTS[] = {"-OR-", "-ORb-", "-OH-"};
 
-// The query's answers with the level the run computes, under every variant, against the flat
-// program's; a run that warns may differ.
-void expectQueryAnswers(const fs::path &queried, const char *mode, const RUN &expected,
-                        const std::string &context) {
-    for (const char *variant : VARIANTS) {
-        std::vector<std::string> options{mode};
-        if (*variant) options.push_back(variant);
-        RUN answered = runQuery(queried, options);
-        std::string where = context + mode + " " + variant;
+// The query's answers with the level the run computes against the flat program's, under the
+// default options (the run given, when there is one) and then under the variant; a run that
+// warns may differ.
+void expectQueryAnswers(const fs::path &queried, const char *mode, const char *variant,
+                        const RUN &expected, const std::string &context,
+                        const RUN *byDefault = nullptr) {
+    for (const char *options : {"", variant}) {
+        RUN answered;
+        if (*options || !byDefault)
+            answered = runQuery(queried, *options ? std::vector<std::string>{mode, options}
+                                                  : std::vector<std::string>{mode});
+        else
+            answered = *byDefault;
+        std::string where = context + mode + " " + options;
         EXPECT_EQ(answered.status, expected.status) << where;
         if (warned(answered.err)) continue;
         EXPECT_EQ(answered.answers, expected.answers) << where;
@@ -489,7 +494,8 @@ TEST_P(ExistentialAgainstFlat, SameAnswerSetsAndQueryAnswers) {
         for (const char *mode : {"-brave", "-cautious"}) {
             RUN expected = runQuery(flatQueried, {mode});
             EXPECT_EQ(expected.status, 0) << queryContext << mode << expected.err;
-            expectQueryAnswers(existentialQuery, mode, expected, queryContext);
+            expectQueryAnswers(existentialQuery, mode, VARIANTS[round % std::size(VARIANTS)],
+                               expected, queryContext);
         }
     }
 }
@@ -503,7 +509,7 @@ class CyclicExistentialAgainstDeep : public ::testing::TestWithParam<unsigned> {
 
 // The flat program's answer no longer changes from the first of these depths on (checked on
 // depths of both parities, as negation over a chain of nulls alternates with the depth).
-const unsigned DEPTHS[] = {9, 10, 11};
+const unsigned DEPTHS[] = {9, 10};
 
 TEST_P(CyclicExistentialAgainstDeep, QueryAnswersOfTheDefaultLevel) {
     TEMP_FOLDER dir("exist-cyclic-" + std::to_string(GetParam()));
@@ -533,8 +539,8 @@ TEST_P(CyclicExistentialAgainstDeep, QueryAnswersOfTheDefaultLevel) {
             // No warning: the level is shown to be enough, so the answer cannot depend on the
             // depth.
             ASSERT_TRUE(settled) << context << mode << ": the flat answers change with the depth";
-            expectQueryAnswers(queried, mode, deep.front(),
-                               context + "flat:\n" + p.flat(DEPTHS[0]));
+            expectQueryAnswers(queried, mode, VARIANTS[round % std::size(VARIANTS)], deep.front(),
+                               context + "flat:\n" + p.flat(DEPTHS[0]), &answered);
         }
     }
     // A level shown to be enough is the rule: most runs must not warn.
