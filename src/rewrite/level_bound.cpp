@@ -91,6 +91,7 @@ private:
     std::vector<uint32_t> deltaRaised, needRaised; // by value: how often it rose
     std::vector<std::vector<uint32_t>> readers;    // by predicate, for one component at a time
     std::vector<uint8_t> queued;                   // by clause: waiting to be evaluated
+    std::vector<VALUE> solveFrom;                  // solve: the offsets of a literal's terms
 
     VALUE &d(uint32_t p, unsigned i, unsigned j) {
         assert(p < arity.size() && i <= arity[p] && j <= arity[p]);
@@ -328,13 +329,20 @@ bool ANALYSIS::solve(const CLAUSE &c, int headAtom, unsigned anchor, VALUE const
                 if (!derivable(l.predicate)) continue; // an empty aggregate set binds nothing
                 const unsigned m = static_cast<unsigned>(l.args.size());
                 assert(m == arity[l.predicate]);
-                for (unsigned b = 1; b <= m; ++b)
-                    for (unsigned a = 0; a <= m; ++a) {
-                        if (a == b) continue;
-                        VALUE from = a == 0 ? constOff : termOff(l.args[a - 1], off, constOff);
-                        changed |= tighten(c, l.args[b - 1], plus(from, d(l.predicate, a, b)),
-                                           l.group, off);
-                    }
+                // Each argument's bound is the least over the literal's other arguments.
+                std::vector<VALUE> &from = solveFrom;
+                from.resize(m + 1);
+                from[0] = constOff;
+                for (unsigned a = 1; a <= m; ++a)
+                    from[a] = termOff(l.args[a - 1], off, constOff);
+                const VALUE *rows = &d(l.predicate, 0, 0);
+                for (unsigned b = 1; b <= m; ++b) {
+                    VALUE x = INF;
+                    for (unsigned a = 0; a <= m; ++a)
+                        if (a != b && from[a] < INF)
+                            x = std::min(x, plus(from[a], rows[a * (m + 1) + b]));
+                    changed |= tighten(c, l.args[b - 1], x, l.group, off);
+                }
             } else if (l.kind == LIT_BUILTIN) {
                 for (const TERM &t : l.args) {
                     if (!t.isVar() || c.bound[t.value] || c.anchored[t.value]) continue;
