@@ -40,8 +40,12 @@ bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
 void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
     g = &generator;
     GreaterEqualHeuristic order(g->heuristicSequence, g->combinationSequence);
-    allowed = LookaheadReuse && g->options.useHeuristics && !g->hasAggregates && !g->gusEnabled &&
-              g->costLevels == 0 && g->weakConstraints->empty() && order.ranksByKey();
+    allowed = LookaheadReuse && g->options.useHeuristics && g->costLevels == 0 &&
+              g->weakConstraints->empty() && order.ranksByKey();
+    gus = g->gusEnabled;
+    sourceTrail.clear();
+    pendingSources.clear();
+    sourcePending.assign(gus ? GINTERPRET::SIZE : 0, 0);
     // The first fill looks ahead on every candidate and has nothing to reuse: it goes by the
     // plain passes, and the kept state starts at the second.
     enabled = false;
@@ -72,11 +76,19 @@ void LOOKAHEAD_REUSE::stop() {
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
+    drop(sourceReadBy), drop(functionReadBy), drop(sourceReads), drop(sourceStamp);
+    drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
     allowed = enabled = false;
     needRebuild = true;
 }
 
 bool LOOKAHEAD_REUSE::takesFill() {
+    if (gus && !g->gusRanked) {
+        // Without ranks a look-ahead repairs no source and reads every lost atom anew.
+        allowed = enabled = false;
+        needRebuild = true;
+        return false;
+    }
     if (enabled) return true;
     if (!allowed) return false;
     if (plainFills > 0) {
@@ -112,6 +124,21 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
         supportReadBy[a].clear();
     }
     supportLimit.assign(atoms, 0);
+    auto clearLists = [](std::vector<std::vector<DEPENDENT>> &lists, size_t size) {
+        lists.resize(size);
+        for (auto &l : lists)
+            l.clear();
+    };
+    // The aggregate propagation is set up after the run starts.
+    aggregates = g->hasAggregates && g->aggregates.active();
+    clearLists(sourceReadBy, gus ? atoms : 0);
+    clearLists(functionReadBy, g->aggregates.functionCount());
+    sourceStamp.assign(gus ? atoms : 0, 0);
+    functionStamp.assign(g->aggregates.functionCount(), 0);
+    // Every record is made from now on: source changes so far are known.
+    for (uint32_t a : pendingSources)
+        sourcePending[a] = 0;
+    pendingSources.clear();
     registrations = 0;
     walkedAt.assign(ruleCount, UNKNOWN);
     footStamp.assign(atoms, 0);
@@ -448,6 +475,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     footAssigned.clear();
     footSupport.clear();
     extraReads.clear();
+    sourceReads.clear();
     ++footClock;
     // Made again, after a change or a new start of the kept state: what keeping should save.
     // A candidate's first look-ahead of the run is made by the plain passes too.
@@ -484,6 +512,18 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     for (uint32_t h : extraReads)
         if (footStamp[h] != footClock && supportStamp[h] != footClock)
             supportDependent(h, g->potentiallySupportingRules[h], 0);
+    for (uint32_t x : sourceReads)
+        if (sourceStamp[x] != footClock) {
+            sourceStamp[x] = footClock;
+            append(sourceReadBy[x], d);
+        }
+    if (aggregates)
+        for (uint32_t x : footAssigned)
+            g->aggregates.forEachFunctionOf(x, [&](uint32_t f) {
+                if (functionStamp[f] == footClock) return;
+                functionStamp[f] = footClock;
+                append(functionReadBy[f], d);
+            });
     ++registrations;
     return id;
 }
@@ -651,7 +691,9 @@ void LOOKAHEAD_REUSE::applyConstraint(uint32_t c, unsigned from, unsigned to) {
 bool LOOKAHEAD_REUSE::recount(uint32_t a, const GINTERPRET &I) {
     bool undefined = I.values[a] == TV_UNDEFINED;
     unsigned f = 0;
-    if (undefined && headReady[a] > 0) f |= 1;
+    // An aggregate atom heads no rule: it is a candidate by the rules it feeds.
+    if (undefined && (aggregates && g->aggregateAtom[a] ? g->isPositivePT(a, I) : headReady[a] > 0))
+        f |= 1;
     if (negpts && undefined && negReady[a] > 0) f |= 2;
     uint64_t P = (f & 1) ? posCount[a] : 0, N = (f & 2) ? negCount[a] : 0;
     // The plain pre-filter adds the positive count for the positive literal, then both counts
@@ -771,6 +813,10 @@ void LOOKAHEAD_REUSE::walkRule(uint32_t id) {
     // the last walk there is nothing to dirty.
     if (walkedAt[id] != registrations) {
         forEachAtomOfRule(id, [&](uint32_t a) { dirtyList(assignedBy[a]); });
+        // An unfounded-set computation read whether the rule can support its head atoms.
+        if (gus && id < g->rules->size())
+            for (const GATOM &h : MODEL_GENERATOR::headOf((*g->rules)[id]))
+                dirtyList(sourceReadBy[h.index]);
         walkedAt[id] = registrations;
     }
     if (id >= g->rules->size()) return;
@@ -786,6 +832,17 @@ void LOOKAHEAD_REUSE::valueChanged(uint32_t atom) {
     dirtyList(assignedBy[atom]);
     dirtyList(supportReadBy[atom]);
     supportLimit[atom] = 0;
+    if (gus) dirtyList(sourceReadBy[atom]);
+    if (aggregates)
+        g->aggregates.forEachFunctionOf(atom, [&](uint32_t f) { dirtyList(functionReadBy[f]); });
+}
+
+void LOOKAHEAD_REUSE::flushSources() {
+    for (uint32_t a : pendingSources) {
+        sourcePending[a] = 0;
+        dirtyList(sourceReadBy[a]);
+    }
+    pendingSources.clear();
 }
 
 void LOOKAHEAD_REUSE::addPendingRule(uint32_t id) {
@@ -808,6 +865,7 @@ void LOOKAHEAD_REUSE::gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fr
 // steps they touch are dirtied.
 void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
     gatherTrail(I, nullptr);
+    flushSources();
     for (uint32_t y : pendingAtoms) {
         valueChanged(y);
         markAffected(y);
@@ -846,6 +904,7 @@ void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
 void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
     fresh.clear();
     gatherTrail(I, &fresh);
+    flushSources();
     ++flushClock;
     auto live = [&](uint32_t a) {
         push(a);

@@ -15,9 +15,13 @@
 // (GreaterEqualHeuristic::appendKey) and then by the position of the step: its first capacity
 // items are the cache a plain fill would build, among equals the later first.
 //
-// Programs whose propagation reads more than the neighbourhood of the atoms it assigns
-// (unfounded-set propagation, aggregates, weak constraints and their costs) and criteria that
-// are no ranking by key fill the cache by the plain passes.
+// Unfounded-set propagation and aggregates read more than the neighbourhood of the atoms a
+// look-ahead assigns, and that is part of its footprint too: the atoms whose sources and ranks
+// an unfounded-set computation read (dirtied when a real level changes a source or a rank, when
+// their value changes, or when a rule they head changes its state), and the aggregate functions
+// whose elements or atoms it assigned (dirtied when any element or atom of the function changes
+// its value). Programs with weak constraints and criteria that are no ranking by key fill the
+// cache by the plain passes.
 #pragma once
 
 #include "model/rule.h"
@@ -74,6 +78,24 @@ public:
     void supportRead(uint32_t atom) { extraReads.push_back(atom); }
     // Called by a recording look-ahead before it undoes itself.
     void capture(const GINTERPRET &I, size_t trailStart, int lookaheadLevel);
+
+    // Unfounded-set propagation. Whether source changes are reported: from the start of a run
+    // on, also while the fills go by the plain passes, since their undo comes later.
+    bool tracksSources() const { return allowed && gus; }
+    // A real level (not a look-ahead) changed the atom's source or rank.
+    void sourceChanged(int level, uint32_t atom) {
+        sourceTrail.emplace_back(level, atom);
+        touchSource(atom);
+    }
+    // The levels above this one were undone, and with them their source changes.
+    void levelClosed(int level) {
+        while (!sourceTrail.empty() && sourceTrail.back().first > level) {
+            touchSource(sourceTrail.back().second);
+            sourceTrail.pop_back();
+        }
+    }
+    // A recording look-ahead read the atom's source, rank or mark.
+    void sourceRead(uint32_t atom) { sourceReads.push_back(atom); }
 
     // What the last fill left, for the tests: the atom was marked looked ahead positive, and
     // the two-literal count of its candidates.
@@ -161,6 +183,13 @@ private:
             pendingAtoms.push_back(atom);
         }
     }
+    void touchSource(uint32_t atom) {
+        if (!sourcePending[atom]) {
+            sourcePending[atom] = 1;
+            pendingSources.push_back(atom);
+        }
+    }
+    void flushSources();
     void gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh);
     void valueChanged(uint32_t atom);
     void addPendingRule(uint32_t id);
@@ -184,6 +213,8 @@ private:
     bool needRebuild = true;
     bool negpts = true;
     bool complement = true;
+    bool gus = false;        // the program has unfounded-set propagation
+    bool aggregates = false; // and aggregate atoms
     bool itemForm = true;
     bool newerFirst = true;            // of two items with equal keys, the later step's ranks first
     uint32_t atoms = 0, ruleCount = 0; // rule ids: the rules, then the constraints
@@ -194,14 +225,17 @@ private:
     std::vector<uint32_t> currentRecord;                           // by atom * 3 + kind
     std::vector<std::vector<DEPENDENT>> assignedBy, supportReadBy; // by atom
     std::vector<uint32_t> supportLimit; // by atom: support counts from here on read alike
+    std::vector<std::vector<DEPENDENT>> sourceReadBy;   // by atom
+    std::vector<std::vector<DEPENDENT>> functionReadBy; // by aggregate function
     uint64_t registrations = 0;
     std::vector<uint64_t> walkedAt; // by rule id: registrations at its last walk
 
     // The footprint of the look-ahead being recorded.
     std::vector<uint32_t> footAssigned;
     std::vector<SUPPORT_READ> footSupport;
-    std::vector<uint32_t> extraReads;
-    std::vector<uint32_t> footStamp, supportStamp, supportSlot; // by atom
+    std::vector<uint32_t> extraReads, sourceReads;
+    std::vector<uint32_t> footStamp, supportStamp, supportSlot, sourceStamp; // by atom
+    std::vector<uint32_t> functionStamp; // by aggregate function
     uint32_t footClock = 0;
 
     // The pre-filter's state as of the start of the last fill.
@@ -238,7 +272,11 @@ private:
     size_t watermark = 0; // trail entries below it are known to the kept state
     std::vector<uint32_t> pendingAtoms, pendingRules, fresh;
     std::vector<unsigned char> atomPending, rulePending;
-    std::vector<uint32_t> ruleStamp; // by rule id: the pass flush that last looked at it
+    // Source changes of real levels still open, and those not yet flushed.
+    std::vector<std::pair<int, uint32_t>> sourceTrail;
+    std::vector<uint32_t> pendingSources;
+    std::vector<unsigned char> sourcePending; // by atom
+    std::vector<uint32_t> ruleStamp;          // by rule id: the pass flush that last looked at it
     uint32_t flushClock = 0;
     std::vector<uint32_t> affected;
     std::vector<unsigned char> atomAffected;

@@ -226,9 +226,80 @@ TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
     }
 }
 
-// The shapes the kept results are for, small: independent disjunctions, the colouring of a
-// random tree, a chain of two-atom disjunctions, many or few rules for one atom that a
-// constraint needs, queens.
+// Random programs over a domain of up to 12 values in the shapes users write with recursion
+// and aggregates: a choice per value or per edge, reachability through the chosen edges (an
+// atom that meets itself in its own rule), #count, #sum, #min and #max in rule bodies and
+// constraints, in either guard and over sets that may be empty, and constraints that read the
+// aggregates back. Either kind alone or both.
+std::string randomGroundedProgram(RANDOM &random, bool recursive, bool withAggregates) {
+    unsigned n = 2 + random.below(11);
+    auto num = [](unsigned v) { return std::to_string(v); };
+    std::string text = "d(1.." + num(n) + ").\n";
+    for (unsigned x = 1; x <= n; ++x)
+        for (unsigned k = 0; k < 3; ++k)
+            if (random.chance(40)) text += "m(" + num(x) + "," + num(k) + ").\n";
+    text += random.chance(50) ? "p(X) v q(X) :- d(X).\n" : "p(X) v q(X) :- d(X), not r(X).\n";
+    if (recursive) {
+        for (unsigned x = 1; x <= n; ++x)
+            for (unsigned e = random.below(3); e > 0; --e)
+                text += "edge(" + num(x) + "," + num(1 + random.below(n)) + ").\n";
+        text += "in(X,Y) v out(X,Y) :- edge(X,Y).\nr(1).\nr(Y) :- r(X), in(X,Y).\n";
+        if (random.chance(50)) text += "r(Y) :- r(X), p(Y), edge(Y,X).\n";
+        if (random.chance(60)) text += ":- d(X), not r(X), p(X).\n";
+        if (random.chance(30)) text += ":- in(X,Y), in(Y,X), X < Y.\n";
+    }
+    if (withAggregates) {
+        const char *functions[] = {"#count", "#sum", "#min", "#max"};
+        for (unsigned k = 0; k < 3; ++k) {
+            std::string f = functions[random.below(4)];
+            std::string set = "{X : p(X), m(X," + num(k) + ")}";
+            std::string guard = num(1 + random.below(n / 2 + 1));
+            std::string head = "a" + num(k);
+            switch (random.below(4)) {
+            case 0:
+                text += head + " :- " + f + set + " >= " + guard + ".\n";
+                break;
+            case 1:
+                text += head + " :- not " + f + set + " < " + guard + ".\n";
+                break;
+            case 2:
+                text += ":- " + f + set + " > " + guard + ".\n";
+                break;
+            default:
+                text += head + " :- " + guard + " <= " + f + set + " <= " + num(n) + ".\n";
+            }
+        }
+        if (random.chance(50)) text += ":- d(G), #count{X : p(X), m(X,G)} > 1.\n";
+        if (random.chance(40)) text += ":- not a0, not a1.\n";
+        if (recursive && random.chance(50))
+            text += "big :- #count{X : r(X)} > " + num(n / 2) + ".\n";
+        if (recursive && random.chance(40)) text += "r(X) :- d(X), #sum{Y : in(Y,X)} > 2.\n";
+    }
+    return text;
+}
+
+TEST(LookaheadReuseRuns, SameChoicesOnRecursiveAndAggregatePrograms) {
+    TEMP_FOLDER folder("reuse-grounded");
+    RANDOM random(shiftedSeed(3014));
+    unsigned count = scaledRounds(90);
+    for (unsigned k = 0; k < count; ++k) {
+        bool recursive = k % 3 != 1, aggregates = k % 3 != 0;
+        fs::path program = folder.write("grounded" + std::to_string(k) + ".kex",
+                                        randomGroundedProgram(random, recursive, aggregates));
+        ASSERT_EQ(tracedRun({"-n=1"}, program, false).status, 0) << readFile(program);
+        // The default settings first, then the others in turn.
+        for (const auto *options : {&OPTION_SETS[0], &OPTION_SETS[1 + k % 4]}) {
+            std::vector<std::string> o = *options;
+            o.push_back(k % 2 == 0 ? "-n=1" : "-n=30");
+            std::string d = differences(o, program);
+            EXPECT_TRUE(d.empty()) << d << "\n" << readFile(program);
+        }
+    }
+}
+
+// The shapes the kept results are for, small: reachability through chosen edges, groups under
+// a #count bound, independent disjunctions, the colouring of a random tree, a chain of two-atom
+// disjunctions, many or few rules for one atom that a constraint needs, queens.
 TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     TEMP_FOLDER folder("reuse-families");
     RANDOM random(3013);
@@ -258,8 +329,23 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
                  std::to_string(i + 1) + ".\n:- " + a + ", " + next + ", a" +
                  std::to_string(i + 2) + ".\n";
     }
+    // Reachability through a choice per edge, every node reached: one large recursive
+    // component whose sources move with every choice.
+    std::string reach = "node(1..24).\nreached(1).\n";
+    for (unsigned i = 1; i < 24; ++i)
+        reach += "edge(" + std::to_string(i) + "," + std::to_string(i + 1) + ").\n";
+    for (unsigned i = 0; i < 30; ++i)
+        reach += "edge(" + std::to_string(1 + random.below(24)) + "," +
+                 std::to_string(1 + random.below(24)) + ").\n";
+    reach += "in(X,Y) v out(X,Y) :- edge(X,Y).\nreached(Y) :- reached(X), in(X,Y).\n"
+             ":- node(X), not reached(X).\n";
+    // Groups of four atoms, at most two chosen in each.
+    std::string groups = "g(1..12).\nm(1..4).\npick(G,M) v nopick(G,M) :- g(G), m(M).\n"
+                         ":- g(G), #count{M : pick(G,M)} > 2.\n";
     for (const auto &[name, text] :
-         std::vector<std::pair<std::string, std::string>>{{"independent", independent},
+         std::vector<std::pair<std::string, std::string>>{{"reach", reach},
+                                                          {"groups", groups},
+                                                          {"independent", independent},
                                                           {"chain", chain},
                                                           {"tree", tree},
                                                           {"hub", hub},
