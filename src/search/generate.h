@@ -400,6 +400,9 @@ private:
 
     int level = 0;
     bool lookingAhead = false; // the innermost level is a look-ahead's
+    // For the kept look-ahead results: a weak constraint came closer to violation, and a cost
+    // compared against the best cost came out at it or above.
+    bool weakTouched = false, costAtBound = false;
     bool wellFoundedMode = false;
     bool costChanged = false;
     std::unique_ptr<GATOMSET> chosenAtoms;

@@ -410,7 +410,7 @@ bool HeuristicPT::init() {
 bool HeuristicPT::createPTs() {
     // The records of this fill keep their costs against the cost as it is now.
     generator->costFillMark = I->costTrail.size();
-    if (generator->reuse.takesFill()) return generator->reuse.fill(*this, *I);
+    if (generator->reuse.takesFill(*I)) return generator->reuse.fill(*this, *I);
     return plainPasses(true, false);
 }
 

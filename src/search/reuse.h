@@ -20,10 +20,20 @@
 // an unfounded-set computation read (dirtied when a real level changes a source or a rank, when
 // their value changes, or when a rule they head changes its state), and the aggregate functions
 // whose elements or atoms it assigned (dirtied when any element or atom of the function changes
-// its value). Programs with weak constraints and criteria that are no ranking by key fill the
-// cache by the plain passes.
+// its value).
+//
+// With weak constraints a record keeps its costs rebased: what its own look-ahead added at each
+// level, and the weights it eliminated. A fill adds back the cost at its start and what failed
+// look-aheads before the step added at this level (an epoch: the later steps are ranked
+// again), which is what the plain pass records. A look-ahead that met a weak constraint reads
+// the cost against the best cost: its record is made again when the cost rises, the best cost
+// falls or whether the best is known optimal changes, and at any change of them if one of its
+// comparisons reached the best cost. Criteria that are no ranking by key, and cost
+// criteria under a combination other than a sum of the records, fill the cache by the plain
+// passes.
 #pragma once
 
+#include "model/cost.h"
 #include "model/rule.h"
 #include "search/heuristic.h"
 
@@ -59,7 +69,7 @@ public:
     // it saves: fills then go by the plain passes for a while, and the state starts anew after.
     bool active() const { return enabled; }
     // Whether this fill goes by the kept state (else by the plain passes).
-    bool takesFill();
+    bool takesFill(const GINTERPRET &I);
 
     // A fill of the cache in place of the plain passes; false when the level is inconsistent.
     bool fill(HeuristicPT &pt, GINTERPRET &I);
@@ -151,6 +161,15 @@ private:
     void judge(uint64_t performed);
     void copyInto(HeuristicPT &pt) const;
 
+    // costs
+    bool costsRankByKey() const;
+    bool costsFit(const GINTERPRET &I) const;
+    void rebase(HeuristicCounters &h, const GINTERPRET &I) const;
+    void shifted(const HeuristicCounters &record, uint32_t epoch, bool real,
+                 HeuristicCounters &out) const;
+    void checkCostState(const GINTERPRET &I);
+    void newEpoch(const GINTERPRET &I);
+
     // records
     uint32_t obtain(uint32_t atom, unsigned kind, GINTERPRET &I);
     void verify(uint32_t record, GINTERPRET &I);
@@ -215,9 +234,12 @@ private:
     bool complement = true;
     bool gus = false;        // the program has unfounded-set propagation
     bool aggregates = false; // and aggregate atoms
+    bool costs = false;      // and weak-constraint levels
+    bool costsChecked = false;
     bool itemForm = true;
-    bool newerFirst = true;            // of two items with equal keys, the later step's ranks first
-    uint32_t atoms = 0, ruleCount = 0; // rule ids: the rules, then the constraints
+    bool newerFirst = true; // of two items with equal keys, the later step's ranks first
+    // Rule ids: the rules, the constraints, then the weak constraints.
+    uint32_t atoms = 0, ruleCount = 0, weakStart = 0;
 
     // Records; the current one of each atom and kind.
     std::vector<RECORD> records;
@@ -227,6 +249,22 @@ private:
     std::vector<uint32_t> supportLimit; // by atom: support counts from here on read alike
     std::vector<std::vector<DEPENDENT>> sourceReadBy;   // by atom
     std::vector<std::vector<DEPENDENT>> functionReadBy; // by aggregate function
+    // Records whose look-ahead met a weak constraint: with every cost it compared below the best
+    // cost (they stay while the cost only falls and the best only rises), or not.
+    std::vector<DEPENDENT> costBelow, costAt;
+    // What they read as of the last flush.
+    bool hadBest = false, lastOptimumKnown = false;
+    COST lastCost, lastBest;
+    // The fill's cost at its start, and the epochs: from the step at position on, the levels
+    // that failed look-aheads of this fill changed (their base and value).
+    struct EPOCH {
+        uint32_t position;
+        std::vector<HEURISTIC_COST::ENTRY> shift;
+    };
+    COST fillCost;
+    std::vector<EPOCH> epochs;
+    size_t costTrailSeen = 0;
+    std::vector<uint32_t> itemEpoch; // by item id
     uint64_t registrations = 0;
     std::vector<uint64_t> walkedAt; // by rule id: registrations at its last walk
 
