@@ -105,7 +105,7 @@ bool LOOKAHEAD_REUSE::costsRankByKey() const {
 bool LOOKAHEAD_REUSE::costsFit(const GINTERPRET &I) const {
     COST::VALUE most = 0;
     for (uint32_t l : g->usedCostLevels)
-        most = std::max(most, I.cost.at(l));
+        most = std::max(most, I.cost.read(l));
     for (const GWEAKCONSTRAINT &w : *g->weakConstraints)
         most = HEURISTIC_COST::sum(most, w.weight.value);
     return most < HEURISTIC_COST::MAX / 16;
@@ -654,7 +654,7 @@ void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
 void LOOKAHEAD_REUSE::rebase(HeuristicCounters &h, const GINTERPRET &I) const {
     HEURISTIC_COST own;
     for (const HEURISTIC_COST::ENTRY &e : h.heuristicCost) {
-        COST::VALUE now = I.cost.at(g->costOrder.levelOf(e.slot));
+        COST::VALUE now = I.cost.read(g->costOrder.levelOf(e.slot));
         assert(e.value >= now && "a look-ahead lowered the cost");
         if (e.value != now) own.push({e.slot, 0, e.value - now});
     }
@@ -675,7 +675,7 @@ void LOOKAHEAD_REUSE::shifted(const HeuristicCounters &record, uint32_t epoch, b
     static const std::vector<HEURISTIC_COST::ENTRY> none;
     const std::vector<HEURISTIC_COST::ENTRY> &shift = epoch ? epochs[epoch - 1].shift : none;
     auto put = [&](uint32_t slot, COST::VALUE added) {
-        COST::VALUE base = real ? fillCost.at(g->costOrder.levelOf(slot)) : 0;
+        COST::VALUE base = real ? fillCost.read(g->costOrder.levelOf(slot)) : 0;
         if (real || added != 0) c.push({slot, base, base + added});
     };
     // Both lists by slot, the highest first.
@@ -726,8 +726,8 @@ void LOOKAHEAD_REUSE::newEpoch(const GINTERPRET &I) {
         for (const HEURISTIC_COST::ENTRY &x : e.shift)
             seen = seen || x.slot == slot;
         if (seen) continue;
-        COST::VALUE base = fillCost.at(static_cast<unsigned>(level));
-        e.shift.push_back({slot, base, I.cost.at(static_cast<unsigned>(level))});
+        COST::VALUE base = fillCost.read(static_cast<unsigned>(level));
+        e.shift.push_back({slot, base, I.cost.read(static_cast<unsigned>(level))});
     }
     std::sort(e.shift.begin(), e.shift.end(),
               [](const HEURISTIC_COST::ENTRY &x, const HEURISTIC_COST::ENTRY &y) {
