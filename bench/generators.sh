@@ -418,6 +418,34 @@ indep_clingo() {
     indep "$1" | sed 's/ v /; /g'
 }
 
+# reach_clingo N SEED: reach in clingo's syntax.
+reach_clingo() {
+    reach "$1" "$2" | sed 's/ v /; /g'
+}
+
+# groups N: N groups of four atoms, each chosen or not, at most two chosen in a group (#count).
+groups() {
+    awk -v n="$1" -v clingo="${2:-}" 'BEGIN {
+        printf "g(1..%d).\nm(1..4).\n", n
+        printf "pick(G,M) %s nopick(G,M) :- g(G), m(M).\n", clingo ? ";" : "v"
+        print ":- g(G), #count{M : pick(G,M)} > 2."
+    }'
+}
+
+groups_clingo() {
+    groups "$1" clingo
+}
+
+# weighted N: N independent choices a(i) v b(i), each a(i) weighing 1 at level 1 (the levels
+# program on one level).
+weighted() {
+    levels "$1" 0
+}
+
+weighted_clingo() {
+    levels "$1" 0 clingo
+}
+
 # diag N PREFIX: for "-FD", one rule o :- h(i) per hypothesis (PREFIX.dl), the hypotheses
 # (PREFIX.hyp) and the observation o (PREFIX.obs).
 diag() {

@@ -12,6 +12,9 @@
 #   tree     3-colouring of a random tree (each node's parent drawn below it)
 #   indep    independent disjunctions sol(i) v notsol(i)
 #   diag     "-FD" with one rule o :- h(i) per hypothesis and the observation o
+#   reach    a choice per edge, every node reached from node 1 (unfounded-set propagation)
+#   groups   groups of four atoms with :- g(G), #count{M : pick(G,M)} > 2 (aggregates)
+#   weighted independent choices, each a(i) weighing 1 at level 1 (the optimum)
 #
 # The instances are deterministic (fixed seeds), so figures compare across builds.
 set -euo pipefail
@@ -19,7 +22,7 @@ set -euo pipefail
 KEX=${1:-build/kex}
 shift || true
 FAMILIES=("$@")
-if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(tree indep diag); fi
+if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(tree indep diag reach groups weighted); fi
 RUNS=${RUNS:-3}
 LIMIT=${LIMIT:-300}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
@@ -49,8 +52,9 @@ choices() {
 printf '%-26s %10s %8s %10s %10s %8s\n' "instance" "kex wall" "growth" "choices" "clingo" "ratio"
 for family in "${FAMILIES[@]}"; do
     case $family in
-    tree | indep) sizes=(5000 10000 20000) ;;
+    tree | indep | groups | weighted) sizes=(5000 10000 20000) ;;
     diag) sizes=(2500 5000 10000) ;;
+    reach) sizes=(2000 4000 8000) ;;
     *)
         echo "unknown family $family" >&2
         exit 1
@@ -63,8 +67,12 @@ for family in "${FAMILIES[@]}"; do
             diag "$n" "$f"
             files=("$f.dl" "$f.hyp" "$f.obs")
             options=(-FD -n=1)
+        elif [[ $family == weighted ]]; then
+            weighted "$n" > "$f.dl"
+            files=("$f.dl")
+            options=() # the optimum
         else
-            "$family" "$n" > "$f.dl"
+            "$family" "$n" $([[ $family == reach ]] && echo 3) > "$f.dl"
             files=("$f.dl")
             options=(-n=1)
         fi
@@ -77,8 +85,12 @@ for family in "${FAMILIES[@]}"; do
         clingo="-"
         ratio="-"
         if [[ -n $CLINGO ]]; then
-            "${family}_clingo" "$n" > "$f.lp"
-            clingo=$(median_wall "$CLINGO" -n 1 -q "$f.lp")
+            "${family}_clingo" "$n" $([[ $family == reach ]] && echo 3) > "$f.lp"
+            if [[ $family == weighted ]]; then
+                clingo=$(median_wall "$CLINGO" -q "$f.lp")
+            else
+                clingo=$(median_wall "$CLINGO" -n 1 -q "$f.lp")
+            fi
             if [[ $wall =~ ^[0-9.]+$ && $clingo =~ ^[0-9.]+$ ]]; then
                 ratio=$(awk -v a="$wall" -v b="$clingo" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
             fi

@@ -121,6 +121,16 @@ public:
     void undoTo(int level) { aggregateStack.undoTo(level); }
 
     const AGGREGATE_BOUNDS &boundsOf(uint32_t function) const { return bounds[function]; }
+    size_t functionCount() const { return bounds.size(); }
+    // Calls f with every function whose propagation a change of the atom's value reaches: the
+    // functions whose sets hold it and, for an aggregate atom, its own.
+    template <class F>
+    void forEachFunctionOf(uint32_t a, F f) const {
+        if (!active()) return;
+        if (infoOfAtom[a] != NONE) f(atoms[infoOfAtom[a]].function);
+        for (uint32_t i = elementStart[a]; i < elementStart[a + 1]; ++i)
+            f(elementItems[i].function);
+    }
 
 private:
     struct ATOM_INFO {

@@ -320,7 +320,19 @@ private:
     void markLost(uint32_t a, const GINTERPRET &I);
     // The rule stopped being able to support h: h loses its source if that was the rule.
     void sourceWithdrawn(uint32_t h, const GRULE &r, const GINTERPRET &I) {
-        if (gusEnabled && gusSource[h] == static_cast<uint32_t>(&r - rules->data())) markLost(h, I);
+        if (!gusEnabled) return;
+        if (reuse.recording) reuse.sourceRead(h);
+        if (gusSource[h] == static_cast<uint32_t>(&r - rules->data())) markLost(h, I);
+    }
+    // The source and the rank of an atom change under the counter log; the kept look-ahead
+    // results learn of changes at real levels.
+    void setSource(uint32_t a, uint32_t ri) {
+        setCounter(gusSource[a], ri);
+        if (!lookingAhead && reuse.tracksSources()) reuse.sourceChanged(level, a);
+    }
+    void setRank(uint32_t a, uint32_t rank) {
+        setCounter(gusRank[a], rank);
+        if (!lookingAhead && reuse.tracksSources()) reuse.sourceChanged(level, a);
     }
     void headBecameMustBeTrue(uint32_t ruleIndex, uint32_t a, const GINTERPRET &I);
     void dropPendingComponents();
@@ -387,6 +399,10 @@ private:
     size_t queueHead = 0;
 
     int level = 0;
+    bool lookingAhead = false; // the innermost level is a look-ahead's
+    // For the kept look-ahead results: a weak constraint came closer to violation, and a cost
+    // compared against the best cost came out at it or above.
+    bool weakTouched = false, costAtBound = false;
     bool wellFoundedMode = false;
     bool costChanged = false;
     std::unique_ptr<GATOMSET> chosenAtoms;

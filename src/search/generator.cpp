@@ -335,6 +335,7 @@ void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
         }
     }
     counterStack.undoTo(level);
+    if (reuse.tracksSources()) reuse.levelClosed(level);
     supportStack.undoTo(level);
     aggregates.undoTo(level);
     while (chosenAtomList.size() > chosenMark) {

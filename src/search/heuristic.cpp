@@ -646,10 +646,26 @@ bool GreaterEqualHeuristic::ranksByKey() const {
     return true;
 }
 
+// A cost of a record whose base is 0 at every slot: its slots with a value other than 0 from
+// the highest down, each as one entry (slot, value), then an end mark. Comparing these
+// sequences is comparing the costs from the highest level down: at the first difference either
+// the same slot holds two values, or one record has a value where the other has 0.
+void GreaterEqualHeuristic::costKey(const HEURISTIC_COST &c, int s, std::vector<KEY> &out) {
+    size_t first = out.size();
+    for (const HEURISTIC_COST::ENTRY &e : c) {
+        assert(e.base == 0 && "a cost key needs records rebased to 0");
+        if (e.value != 0) out.push_back((KEY{e.slot} << 64) | KEY{e.value});
+    }
+    std::sort(out.begin() + static_cast<ptrdiff_t>(first), out.end(), std::greater<KEY>());
+    out.push_back(0);
+    for (size_t i = first; i < out.size(); ++i)
+        out[i] *= s;
+}
+
 void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCounters &x,
                                        std::vector<KEY> &out) {
-    // Without costs the cost comparisons give 0 and have no key entries.
-    assert(!x.hasCosts && "records with costs are ranked by comparison");
+    // Without costs the cost comparisons give 0 and have no key entries. A smaller cost and a
+    // larger eliminated weight are better.
     auto put = [&](KEY v) { out.push_back(s * v); };
     INT v = 0;
     if (criterionValue(index, x, v)) {
@@ -658,13 +674,20 @@ void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCou
     }
     switch (index) {
     case 7:
+        if (x.hasCosts) costKey(x.heuristicCost, -s, out);
+        break;
     case 8:
+        if (x.hasCosts) costKey(x.eliminatedWCCost, s, out);
         break;
     case 12:
         put(x.D1());
         put(x.D2());
         put(x.D3());
         put(x.satisfiedRulesStrict);
+        if (x.hasCosts) {
+            costKey(x.heuristicCost, -s, out);
+            costKey(x.eliminatedWCCost, s, out);
+        }
         put(x.mbtEliminated);
         put(x.mbt2Eliminated);
         put(x.mbt3Eliminated);

@@ -243,10 +243,10 @@ public:
     // every comparison that reaches it, so a key ends with it; reversed, it makes equal
     // candidates worse than each other.
     //
-    // Keys are for records without costs: a record's cost holds only the levels where it
-    // differs from its fill's base, which a key cannot place against another fill's. Candidates
-    // with costs are ranked by comparison (the kept results of reuse.h, the only user of keys,
-    // are off whenever the program has weak constraints), and appendKey refuses their records.
+    // A record's cost holds only the levels where it differs from its fill's base, which a key
+    // cannot place against another fill's: keys of records with costs are made from records
+    // rebased to 0 at every level (the kept results of reuse.h do so), whose order is that of
+    // the real records of one fill while every combination of costs is a sum.
     using KEY = __int128;
     bool ranksByKey() const;
     bool equalKeysAtLeastAsGood() const;
@@ -275,6 +275,7 @@ private:
     // The key entries of one criterion in the counter form, each multiplied by sign.
     static void counterKey(unsigned index, int sign, const HeuristicCounters &x,
                            std::vector<KEY> &out);
+    static void costKey(const HEURISTIC_COST &c, int sign, std::vector<KEY> &out);
     // The criterion with its reversals taken off; sign is -1 for an odd number of them.
     static unsigned reduce(unsigned criterion, int &sign);
     [[noreturn]] static void invalidIndex(unsigned criterion);

@@ -216,6 +216,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     size_t trailStart = I.valueTrail.size();
     size_t chosenMark = chosenAtomList.size();
     ++level;
+    lookingAhead = true;
     heuristicCounters.reset();
     if (heuristicCounters.hasCosts) startCostRecords();
     if (asFalse)
@@ -229,6 +230,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     if (ok && heuristicCounters.hasCosts) finishCostRecords(I);
     // The ordinary undo of a level, with the counter check of the test mode behind it.
     closeLevel(I, chosenMark);
+    lookingAhead = false;
     if (LookaheadStateChecks) {
         stateSnapshot(I, stateAfter);
         if (stateAfter != stateBefore || countersDiffer(I)) InternalError("look-ahead undo");
@@ -408,7 +410,7 @@ bool HeuristicPT::init() {
 bool HeuristicPT::createPTs() {
     // The records of this fill keep their costs against the cost as it is now.
     generator->costFillMark = I->costTrail.size();
-    if (generator->reuse.takesFill()) return generator->reuse.fill(*this, *I);
+    if (generator->reuse.takesFill(*I)) return generator->reuse.fill(*this, *I);
     return plainPasses(true, false);
 }
 

@@ -124,6 +124,7 @@ void MODEL_GENERATOR::bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool co
 }
 
 bool MODEL_GENERATOR::weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I) {
+    weakTouched = true;
     if (possibleInferenceFromWeakConstraint(w, I.cost)) {
         Propagate_DeriveFromConstraint(w, I);
         return true;
@@ -136,6 +137,7 @@ bool MODEL_GENERATOR::weakConstraintStep(GWEAKCONSTRAINT &w, GINTERPRET &I) {
             costOrder.set(slotOfWeak(w), I.cost.at(static_cast<unsigned>(w.level.getInt())));
         }
         int order = costAgainstBest(I);
+        if (order >= 0) costAtBound = true;
         if (optimumKnown ? order > 0 : order >= 0) return false;
     }
     costChanged = true;
@@ -155,6 +157,7 @@ bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT 
         scratchCost.add(static_cast<unsigned>(wLevel.getInt()), weight.value);
         order = scratchCost.compare(*bestCost);
     }
+    if (order >= 0) costAtBound = true;
     return optimumKnown ? order > 0 : order >= 0;
 }
 

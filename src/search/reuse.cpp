@@ -40,8 +40,15 @@ bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
 void LOOKAHEAD_REUSE::start(MODEL_GENERATOR &generator) {
     g = &generator;
     GreaterEqualHeuristic order(g->heuristicSequence, g->combinationSequence);
-    allowed = LookaheadReuse && g->options.useHeuristics && !g->hasAggregates && !g->gusEnabled &&
-              g->costLevels == 0 && g->weakConstraints->empty() && order.ranksByKey();
+    costs = g->costLevels > 0 || !g->weakConstraints->empty();
+    allowed = LookaheadReuse && g->options.useHeuristics && order.ranksByKey() &&
+              (!costs || costsRankByKey());
+    costsChecked = false;
+    hadBest = false;
+    gus = g->gusEnabled;
+    sourceTrail.clear();
+    pendingSources.clear();
+    sourcePending.assign(gus ? GINTERPRET::SIZE : 0, 0);
     // The first fill looks ahead on every candidate and has nothing to reuse: it goes by the
     // plain passes, and the kept state starts at the second.
     enabled = false;
@@ -72,11 +79,49 @@ void LOOKAHEAD_REUSE::stop() {
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
+    drop(sourceReadBy), drop(functionReadBy), drop(sourceReads), drop(sourceStamp);
+    drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
     allowed = enabled = false;
     needRebuild = true;
 }
 
-bool LOOKAHEAD_REUSE::takesFill() {
+// Kept records hold their costs rebased to 0, and rank by keys made from those: the order of
+// the real records as long as every combination that a cost criterion reads is a sum of the
+// two records (a base b at a level adds the same multiple of b to every candidate).
+bool LOOKAHEAD_REUSE::costsRankByKey() const {
+    if (DenseHeuristicCosts) return false;
+    if (!g->options.considerComplementaryPT) return true;
+    const std::vector<unsigned> &criteria = g->heuristicSequence;
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        unsigned c = criteria[i] % 1000;
+        unsigned t = i < g->combinationSequence.size() ? g->combinationSequence[i] : 0;
+        if ((c == 7 || c == 8 || c == 12) && (t == 1 || t == 2 || t == 3)) return false;
+    }
+    return true;
+}
+
+// No cost of a look-ahead, nor a combination of two (at most 7 times a cost), may saturate:
+// the rebased records would no longer add up to the real ones.
+bool LOOKAHEAD_REUSE::costsFit(const GINTERPRET &I) const {
+    COST::VALUE most = 0;
+    for (uint32_t l : g->usedCostLevels)
+        most = std::max(most, I.cost.read(l));
+    for (const GWEAKCONSTRAINT &w : *g->weakConstraints)
+        most = HEURISTIC_COST::sum(most, w.weight.value);
+    return most < HEURISTIC_COST::MAX / 16;
+}
+
+bool LOOKAHEAD_REUSE::takesFill(const GINTERPRET &I) {
+    if (costs && !costsChecked) {
+        costsChecked = true;
+        if (!costsFit(I)) allowed = enabled = false;
+    }
+    if (gus && !g->gusRanked) {
+        // Without ranks a look-ahead repairs no source and reads every lost atom anew.
+        allowed = enabled = false;
+        needRebuild = true;
+        return false;
+    }
     if (enabled) return true;
     if (!allowed) return false;
     if (plainFills > 0) {
@@ -99,7 +144,8 @@ uint32_t LOOKAHEAD_REUSE::twoLiteralCount(uint32_t atom) const {
 void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     atoms = static_cast<uint32_t>(I.values.size());
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
-    ruleCount = rules + static_cast<uint32_t>(g->constraints->size());
+    weakStart = rules + static_cast<uint32_t>(g->constraints->size());
+    ruleCount = weakStart + static_cast<uint32_t>(g->weakConstraints->size());
 
     ranked.clear();
     records.clear();
@@ -112,7 +158,32 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
         supportReadBy[a].clear();
     }
     supportLimit.assign(atoms, 0);
+    auto clearLists = [](std::vector<std::vector<DEPENDENT>> &lists, size_t size) {
+        lists.resize(size);
+        for (auto &l : lists)
+            l.clear();
+    };
+    // The aggregate propagation is set up after the run starts.
+    aggregates = g->hasAggregates && g->aggregates.active();
+    clearLists(sourceReadBy, gus ? atoms : 0);
+    clearLists(functionReadBy, g->aggregates.functionCount());
+    sourceStamp.assign(gus ? atoms : 0, 0);
+    functionStamp.assign(g->aggregates.functionCount(), 0);
+    // Every record is made from now on: source changes so far are known.
+    for (uint32_t a : pendingSources)
+        sourcePending[a] = 0;
+    pendingSources.clear();
     registrations = 0;
+    costBelow.clear();
+    costAt.clear();
+    hadBest = g->bestCost != nullptr;
+    lastOptimumKnown = g->optimumKnown;
+    if (hadBest) {
+        lastBest = *g->bestCost;
+        lastCost = I.cost;
+    }
+    itemEpoch.assign(size_t{3} * atoms, 0);
+    epochs.clear();
     walkedAt.assign(ruleCount, UNKNOWN);
     footStamp.assign(atoms, 0);
     supportStamp.assign(atoms, 0);
@@ -152,7 +223,7 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
         bits[r] = static_cast<unsigned char>(ruleBits((*g->rules)[r]));
         applyRule(r, 0, bits[r]);
     }
-    for (uint32_t c = 0; c < ruleCount - rules; ++c) {
+    for (uint32_t c = 0; c < weakStart - rules; ++c) {
         bits[rules + c] = static_cast<unsigned char>(constraintBits(c));
         applyConstraint(c, 0, bits[rules + c]);
     }
@@ -184,6 +255,11 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
         rebuild(I);
     else
         flushStart(I);
+    if (costs) {
+        fillCost = I.cost;
+        epochs.clear();
+        costTrailSeen = I.costTrail.size();
+    }
     if (LookaheadReuseChecks) checkCounts(I);
     uint64_t threshold = 0;
     if (g->level != 1 && n != 0) threshold = (sum > 0 && sum < n) ? 1 : sum / n;
@@ -399,9 +475,11 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
         HeuristicItem &item = pt.slots[s];
         item.atom = itemAtom[id];
         item.negative = itemNegative[id] != 0;
-        item.literal = records[itemL[id]].counters;
+        assert(itemEpoch[id] <= epochs.size());
+        shifted(records[itemL[id]].counters, itemEpoch[id], true, item.literal);
         item.hasComplement = itemR[id] != NONE;
-        if (item.hasComplement) item.complement = records[itemR[id]].counters;
+        if (item.hasComplement)
+            shifted(records[itemR[id]].counters, itemEpoch[id], true, item.complement);
         pt.order.push_back(s);
         ++taken;
     };
@@ -448,6 +526,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     footAssigned.clear();
     footSupport.clear();
     extraReads.clear();
+    sourceReads.clear();
     ++footClock;
     // Made again, after a change or a new start of the kept state: what keeping should save.
     // A candidate's first look-ahead of the run is made by the plain passes too.
@@ -457,6 +536,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     if (made || poorWindows != 0) ++windowComputed;
     made = 1;
     recording = true;
+    g->weakTouched = g->costAtBound = false;
     bool failed = g->Lookahead(atom, kind == AS_FALSE, kind == AS_TRUE, I);
     recording = false;
     if (failed) return NONE; // the opposite value is queued; a failure is never kept
@@ -464,6 +544,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     uint32_t id = newRecord();
     RECORD &r = records[id];
     r.counters = g->heuristicCounters;
+    if (costs) rebase(r.counters, I);
     r.atom = atom;
     r.kind = kind;
     r.refs = 1; // the current record's own
@@ -472,6 +553,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     DEPENDENT d{id, r.generation};
     for (uint32_t x : footAssigned)
         append(assignedBy[x], d);
+    if (g->weakTouched) append(g->costAtBound ? costAt : costBelow, d);
     // A support count is read only for being 0 to 3 after the decrements of the look-ahead:
     // from count + 4 on, every value reads alike.
     auto supportDependent = [&](uint32_t h, uint32_t before, uint32_t decrements) {
@@ -484,6 +566,18 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     for (uint32_t h : extraReads)
         if (footStamp[h] != footClock && supportStamp[h] != footClock)
             supportDependent(h, g->potentiallySupportingRules[h], 0);
+    for (uint32_t x : sourceReads)
+        if (sourceStamp[x] != footClock) {
+            sourceStamp[x] = footClock;
+            append(sourceReadBy[x], d);
+        }
+    if (aggregates)
+        for (uint32_t x : footAssigned)
+            g->aggregates.forEachFunctionOf(x, [&](uint32_t f) {
+                if (functionStamp[f] == footClock) return;
+                functionStamp[f] = footClock;
+                append(functionReadBy[f], d);
+            });
     ++registrations;
     return id;
 }
@@ -544,6 +638,107 @@ void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
     bool failed = g->Lookahead(r.atom, r.kind == AS_FALSE, r.kind == AS_TRUE, I);
     if (failed || !sameCounts(r.counters, g->heuristicCounters))
         InternalError("kept look-ahead record");
+    if (costs) {
+        HeuristicCounters fresh = g->heuristicCounters;
+        rebase(fresh, I);
+        if (!(fresh.heuristicCost == r.counters.heuristicCost) ||
+            !(fresh.eliminatedWCCost == r.counters.eliminatedWCCost))
+            InternalError("kept look-ahead costs");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Costs
+
+// A look-ahead's cost as what it added at each level to the cost it started from.
+void LOOKAHEAD_REUSE::rebase(HeuristicCounters &h, const GINTERPRET &I) const {
+    HEURISTIC_COST own;
+    for (const HEURISTIC_COST::ENTRY &e : h.heuristicCost) {
+        COST::VALUE now = I.cost.read(g->costOrder.levelOf(e.slot));
+        assert(e.value >= now && "a look-ahead lowered the cost");
+        if (e.value != now) own.push({e.slot, 0, e.value - now});
+    }
+    own.sortBySlot();
+    h.heuristicCost = own;
+}
+
+// The record at a step of the given epoch: rebased to 0 for its key, or as the plain pass
+// records it, against the fill's cost at its start.
+void LOOKAHEAD_REUSE::shifted(const HeuristicCounters &record, uint32_t epoch, bool real,
+                              HeuristicCounters &out) const {
+    out = record;
+    if (!costs || (epoch == 0 && !real)) return;
+    HEURISTIC_COST &c = out.heuristicCost;
+    c.clear();
+    const HEURISTIC_COST::ENTRY *own = record.heuristicCost.begin(),
+                                *ownEnd = record.heuristicCost.end();
+    static const std::vector<HEURISTIC_COST::ENTRY> none;
+    const std::vector<HEURISTIC_COST::ENTRY> &shift = epoch ? epochs[epoch - 1].shift : none;
+    auto put = [&](uint32_t slot, COST::VALUE added) {
+        COST::VALUE base = real ? fillCost.read(g->costOrder.levelOf(slot)) : 0;
+        if (real || added != 0) c.push({slot, base, base + added});
+    };
+    // Both lists by slot, the highest first.
+    auto s = shift.begin();
+    while (own != ownEnd || s != shift.end()) {
+        if (s == shift.end() || (own != ownEnd && own->slot > s->slot)) {
+            put(own->slot, own->value);
+            ++own;
+        } else if (own == ownEnd || s->slot > own->slot) {
+            put(s->slot, s->value - s->base);
+            ++s;
+        } else {
+            put(own->slot, own->value + (s->value - s->base));
+            ++own, ++s;
+        }
+    }
+    c.sortBySlot();
+}
+
+// Records that met a weak constraint read the cost against the best cost, once there is one:
+// while the cost only falls and the best only rises, what was below the best stays below.
+void LOOKAHEAD_REUSE::checkCostState(const GINTERPRET &I) {
+    bool best = g->bestCost != nullptr;
+    if (!best && !hadBest) return;
+    bool sameRule = best && hadBest && lastOptimumKnown == g->optimumKnown;
+    if (sameRule && *g->bestCost == lastBest && I.cost == lastCost) return;
+    dirtyList(costAt);
+    if (!(sameRule && I.cost <= lastCost && *g->bestCost >= lastBest)) dirtyList(costBelow);
+    hadBest = best;
+    lastOptimumKnown = g->optimumKnown;
+    if (best) {
+        lastBest = *g->bestCost;
+        lastCost = I.cost;
+    }
+}
+
+// A failed look-ahead of this fill changed the cost: the later steps record it, and rank
+// again; at the next fill, whose cost holds it, again.
+void LOOKAHEAD_REUSE::newEpoch(const GINTERPRET &I) {
+    costTrailSeen = I.costTrail.size();
+    EPOCH e{current, {}};
+    for (size_t t = g->costFillMark; t < I.costTrail.size(); ++t) {
+        int level = I.costTrail[t].first;
+        if (level < 0) continue;
+        uint32_t slot = g->costOrder.slotOf(static_cast<unsigned>(level));
+        if (slot == COST_ORDER::NO_SLOT) continue;
+        bool seen = false;
+        for (const HEURISTIC_COST::ENTRY &x : e.shift)
+            seen = seen || x.slot == slot;
+        if (seen) continue;
+        COST::VALUE base = fillCost.read(static_cast<unsigned>(level));
+        e.shift.push_back({slot, base, I.cost.read(static_cast<unsigned>(level))});
+    }
+    std::sort(e.shift.begin(), e.shift.end(),
+              [](const HEURISTIC_COST::ENTRY &x, const HEURISTIC_COST::ENTRY &y) {
+                  return x.slot > y.slot;
+              });
+    epochs.push_back(std::move(e));
+    for (uint32_t a = current + 1; a < atoms; ++a)
+        if (itemL[3 * a] != NONE || itemL[3 * a + 1] != NONE || itemL[3 * a + 2] != NONE) {
+            push(a);
+            pushNext(a);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,11 +753,13 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
     itemR[id] = R;
     ++records[L].refs;
     if (R != NONE) ++records[R].refs;
+    uint32_t epoch = static_cast<uint32_t>(epochs.size());
+    itemEpoch[id] = epoch;
     scratchItem.atom = atom;
     scratchItem.negative = negative;
-    scratchItem.literal = records[L].counters;
+    shifted(records[L].counters, epoch, false, scratchItem.literal);
     scratchItem.hasComplement = R != NONE;
-    if (R != NONE) scratchItem.complement = records[R].counters;
+    if (R != NONE) shifted(records[R].counters, epoch, false, scratchItem.complement);
     keyScratch.clear();
     GreaterEqualHeuristic(g->heuristicSequence, g->combinationSequence)
         .appendKey(scratchItem, itemForm, keyScratch);
@@ -651,7 +848,9 @@ void LOOKAHEAD_REUSE::applyConstraint(uint32_t c, unsigned from, unsigned to) {
 bool LOOKAHEAD_REUSE::recount(uint32_t a, const GINTERPRET &I) {
     bool undefined = I.values[a] == TV_UNDEFINED;
     unsigned f = 0;
-    if (undefined && headReady[a] > 0) f |= 1;
+    // An aggregate atom heads no rule: it is a candidate by the rules it feeds.
+    if (undefined && (aggregates && g->aggregateAtom[a] ? g->isPositivePT(a, I) : headReady[a] > 0))
+        f |= 1;
     if (negpts && undefined && negReady[a] > 0) f |= 2;
     uint64_t P = (f & 1) ? posCount[a] : 0, N = (f & 2) ? negCount[a] : 0;
     // The plain pre-filter adds the positive count for the positive literal, then both counts
@@ -706,7 +905,7 @@ void LOOKAHEAD_REUSE::checkCounts(const GINTERPRET &I) {
             if (b & POS_BODY_TRUE) ++negr[l->atom.index];
         }
     }
-    for (uint32_t c = 0; c < ruleCount - rules; ++c) {
+    for (uint32_t c = 0; c < weakStart - rules; ++c) {
         unsigned b = constraintBits(c);
         if (b != bits[rules + c]) InternalError("kept constraint state");
         if (b & TWO_OPEN)
@@ -743,11 +942,19 @@ void LOOKAHEAD_REUSE::forEachRuleOf(uint32_t a, F f) const {
     for (const OCCURRENCES *t : {&g->posConstraintOccurrences, &g->negConstraintOccurrences})
         for (uint32_t c : (*t)[a])
             f(rules + c);
+    for (const OCCURRENCES *t : {&g->posWeakOccurrences, &g->negWeakOccurrences})
+        for (uint32_t w : (*t)[a])
+            f(weakStart + w);
 }
 
 template <class F>
 void LOOKAHEAD_REUSE::forEachAtomOfRule(uint32_t id, F f) const {
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    if (id >= weakStart) {
+        for (const GLITERAL &l : (*g->weakConstraints)[id - weakStart])
+            f(l.atom.index);
+        return;
+    }
     if (id >= rules) {
         for (const GLITERAL &l : (*g->constraints)[id - rules])
             f(l.atom.index);
@@ -762,7 +969,10 @@ void LOOKAHEAD_REUSE::forEachAtomOfRule(uint32_t id, F f) const {
 }
 
 unsigned LOOKAHEAD_REUSE::bitsOf(uint32_t id) const {
+    // Weak constraints count for no candidate: a change of one only dirties the records that
+    // read it.
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
+    if (id >= weakStart) return 0;
     return id < rules ? ruleBits((*g->rules)[id]) : constraintBits(id - rules);
 }
 
@@ -771,6 +981,10 @@ void LOOKAHEAD_REUSE::walkRule(uint32_t id) {
     // the last walk there is nothing to dirty.
     if (walkedAt[id] != registrations) {
         forEachAtomOfRule(id, [&](uint32_t a) { dirtyList(assignedBy[a]); });
+        // An unfounded-set computation read whether the rule can support its head atoms.
+        if (gus && id < g->rules->size())
+            for (const GATOM &h : MODEL_GENERATOR::headOf((*g->rules)[id]))
+                dirtyList(sourceReadBy[h.index]);
         walkedAt[id] = registrations;
     }
     if (id >= g->rules->size()) return;
@@ -786,6 +1000,17 @@ void LOOKAHEAD_REUSE::valueChanged(uint32_t atom) {
     dirtyList(assignedBy[atom]);
     dirtyList(supportReadBy[atom]);
     supportLimit[atom] = 0;
+    if (gus) dirtyList(sourceReadBy[atom]);
+    if (aggregates)
+        g->aggregates.forEachFunctionOf(atom, [&](uint32_t f) { dirtyList(functionReadBy[f]); });
+}
+
+void LOOKAHEAD_REUSE::flushSources() {
+    for (uint32_t a : pendingSources) {
+        sourcePending[a] = 0;
+        dirtyList(sourceReadBy[a]);
+    }
+    pendingSources.clear();
 }
 
 void LOOKAHEAD_REUSE::addPendingRule(uint32_t id) {
@@ -808,6 +1033,8 @@ void LOOKAHEAD_REUSE::gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fr
 // steps they touch are dirtied.
 void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
     gatherTrail(I, nullptr);
+    flushSources();
+    if (costs) checkCostState(I);
     for (uint32_t y : pendingAtoms) {
         valueChanged(y);
         markAffected(y);
@@ -821,7 +1048,7 @@ void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
         if (b == bits[id]) continue;
         if (id < rules)
             applyRule(id, bits[id], b);
-        else
+        else if (id < weakStart)
             applyConstraint(id - rules, bits[id], b);
         bits[id] = static_cast<unsigned char>(b);
     }
@@ -846,6 +1073,11 @@ void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
 void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
     fresh.clear();
     gatherTrail(I, &fresh);
+    flushSources();
+    if (costs) {
+        checkCostState(I);
+        if (I.costTrail.size() != costTrailSeen) newEpoch(I);
+    }
     ++flushClock;
     auto live = [&](uint32_t a) {
         push(a);

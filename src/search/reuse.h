@@ -15,11 +15,25 @@
 // (GreaterEqualHeuristic::appendKey) and then by the position of the step: its first capacity
 // items are the cache a plain fill would build, among equals the later first.
 //
-// Programs whose propagation reads more than the neighbourhood of the atoms it assigns
-// (unfounded-set propagation, aggregates, weak constraints and their costs) and criteria that
-// are no ranking by key fill the cache by the plain passes.
+// Unfounded-set propagation and aggregates read more than the neighbourhood of the atoms a
+// look-ahead assigns, and that is part of its footprint too: the atoms whose sources and ranks
+// an unfounded-set computation read (dirtied when a real level changes a source or a rank, when
+// their value changes, or when a rule they head changes its state), and the aggregate functions
+// whose elements or atoms it assigned (dirtied when any element or atom of the function changes
+// its value).
+//
+// With weak constraints a record keeps its costs rebased: what its own look-ahead added at each
+// level, and the weights it eliminated. A fill adds back the cost at its start and what failed
+// look-aheads before the step added at this level (an epoch: the later steps are ranked
+// again), which is what the plain pass records. A look-ahead that met a weak constraint reads
+// the cost against the best cost: its record is made again when the cost rises, the best cost
+// falls or whether the best is known optimal changes, and at any change of them if one of its
+// comparisons reached the best cost. Criteria that are no ranking by key, and cost
+// criteria under a combination other than a sum of the records, fill the cache by the plain
+// passes.
 #pragma once
 
+#include "model/cost.h"
 #include "model/rule.h"
 #include "search/heuristic.h"
 
@@ -55,7 +69,7 @@ public:
     // it saves: fills then go by the plain passes for a while, and the state starts anew after.
     bool active() const { return enabled; }
     // Whether this fill goes by the kept state (else by the plain passes).
-    bool takesFill();
+    bool takesFill(const GINTERPRET &I);
 
     // A fill of the cache in place of the plain passes; false when the level is inconsistent.
     bool fill(HeuristicPT &pt, GINTERPRET &I);
@@ -74,6 +88,24 @@ public:
     void supportRead(uint32_t atom) { extraReads.push_back(atom); }
     // Called by a recording look-ahead before it undoes itself.
     void capture(const GINTERPRET &I, size_t trailStart, int lookaheadLevel);
+
+    // Unfounded-set propagation. Whether source changes are reported: from the start of a run
+    // on, also while the fills go by the plain passes, since their undo comes later.
+    bool tracksSources() const { return allowed && gus; }
+    // A real level (not a look-ahead) changed the atom's source or rank.
+    void sourceChanged(int level, uint32_t atom) {
+        sourceTrail.emplace_back(level, atom);
+        touchSource(atom);
+    }
+    // The levels above this one were undone, and with them their source changes.
+    void levelClosed(int level) {
+        while (!sourceTrail.empty() && sourceTrail.back().first > level) {
+            touchSource(sourceTrail.back().second);
+            sourceTrail.pop_back();
+        }
+    }
+    // A recording look-ahead read the atom's source, rank or mark.
+    void sourceRead(uint32_t atom) { sourceReads.push_back(atom); }
 
     // What the last fill left, for the tests: the atom was marked looked ahead positive, and
     // the two-literal count of its candidates.
@@ -129,6 +161,15 @@ private:
     void judge(uint64_t performed);
     void copyInto(HeuristicPT &pt) const;
 
+    // costs
+    bool costsRankByKey() const;
+    bool costsFit(const GINTERPRET &I) const;
+    void rebase(HeuristicCounters &h, const GINTERPRET &I) const;
+    void shifted(const HeuristicCounters &record, uint32_t epoch, bool real,
+                 HeuristicCounters &out) const;
+    void checkCostState(const GINTERPRET &I);
+    void newEpoch(const GINTERPRET &I);
+
     // records
     uint32_t obtain(uint32_t atom, unsigned kind, GINTERPRET &I);
     void verify(uint32_t record, GINTERPRET &I);
@@ -161,6 +202,13 @@ private:
             pendingAtoms.push_back(atom);
         }
     }
+    void touchSource(uint32_t atom) {
+        if (!sourcePending[atom]) {
+            sourcePending[atom] = 1;
+            pendingSources.push_back(atom);
+        }
+    }
+    void flushSources();
     void gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh);
     void valueChanged(uint32_t atom);
     void addPendingRule(uint32_t id);
@@ -184,9 +232,14 @@ private:
     bool needRebuild = true;
     bool negpts = true;
     bool complement = true;
+    bool gus = false;        // the program has unfounded-set propagation
+    bool aggregates = false; // and aggregate atoms
+    bool costs = false;      // and weak-constraint levels
+    bool costsChecked = false;
     bool itemForm = true;
-    bool newerFirst = true;            // of two items with equal keys, the later step's ranks first
-    uint32_t atoms = 0, ruleCount = 0; // rule ids: the rules, then the constraints
+    bool newerFirst = true; // of two items with equal keys, the later step's ranks first
+    // Rule ids: the rules, the constraints, then the weak constraints.
+    uint32_t atoms = 0, ruleCount = 0, weakStart = 0;
 
     // Records; the current one of each atom and kind.
     std::vector<RECORD> records;
@@ -194,14 +247,33 @@ private:
     std::vector<uint32_t> currentRecord;                           // by atom * 3 + kind
     std::vector<std::vector<DEPENDENT>> assignedBy, supportReadBy; // by atom
     std::vector<uint32_t> supportLimit; // by atom: support counts from here on read alike
+    std::vector<std::vector<DEPENDENT>> sourceReadBy;   // by atom
+    std::vector<std::vector<DEPENDENT>> functionReadBy; // by aggregate function
+    // Records whose look-ahead met a weak constraint: with every cost it compared below the best
+    // cost (they stay while the cost only falls and the best only rises), or not.
+    std::vector<DEPENDENT> costBelow, costAt;
+    // What they read as of the last flush.
+    bool hadBest = false, lastOptimumKnown = false;
+    COST lastCost, lastBest;
+    // The fill's cost at its start, and the epochs: from the step at position on, the levels
+    // that failed look-aheads of this fill changed (their base and value).
+    struct EPOCH {
+        uint32_t position;
+        std::vector<HEURISTIC_COST::ENTRY> shift;
+    };
+    COST fillCost;
+    std::vector<EPOCH> epochs;
+    size_t costTrailSeen = 0;
+    std::vector<uint32_t> itemEpoch; // by item id
     uint64_t registrations = 0;
     std::vector<uint64_t> walkedAt; // by rule id: registrations at its last walk
 
     // The footprint of the look-ahead being recorded.
     std::vector<uint32_t> footAssigned;
     std::vector<SUPPORT_READ> footSupport;
-    std::vector<uint32_t> extraReads;
-    std::vector<uint32_t> footStamp, supportStamp, supportSlot; // by atom
+    std::vector<uint32_t> extraReads, sourceReads;
+    std::vector<uint32_t> footStamp, supportStamp, supportSlot, sourceStamp; // by atom
+    std::vector<uint32_t> functionStamp; // by aggregate function
     uint32_t footClock = 0;
 
     // The pre-filter's state as of the start of the last fill.
@@ -238,7 +310,11 @@ private:
     size_t watermark = 0; // trail entries below it are known to the kept state
     std::vector<uint32_t> pendingAtoms, pendingRules, fresh;
     std::vector<unsigned char> atomPending, rulePending;
-    std::vector<uint32_t> ruleStamp; // by rule id: the pass flush that last looked at it
+    // Source changes of real levels still open, and those not yet flushed.
+    std::vector<std::pair<int, uint32_t>> sourceTrail;
+    std::vector<uint32_t> pendingSources;
+    std::vector<unsigned char> sourcePending; // by atom
+    std::vector<uint32_t> ruleStamp;          // by rule id: the pass flush that last looked at it
     uint32_t flushClock = 0;
     std::vector<uint32_t> affected;
     std::vector<unsigned char> atomAffected;

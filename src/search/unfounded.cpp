@@ -190,8 +190,11 @@ void MODEL_GENERATOR::markLost(uint32_t a, const GINTERPRET &I) {
 }
 
 void MODEL_GENERATOR::headBecameMustBeTrue(uint32_t ruleIndex, uint32_t a, const GINTERPRET &I) {
-    for (const GATOM &h : headOf((*rules)[ruleIndex]))
-        if (h.index != a && gusSource[h.index] == ruleIndex) markLost(h.index, I);
+    for (const GATOM &h : headOf((*rules)[ruleIndex])) {
+        if (h.index == a) continue;
+        if (reuse.recording) reuse.sourceRead(h.index);
+        if (gusSource[h.index] == ruleIndex) markLost(h.index, I);
+    }
 }
 
 void MODEL_GENERATOR::dropPendingComponents() {
@@ -251,10 +254,11 @@ bool MODEL_GENERATOR::repairSource(uint32_t h, uint32_t k, const GINTERPRET &I) 
         bool below = true;
         for (uint32_t j = gusInsideStart[i]; below && j < gusInsideStart[i + 1]; ++j) {
             uint32_t b = gusInside[j];
+            if (reuse.recording) reuse.sourceRead(b);
             below = gusMark[b] == GUS_SOURCED && gusRank[b] < rank;
         }
         if (!below) continue;
-        setCounter(gusSource[h], ri);
+        setSource(h, ri);
         return true;
     }
     return false;
@@ -277,6 +281,9 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     }
     gusLostHead[k] = NONE;
     if (gusLost.empty()) return true;
+    if (reuse.recording)
+        for (uint32_t a : gusLost)
+            reuse.sourceRead(a);
 
     if (gusRanked) {
         size_t kept = 0;
@@ -294,6 +301,7 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
         uint32_t b = gusLost[i];
         for (uint32_t j = posBodyOccurrences.start[b], e = j + posBodyFront[b]; j < e; ++j) {
             uint32_t ri = posBodyOccurrences.items[j], h = gusFrontHead[j];
+            if (reuse.recording) reuse.sourceRead(h);
             if (gusSource[h] != ri || gusMark[h] != GUS_SOURCED || I.values[h] == TV_FALSE)
                 continue;
             gusMark[h] = GUS_LOST;
@@ -309,8 +317,10 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
             GRULE &r = rs[ri];
             if (!canSupport(r, k, I)) continue;
             uint32_t inside = 0;
-            for (uint32_t j = gusInsideStart[i]; j < gusInsideStart[i + 1]; ++j)
+            for (uint32_t j = gusInsideStart[i]; j < gusInsideStart[i + 1]; ++j) {
+                if (reuse.recording) reuse.sourceRead(gusInside[j]);
                 inside += gusMark[gusInside[j]] == GUS_LOST;
+            }
             if (inside == 0) {
                 gusSeeds.emplace_back(a, ri);
                 break;
@@ -324,11 +334,11 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     // from a clock that only moves forwards keeps the ranks in that order.
     auto find = [&](uint32_t a, uint32_t ri) {
         gusMark[a] = GUS_FOUND;
-        if (gusSource[a] != ri) setCounter(gusSource[a], ri);
+        if (gusSource[a] != ri) setSource(a, ri);
         if (gusClock == UINT32_MAX)
             gusRanked = false; // the ranks are spent: no more repairs in this run
         else
-            setCounter(gusRank[a], ++gusClock);
+            setRank(a, ++gusClock);
         gusFound.push_back(a);
     };
     for (auto [a, ri] : gusSeeds)

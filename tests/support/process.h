@@ -90,9 +90,10 @@ inline PROCESS_RESULT runKex(std::vector<std::string> args, const char *binary =
 
 // The address-space limit of a run under a memory limit: enough for small programs, and soon
 // reached by a large one. A sanitizer build reserves far more address space than that for its
-// shadow memory, so such runs are skipped there.
+// shadow memory, so such runs are skipped there (the test code itself is built without the
+// instrumentation, so the build says so with KEX_SANITIZED).
 constexpr rlim_t MEMORY_LIMIT = rlim_t(32) << 20;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(KEX_SANITIZED)
 constexpr bool MEMORY_LIMITS_WORK = false;
 #else
 constexpr bool MEMORY_LIMITS_WORK = true;

@@ -92,6 +92,55 @@ TEST(LookaheadReuseRanking, KeysOrderCandidatesAsTheCriteria) {
     }
 }
 
+// Records with costs rebased to 0, as kept results hold them: a few levels each, often equal,
+// and cost criteria under the combinations that add records up.
+TEST(LookaheadReuseRanking, CostKeysOrderCandidatesAsTheCriteria) {
+    const std::vector<unsigned> keyed = {0, 2, 7, 8, 9, 12, 15, 21, 37};
+    const std::vector<unsigned> sums = {0, 4, 5, 6, 7, 8};
+    RANDOM random(3015);
+    auto cost = [&](HEURISTIC_COST &c) {
+        c.clear();
+        for (uint32_t slot = 0; slot < 6; ++slot)
+            if (random.chance(35)) c.push({slot, 0, random.below(3)});
+        c.sortBySlot();
+    };
+    for (unsigned round = 0; round < 300; ++round) {
+        std::vector<unsigned> criteria, combinations;
+        unsigned length = 1 + random.below(4);
+        for (unsigned i = 0; i < length; ++i) {
+            criteria.push_back(keyed[random.below(static_cast<unsigned>(keyed.size()))] +
+                               1000 * random.below(2));
+            combinations.push_back(sums[random.below(static_cast<unsigned>(sums.size()))]);
+        }
+        GreaterEqualHeuristic order(criteria, combinations);
+        std::vector<HeuristicItem> items(8);
+        std::vector<std::vector<KEY>> itemKeys(items.size()), counterKeys(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            for (HeuristicCounters *h : {&items[i].literal, &items[i].complement}) {
+                *h = HeuristicCounters();
+                h->hasCosts = true;
+                h->satisfiedRulesStrict = random.below(2);
+                cost(h->heuristicCost);
+                cost(h->eliminatedWCCost);
+            }
+            items[i].hasComplement = true;
+            if (i > 0 && random.chance(25)) items[i] = items[i - 1];
+            order.appendKey(items[i], true, itemKeys[i]);
+            order.appendKey(items[i], false, counterKeys[i]);
+        }
+        for (size_t x = 0; x < items.size(); ++x)
+            for (size_t y = 0; y < items.size(); ++y) {
+                ASSERT_EQ(order(items[x], items[y]), keyAtLeast(order, itemKeys[x], itemKeys[y]))
+                    << "round " << round << ", item form, " << x << " against " << y << ", "
+                    << testing::PrintToString(criteria) << " "
+                    << testing::PrintToString(combinations);
+                ASSERT_EQ(order(items[x].literal, items[y].literal),
+                          keyAtLeast(order, counterKeys[x], counterKeys[y]))
+                    << "round " << round << ", counter form, " << x << " against " << y;
+            }
+    }
+}
+
 TEST(LookaheadReuseRanking, CriteriaThatLookAtBothCandidatesHaveNoKey) {
     std::vector<unsigned> none;
     for (unsigned c : {1u, 3u, 5u, 1001u, 17u, 2005u}) {
@@ -226,9 +275,93 @@ TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
     }
 }
 
-// The shapes the kept results are for, small: independent disjunctions, the colouring of a
-// random tree, a chain of two-atom disjunctions, many or few rules for one atom that a
-// constraint needs, queens.
+// Random programs over a domain of up to 12 values in the shapes users write with recursion
+// and aggregates: a choice per value or per edge, reachability through the chosen edges (an
+// atom that meets itself in its own rule), #count, #sum, #min and #max in rule bodies and
+// constraints, in either guard and over sets that may be empty, and constraints that read the
+// aggregates back; weak constraints on one or several levels, with ties, over choices, reached
+// atoms and aggregates. Each kind alone or mixed.
+std::string randomGroundedProgram(RANDOM &random, bool recursive, bool withAggregates, bool weak) {
+    unsigned n = 2 + random.below(11);
+    auto num = [](unsigned v) { return std::to_string(v); };
+    std::string text = "d(1.." + num(n) + ").\n";
+    for (unsigned x = 1; x <= n; ++x)
+        for (unsigned k = 0; k < 3; ++k)
+            if (random.chance(40)) text += "m(" + num(x) + "," + num(k) + ").\n";
+    text += random.chance(50) ? "p(X) v q(X) :- d(X).\n" : "p(X) v q(X) :- d(X), not r(X).\n";
+    if (recursive) {
+        for (unsigned x = 1; x <= n; ++x)
+            for (unsigned e = random.below(3); e > 0; --e)
+                text += "edge(" + num(x) + "," + num(1 + random.below(n)) + ").\n";
+        text += "in(X,Y) v out(X,Y) :- edge(X,Y).\nr(1).\nr(Y) :- r(X), in(X,Y).\n";
+        if (random.chance(50)) text += "r(Y) :- r(X), p(Y), edge(Y,X).\n";
+        if (random.chance(60)) text += ":- d(X), not r(X), p(X).\n";
+        if (random.chance(30)) text += ":- in(X,Y), in(Y,X), X < Y.\n";
+    }
+    if (withAggregates) {
+        const char *functions[] = {"#count", "#sum", "#min", "#max"};
+        for (unsigned k = 0; k < 3; ++k) {
+            std::string f = functions[random.below(4)];
+            std::string set = "{X : p(X), m(X," + num(k) + ")}";
+            std::string guard = num(1 + random.below(n / 2 + 1));
+            std::string head = "a" + num(k);
+            switch (random.below(4)) {
+            case 0:
+                text += head + " :- " + f + set + " >= " + guard + ".\n";
+                break;
+            case 1:
+                text += head + " :- not " + f + set + " < " + guard + ".\n";
+                break;
+            case 2:
+                text += ":- " + f + set + " > " + guard + ".\n";
+                break;
+            default:
+                text += head + " :- " + guard + " <= " + f + set + " <= " + num(n) + ".\n";
+            }
+        }
+        if (random.chance(50)) text += ":- d(G), #count{X : p(X), m(X,G)} > 1.\n";
+        if (random.chance(40)) text += ":- not a0, not a1.\n";
+        if (recursive && random.chance(50))
+            text += "big :- #count{X : r(X)} > " + num(n / 2) + ".\n";
+        if (recursive && random.chance(40)) text += "r(X) :- d(X), #sum{Y : in(Y,X)} > 2.\n";
+    }
+    if (weak) {
+        unsigned levels = 1 + random.below(4);
+        auto level = [&] { return num(1 + random.below(levels)); };
+        text += ":~ p(X), m(X,K). [1:" + level() + "]\n";
+        text += ":~ q(X). [" + num(random.below(3)) + ":" + level() + "]\n";
+        if (random.chance(50)) text += ":~ p(X), not q(X), d(X), X < 3. [2:" + level() + "]\n";
+        if (recursive) text += ":~ r(X), in(X,Y). [1:" + level() + "]\n";
+        if (withAggregates) text += ":~ a0. [3:" + level() + "]\n:~ not a1. [1:1]\n";
+    }
+    return text;
+}
+
+TEST(LookaheadReuseRuns, SameChoicesOnRecursiveAggregateAndWeakPrograms) {
+    TEMP_FOLDER folder("reuse-grounded");
+    RANDOM random(shiftedSeed(3014));
+    unsigned count = scaledRounds(120);
+    for (unsigned k = 0; k < count; ++k) {
+        // Recursive, aggregates, weak constraints, each alone, and all mixed.
+        unsigned kind = k % 4;
+        bool recursive = kind == 0 || kind == 3, aggregates = kind == 1 || kind == 3;
+        bool weak = kind == 2 || kind == 3 || random.chance(20);
+        fs::path program = folder.write("grounded" + std::to_string(k) + ".kex",
+                                        randomGroundedProgram(random, recursive, aggregates, weak));
+        ASSERT_EQ(tracedRun({"-n=1"}, program, false).status, 0) << readFile(program);
+        // The default settings first, then the others in turn.
+        for (const auto *options : {&OPTION_SETS[0], &OPTION_SETS[1 + k % 4]}) {
+            std::vector<std::string> o = *options;
+            o.push_back(k % 2 == 0 ? "-n=1" : "-n=30");
+            std::string d = differences(o, program);
+            EXPECT_TRUE(d.empty()) << d << "\n" << readFile(program);
+        }
+    }
+}
+
+// The shapes the kept results are for, small: reachability through chosen edges, groups under
+// a #count bound, independent disjunctions, the colouring of a random tree, a chain of two-atom
+// disjunctions, many or few rules for one atom that a constraint needs, queens.
 TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     TEMP_FOLDER folder("reuse-families");
     RANDOM random(3013);
@@ -258,8 +391,34 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
                  std::to_string(i + 1) + ".\n:- " + a + ", " + next + ", a" +
                  std::to_string(i + 2) + ".\n";
     }
+    // Reachability through a choice per edge, every node reached: one large recursive
+    // component whose sources move with every choice.
+    std::string reach = "node(1..24).\nreached(1).\n";
+    for (unsigned i = 1; i < 24; ++i)
+        reach += "edge(" + std::to_string(i) + "," + std::to_string(i + 1) + ").\n";
+    for (unsigned i = 0; i < 30; ++i)
+        reach += "edge(" + std::to_string(1 + random.below(24)) + "," +
+                 std::to_string(1 + random.below(24)) + ").\n";
+    reach += "in(X,Y) v out(X,Y) :- edge(X,Y).\nreached(Y) :- reached(X), in(X,Y).\n"
+             ":- node(X), not reached(X).\n";
+    // Independent choices under weak constraints, on one level and on several.
+    std::string weakOne, weakLevels;
+    for (int i = 1; i <= 30; ++i) {
+        std::string n = std::to_string(i);
+        weakOne += "a(" + n + ") v b(" + n + ").\n:~ a(" + n + "). [1:1]\n";
+        weakLevels += "a(" + n + ") v b(" + n + ").\n:~ a(" + n +
+                      "). [1:" + std::to_string(1 + i % 5) + "]\n:~ b(" + n + "), a(" +
+                      std::to_string(i % 30 + 1) + "). [" + std::to_string(i % 3) + ":1]\n";
+    }
+    // Groups of four atoms, at most two chosen in each.
+    std::string groups = "g(1..12).\nm(1..4).\npick(G,M) v nopick(G,M) :- g(G), m(M).\n"
+                         ":- g(G), #count{M : pick(G,M)} > 2.\n";
     for (const auto &[name, text] :
-         std::vector<std::pair<std::string, std::string>>{{"independent", independent},
+         std::vector<std::pair<std::string, std::string>>{{"reach", reach},
+                                                          {"groups", groups},
+                                                          {"weak-one", weakOne},
+                                                          {"weak-levels", weakLevels},
+                                                          {"independent", independent},
                                                           {"chain", chain},
                                                           {"tree", tree},
                                                           {"hub", hub},
