@@ -161,8 +161,8 @@ TEST_F(GroundingTest, AHeadAndItsOwnNegatedBodyAtomAreOneGroundAtom) {
         for (const GRULE &r : GroundIDB)
             for (const GATOM &h : *r.head)
                 for (const GLITERAL &l : *r.body)
-                    if (text(l.atom) == text(h))
-                        EXPECT_EQ(l.atom.index, h.index) << c.program << text(r);
+                    EXPECT_TRUE(text(l.atom) != text(h) || l.atom.index == h.index)
+                        << c.program << text(r);
     }
     // Across the whole table: no plain atom twice.
     std::map<std::string, uint32_t> seen;

@@ -207,7 +207,13 @@ private:
         if (random.chance(30))
             r.body.push_back({LIT::COMPARISON, false,
                               std::string("X ") + (random.chance(50) ? "> " : "< ") + value(), ""});
-        if (random.chance(50)) r.body.push_back(object("X", random.chance(60)));
+        if (random.chance(50)) {
+            LIT l = object("X", random.chance(60));
+            // "p(X) :- ..., not p(X)" leaves no answer set unless another rule derives p(X): kept,
+            // but rarely, so that most programs have answer sets to compare.
+            if (l.naf && l.pred == r.head.pred && !random.chance(25)) l.naf = false;
+            r.body.push_back(l);
+        }
         return r;
     }
 
