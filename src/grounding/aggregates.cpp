@@ -12,6 +12,7 @@
 #include "model/failure.h"
 #include "model/program.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -118,8 +119,14 @@ static bool surelySatisfied(const AGGREGATEATOM &agg, const TERM *substitution) 
 bool GROUNDING::checkViolatedAggregate(const LITERAL &literal) {
     AGGREGATEATOM &agg = workingAggregate(literal);
     AGGREGATEFUNCTION &f = agg.getFunction();
-    // "#min" and "#max" of nothing have no value: the literal fails, whatever its sign.
-    if (f.isUndefinedOnEmptySet()) return true;
+    // "#min" and "#max" of nothing have no value, so their atom does not hold: a positive
+    // literal fails and a negative one holds, as the search reads a set whose elements all
+    // turned out false.
+    if (f.isUndefinedOnEmptySet()) {
+        assert(!literal.negative || !agg.lowerGuard.isVar() ||
+               !substitution[agg.lowerGuard.value].isNull());
+        return !literal.negative;
+    }
     if (agg.lowerGuard.isVar() && !substitution[agg.lowerGuard.value].isNull()) {
         agg.assignment = false;
     } else if (agg.assignment) {
@@ -144,6 +151,11 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &literal) {
 void GROUNDING::addGroundAggregate(GCONJUNCTION &ground, const LITERAL &literal) {
     const AGGREGATEATOM &agg = literal.atom.getAggregate();
     if (allTrue[rangePredicate(literal.atom)] || agg.assignment) return;
+    // Only a negative literal gets here over an extreme of nothing, and it holds.
+    if (agg.getFunction().isUndefinedOnEmptySet()) {
+        assert(literal.negative);
+        return;
+    }
     if (surelySatisfied(agg, substitution)) return;
     if (literal.negative && agg.isViolated(substitution)) return;
     GATOM g(ATOM(literal.atom, substitution, level));

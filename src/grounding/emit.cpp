@@ -11,17 +11,14 @@ namespace kex {
 // true, and a true atom's tuple exists anyway, so interning here saves a second probe.
 bool GROUNDING::trueHead(const DISJUNCTION &head) {
     headTuples.clear();
-    headFresh.clear();
     for (const ATOM &h : head) {
         if (h.isAggregate()) {
             headTuples.push_back(ID_SET::NONE);
-            headFresh.push_back(0);
             continue;
         }
         bool fresh;
         uint32_t t = internInstance(h, &fresh);
         headTuples.push_back(t);
-        headFresh.push_back(fresh);
         if (fresh) continue; // a tuple made just now is in no atom set
         uint32_t p = h.getIndex();
         if (I.positive.containsTuple(p, t) || Delta->positive.containsTuple(p, t) ||
@@ -70,13 +67,11 @@ void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
     headScratch.clear();
     for (size_t i = 0; i < head.size(); ++i) {
         const ATOM &h = head[i];
-        GATOM g;
-        if (h.isAggregate())
-            g = GATOM(ATOM(h, substitution, level));
-        else if (headFresh[i])
-            g = GATOM(GATOM::table().internNew(ATOM::fromTuple(h.getIndex(), headTuples[i])));
-        else
-            g = GATOM(ATOM::fromTuple(h.getIndex(), headTuples[i]));
+        // Always a look-up, even over a tuple that was new in trueHead: the body (a literal
+        // "not h" of the same instance) or an earlier head atom may have interned the atom
+        // since. The look-up of an atom over a new tuple costs one comparison.
+        GATOM g = h.isAggregate() ? GATOM(ATOM(h, substitution, level))
+                                  : GATOM(ATOM::fromTuple(h.getIndex(), headTuples[i]));
         if (std::find(headScratch.begin(), headScratch.end(), g) == headScratch.end())
             headScratch.push_back(g);
     }

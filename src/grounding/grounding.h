@@ -233,7 +233,6 @@ public:
     const OrderedBody *walkBody = nullptr; // the body being walked, while it is
     cell aggregateCell;                    // candidates of an aggregate's atom
     std::vector<uint32_t> headTuples;      // tuples of the head atoms of an instance
-    std::vector<char> headFresh;           // by head atom: its tuple was new
     std::vector<GATOM> headScratch;        // ground head atoms of an instance
     // Ground constraints in blocks until all are known: a growing array would hold its old and
     // new copies at once, which sets the peak memory of a program with many constraints. The

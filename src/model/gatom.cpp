@@ -3,6 +3,7 @@
 #include "model/failure.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace kex {
 
@@ -29,8 +30,10 @@ uint32_t GATOM_TABLE::lookup(const ATOM &atom) const {
     return index.find(atom.hash(), [&](uint32_t i) { return (atoms[i] != atom) == 0; });
 }
 
+// Every atom enters here after its look-up failed: one atom, one index.
 uint32_t GATOM_TABLE::append(ATOM &&atom) {
     if (GATOM::frozen) InternalError("freeze violation");
+    assert(lookup(atom) == ID_TABLE::NONE);
     uint32_t id = static_cast<uint32_t>(atoms.size());
     bool indexed = true;
     if (!atom.isAggregate()) {
@@ -61,10 +64,6 @@ uint32_t GATOM_TABLE::intern(ATOM &&atom) {
     uint32_t id = lookup(atom);
     if (id != ID_TABLE::NONE) return id;
     return append(std::move(atom));
-}
-
-uint32_t GATOM_TABLE::internNew(const ATOM &atom) {
-    return append(ATOM(atom));
 }
 
 uint32_t GATOM_TABLE::find(const ATOM &atom) const {

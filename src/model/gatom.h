@@ -26,9 +26,6 @@ public:
     // The index of the atom, interning it when new (a new atom after the freeze ends the run).
     uint32_t intern(const ATOM &atom);
     uint32_t intern(ATOM &&atom);
-    // Interns a plain atom that cannot be in the table yet (its tuple was just created), without
-    // looking for it.
-    uint32_t internNew(const ATOM &atom);
     // The index of the atom, or ID_TABLE::NONE when it is not in the table.
     uint32_t find(const ATOM &atom) const;
     const ATOM &operator[](size_t i) const { return atoms[i]; }

@@ -101,3 +101,34 @@ TEST_F(GroundingTest, AggregateLeavesTheRuleAsWritten) {
     EXPECT_EQ(residual(), (LINES{"aw_s(a) v aw_t(a).", "aw_u :- 1 <= #count{<a:aw_s(a)>} <= "
                                                        "2147483647."}));
 }
+
+// "#min" and "#max" of no element have no value: the positive literal fails and the negative
+// one holds, so neither is left in the instance; also where one substitution finds no element
+// of a predicate that is not all true, and over a predicate with no atom at all.
+TEST_F(GroundingTest, ExtremesOfNothingAreFalse) {
+    read("ex_r(1). ex_r(2). ex_q(1,5) v ex_z.\n"
+         "ex_s(Y) :- ex_r(Y), not #max{X : ex_q(Y,X)} >= 1.\n"
+         "ex_t(Y) :- ex_r(Y), #min{X : ex_q(Y,X)} < 9.\n"
+         "ex_u :- not #min{X : ex_none(X)} <= 1.\n"
+         "ex_w :- #max{X : ex_none(X)} < 1.\n");
+    ASSERT_TRUE(ground());
+    EXPECT_EQ(trueAtoms(), (LINES{"ex_s(2)", "ex_u"}));
+    // For Y = 1 the one element is undefined: the literal stays, over that element (the reader
+    // may range the aggregate over an atom of its own that copies ex_q).
+    LINES heads;
+    for (const GRULE &r : GroundIDB) {
+        heads.push_back(text((*r.head)[0]));
+        if (heads.back() == "ex_s(1)" || heads.back() == "ex_t(1)") {
+            ASSERT_TRUE(r.body && r.body->size() == 1) << text(r);
+            const GLITERAL &l = (*r.body)[0];
+            EXPECT_TRUE(l.atom.getAtom().isAggregate()) << text(r);
+            EXPECT_EQ(l.atom.getAtom().getAggregate().getFunction().getGroundSet().size(), 1u);
+            EXPECT_EQ(l.negative, heads.back() == "ex_s(1)") << text(r);
+        }
+    }
+    std::sort(heads.begin(), heads.end());
+    heads.erase(std::remove_if(heads.begin(), heads.end(),
+                               [](const std::string &h) { return h.rfind("ex_", 0) != 0; }),
+                heads.end());
+    EXPECT_EQ(heads, (LINES{"ex_q(1,5)", "ex_s(1)", "ex_t(1)"}));
+}

@@ -2,6 +2,9 @@
 // atoms remove from the ground program.
 #include "support/grounding_fixture.h"
 
+#include <map>
+#include <string>
+
 using namespace kex;
 using namespace kex::test;
 
@@ -127,4 +130,46 @@ TEST_F(GroundingTest, AlwaysViolatedConstraintWithoutInstantiateKeepsWhatWasEmit
     EXPECT_FALSE(ground(false));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(residual(), (LINES{":- avk_a(1).", "avk_a(1) v avk_b(1)."}));
+}
+
+// The head atom of an instance whose tuple is new when the head is tested, and whose atom the
+// body's own "not" literal interns before the head is built: still one ground atom, in the rule
+// and in the table, whatever the order of the arguments.
+TEST_F(GroundingTest, AHeadAndItsOwnNegatedBodyAtomAreOneGroundAtom) {
+    struct CASE {
+        const char *program;
+        LINES residual;
+    };
+    const CASE cases[] = {
+        {"oh_n(1). oh_n(2). oh_s(X,Y) :- oh_n(X), oh_n(Y), not oh_s(Y,X).\n",
+         {"oh_s(1,1) :- not oh_s(1,1).", "oh_s(1,2) :- not oh_s(2,1).",
+          "oh_s(2,1) :- not oh_s(1,2).", "oh_s(2,2) :- not oh_s(2,2)."}},
+        {"oh_f(4). oh_p(Y,X) :- oh_f(Y), oh_f(X), not oh_p(X,Y).\n",
+         {"oh_p(4,4) :- not oh_p(4,4)."}},
+        {"oh_g(4). oh_q(Y,X) :- oh_g(Y), oh_g(X), not oh_q(Y,X).\n",
+         {"oh_q(4,4) :- not oh_q(4,4)."}},
+        {"oh_h(4). oh_r(Y,Y) :- oh_h(Y), not oh_r(Y,Y).\n", {"oh_r(4,4) :- not oh_r(4,4)."}},
+        {"oh_e(1,5). oh_t(Y) :- oh_e(X,Y), not oh_t(Y).\n", {"oh_t(5) :- not oh_t(5)."}},
+        {"oh_k(1). oh_u(X,Y) v oh_w(X) :- oh_k(X), oh_k(Y), not oh_u(Y,X).\n",
+         {"oh_u(1,1) v oh_w(1) :- not oh_u(1,1)."}},
+    };
+    for (const CASE &c : cases) {
+        clearAll();
+        read(c.program);
+        ASSERT_TRUE(ground()) << c.program;
+        EXPECT_EQ(residual(), c.residual) << c.program;
+        for (const GRULE &r : GroundIDB)
+            for (const GATOM &h : *r.head)
+                for (const GLITERAL &l : *r.body)
+                    EXPECT_TRUE(text(l.atom) != text(h) || l.atom.index == h.index)
+                        << c.program << text(r);
+    }
+    // Across the whole table: no plain atom twice.
+    std::map<std::string, uint32_t> seen;
+    const GATOM_TABLE &table = GATOM::table();
+    for (uint32_t i = 0; i < table.size(); ++i) {
+        if (table[i].isAggregate()) continue;
+        auto [it, fresh] = seen.emplace(text(GATOM(i)), i);
+        EXPECT_TRUE(fresh) << it->first << " at " << it->second << " and " << i;
+    }
 }

@@ -462,6 +462,14 @@ TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
         const uint64_t seed = shiftedSeed(1000 * GetParam() + round);
         GENERATOR generator(seed);
         PROGRAM_TEXT p = generator.program();
+        // A program without answer sets compares little: up to two more draws look for one with
+        // some, so that most rounds have answers to compare however few rounds run.
+        for (int draw = 0; draw < 2; ++draw) {
+            PROCESS_RESULT r =
+                runKex({"-silent", folder.write("flat.kex", flatProgram(p)).string()});
+            if (!answerOf(r.out).empty()) break;
+            p = generator.program();
+        }
         twoBlocked += blocksInTwoObjects(p);
         const std::string objects = objectProgram(p), flat = flatProgram(p);
         fs::path objectFile = folder.write("objects.kex", objects);
