@@ -360,6 +360,10 @@ private:
     }
     uint32_t openCount(const GRULE &r) const { return r.undefHead + openBody(r); }
     bool bodyFullyTrue(const GRULE &r) const { return r.undefPosBody == 0 && r.undefNegBody == 0; }
+    // With only positive possibly-true literals, a must-be-true body atom counts as true: every
+    // answer set of the level holds it, and a rule that waits for it would offer no literal
+    // while its head may still need one, so that the level's totalisation loses answer sets.
+    bool positiveBodyOffers(const GRULE &r) const { return r.undefPosBody == r.mbtPosBody; }
     static std::span<const GATOM> headOf(const GRULE &r) {
         return r.head ? std::span<const GATOM>(r.head->atoms) : std::span<const GATOM>();
     }

@@ -166,7 +166,7 @@ bool MODEL_GENERATOR::isPositivePTOnly(uint32_t a, const GINTERPRET &I) const {
     if (I.values[a] != TV_UNDEFINED) return false;
     for (uint32_t ri : headOccurrences[a]) {
         const GRULE &r = (*rules)[ri];
-        if (r.satisfied == UNSATISFIED && r.undefPosBody == 0) return true;
+        if (r.satisfied == UNSATISFIED && positiveBodyOffers(r)) return true;
     }
     return false;
 }

@@ -240,7 +240,8 @@ GLITERAL MODEL_GENERATOR::literalOf(const PT &pt) const {
 
 bool MODEL_GENERATOR::qualifies(uint32_t ri, PT &pt, const GINTERPRET &I) const {
     const GRULE &r = (*rules)[ri];
-    if (r.satisfied != UNSATISFIED || r.undefPosBody != 0) return false;
+    if (r.satisfied != UNSATISFIED) return false;
+    if (options.positivePTsOnly ? !positiveBodyOffers(r) : r.undefPosBody != 0) return false;
     bool headMode = options.positivePTsOnly || r.undefNegBody == 0;
     if (headMode) {
         std::span<const GATOM> head = headOf(r);
