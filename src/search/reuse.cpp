@@ -387,22 +387,8 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
     // unless equal candidates are worse than each other.
     unsigned taken = 0;
     auto take = [&](uint32_t id) {
-        uint32_t s;
-        if (pt.freeSlots.empty()) {
-            s = static_cast<uint32_t>(pt.slots.size());
-            pt.slots.emplace_back();
-            pt.combined.emplace_back();
-        } else {
-            s = pt.freeSlots.back();
-            pt.freeSlots.pop_back();
-        }
-        HeuristicItem &item = pt.slots[s];
-        item.atom = itemAtom[id];
-        item.negative = itemNegative[id] != 0;
-        item.literal = records[itemL[id]].counters;
-        item.hasComplement = itemR[id] != NONE;
-        if (item.hasComplement) item.complement = records[itemR[id]].counters;
-        pt.order.push_back(s);
+        pt.keep(itemAtom[id], itemNegative[id] != 0, records[itemL[id]].counters,
+                itemR[id] != NONE ? &records[itemR[id]].counters : nullptr);
         ++taken;
     };
     for (const auto &[key, ids] : ranked) {
