@@ -2,7 +2,7 @@
 // that pair a candidate with its two look-aheads, and the order on candidates.
 //
 // A look-ahead assigns a candidate literal tentatively, propagates and records the effects in
-// a HeuristicCounters; the candidate cache (HeuristicPT, lookahead.cpp) keeps the best few
+// a HeuristicCounters; the candidate cache (HeuristicPT, cache.h) keeps the best few
 // candidates of a level, ordered by GreaterEqualHeuristic: a lexicographic sequence of
 // numbered criteria, each reversible by adding 1000. When both polarities of a candidate were
 // looked ahead, the records of the literal and of its complement are merged by a combination
@@ -11,8 +11,6 @@
 // Records hold their costs only when the program has weak-constraint levels, and then sparsely
 // (HEURISTIC_COST): the few levels where a look-ahead changed the cost, inline, and the rare
 // record of many levels out of line.
-//
-// The candidate cache that ranks candidates by this order is in cache.h.
 #pragma once
 
 #include <array>
@@ -25,10 +23,6 @@
 #include <vector>
 
 namespace kex {
-
-class MODEL_GENERATOR;
-class GINTERPRET;
-struct LookaheadTestAccess;
 
 // Test hook: while set, every look-ahead compares the search state (values, trails, cost,
 // every counter and support count) before and after itself, runs the counter check of the
