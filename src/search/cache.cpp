@@ -39,7 +39,8 @@ bool CANDIDATE_KEYS::layout(const std::vector<unsigned> &criteriaIn,
         positions.push_back({kind, static_cast<int8_t>(sign), static_cast<uint8_t>(type),
                              static_cast<uint8_t>(index), static_cast<uint8_t>(step), at});
     };
-    for (size_t i = 0; i < criteria->size(); ++i) {
+    bool decided = false; // by the hard-wired criterion: no later one is reached
+    for (size_t i = 0; i < criteria->size() && !decided; ++i) {
         int s = 1;
         unsigned index = GreaterEqualHeuristic::reduce((*criteria)[i], s);
         if (!GreaterEqualHeuristic::validIndex(index)) return false;
@@ -67,7 +68,7 @@ bool CANDIDATE_KEYS::layout(const std::vector<unsigned> &criteriaIn,
                 }
             }
             add(DECIDE, s, type, index, 0);
-            i = criteria->size(); // it decides every comparison that reaches it
+            decided = true;
             break;
         default:
             add(VALUE, s, type, index, 0);
@@ -84,17 +85,17 @@ bool CANDIDATE_KEYS::layout(const std::vector<unsigned> &criteriaIn,
 void CANDIDATE_KEYS::bind(uint32_t slot, const HeuristicCounters *literal,
                           const HeuristicCounters *complement) {
     assert(itemForm == (complement != nullptr) && "the item form ranks both records");
-    if (literal_.size() <= slot) {
+    if (literalOf.size() <= slot) {
         size_t n = size_t{slot} + 1;
-        literal_.resize(n);
-        complement_.resize(n);
+        literalOf.resize(n);
+        complementOf.resize(n);
         known.resize(n);
         complementAtLeast.resize(n);
         values.resize(n * width);
         costEntries.resize(n * costWidth);
     }
-    literal_[slot] = literal;
-    complement_[slot] = complement;
+    literalOf[slot] = literal;
+    complementOf[slot] = complement;
     known[slot] = 0;
     complementAtLeast[slot] = -1;
 }
@@ -102,15 +103,15 @@ void CANDIDATE_KEYS::bind(uint32_t slot, const HeuristicCounters *literal,
 const HeuristicCounters &CANDIDATE_KEYS::chosen(uint32_t slot, bool better) {
     int8_t &r = complementAtLeast[slot];
     if (r < 0)
-        r = GreaterEqualHeuristic(*criteria, *combinations)(*complement_[slot], *literal_[slot]);
+        r = GreaterEqualHeuristic(*criteria, *combinations)(*complementOf[slot], *literalOf[slot]);
     bool complementChosen = better ? r != 0 : r == 0;
-    return complementChosen ? *complement_[slot] : *literal_[slot];
+    return complementChosen ? *complementOf[slot] : *literalOf[slot];
 }
 
 // As the record arithmetic of GreaterEqualHeuristic::CombineHeuristics makes it, field by field.
 CANDIDATE_KEYS::INT CANDIDATE_KEYS::combinedField(uint32_t slot, unsigned type,
                                                   INT HeuristicCounters::*field) {
-    INT a = literal_[slot]->*field, b = complement_[slot]->*field;
+    INT a = literalOf[slot]->*field, b = complementOf[slot]->*field;
     switch (type) {
     case 0:
         return satAdd(a, b);
@@ -140,7 +141,7 @@ void CANDIDATE_KEYS::combinedCost(uint32_t slot, unsigned type, bool eliminated,
     auto cost = [&](const HeuristicCounters &h) -> const HEURISTIC_COST & {
         return eliminated ? *h.eliminatedWCCost : *h.heuristicCost;
     };
-    const HEURISTIC_COST &l = cost(*literal_[slot]), &r = cost(*complement_[slot]);
+    const HEURISTIC_COST &l = cost(*literalOf[slot]), &r = cost(*complementOf[slot]);
     switch (type) {
     case 0:
     case 4: // scaling by a number leaves the costs
@@ -171,12 +172,26 @@ void CANDIDATE_KEYS::combinedCost(uint32_t slot, unsigned type, bool eliminated,
 }
 
 CANDIDATE_KEYS::INT CANDIDATE_KEYS::counterValue(uint32_t slot, const POSITION &p) const {
-    const HeuristicCounters &x = *literal_[slot];
+    const HeuristicCounters &x = *literalOf[slot];
     INT v = 0;
     if (p.index == 12) {
-        const INT steps[9] = {x.D1(), x.D2(),          x.D3(),           x.satisfiedRulesStrict, 0,
-                              0,      x.mbtEliminated, x.mbt2Eliminated, x.mbt3Eliminated};
-        return steps[p.step];
+        switch (p.step) {
+        case 0:
+            return x.D1();
+        case 1:
+            return x.D2();
+        case 2:
+            return x.D3();
+        case 3:
+            return x.satisfiedRulesStrict;
+        case 6:
+            return x.mbtEliminated;
+        case 7:
+            return x.mbt2Eliminated;
+        case 8:
+            return x.mbt3Eliminated;
+        }
+        assert(false && "the cost steps of the hard-wired order are costs");
     }
     [[maybe_unused]] bool known = criterionValue(p.index, x, v);
     assert(known);
@@ -184,7 +199,7 @@ CANDIDATE_KEYS::INT CANDIDATE_KEYS::counterValue(uint32_t slot, const POSITION &
 }
 
 CANDIDATE_KEYS::INT CANDIDATE_KEYS::itemValue(uint32_t slot, const POSITION &p) {
-    const HeuristicCounters &L = *literal_[slot], &R = *complement_[slot];
+    const HeuristicCounters &L = *literalOf[slot], &R = *complementOf[slot];
     unsigned t = p.type;
     auto X1 = [&] { return GreaterEqualHeuristic::CombineHeuristics(t, L.D1(), R.D1()); };
     auto X2 = [&] { return GreaterEqualHeuristic::CombineHeuristics(t, L.D2(), R.D2()); };
@@ -256,21 +271,21 @@ CANDIDATE_KEYS::INT CANDIDATE_KEYS::itemValue(uint32_t slot, const POSITION &p) 
 // orders as -v does and cannot overflow. So the larger number is always the better.
 void CANDIDATE_KEYS::make(uint32_t slot, const POSITION &p) {
     INT *v = values.data() + size_t{slot} * width + p.at;
-    auto signed_ = [&](INT x) { return p.sign < 0 ? ~x : x; };
+    auto withSign = [&](INT x) { return p.sign < 0 ? ~x : x; };
     switch (p.kind) {
     case VALUE:
-        *v = signed_(itemForm ? itemValue(slot, p) : counterValue(slot, p));
+        *v = withSign(itemForm ? itemValue(slot, p) : counterValue(slot, p));
         break;
     case EXCEPTION: {
-        const HeuristicCounters &x = *literal_[slot];
+        const HeuristicCounters &x = *literalOf[slot];
         if (itemForm) {
             v[0] = combinedField(slot, p.type, &H::mbtEliminated) == 0;
             POSITION value = p;
             value.index = static_cast<uint8_t>(p.index - 1); // X1, X2, X3 as criteria 0, 2, 4
-            v[1] = signed_(itemValue(slot, value));
+            v[1] = withSign(itemValue(slot, value));
         } else {
             v[0] = x.mbtEliminated == 0;
-            v[1] = signed_(p.index == 1 ? x.D1() : (p.index == 3 ? x.D2() : x.D3()));
+            v[1] = withSign(p.index == 1 ? x.D1() : (p.index == 3 ? x.D2() : x.D3()));
         }
         break;
     }
@@ -300,11 +315,11 @@ int CANDIDATE_KEYS::compareAt(const POSITION &p, uint32_t x, uint32_t y) const {
             cx = &costEntries[size_t{x} * costWidth + p.at];
             cy = &costEntries[size_t{y} * costWidth + p.at];
         } else if (p.kind == COST) {
-            cx = literal_[x]->heuristicCost.get();
-            cy = literal_[y]->heuristicCost.get();
+            cx = literalOf[x]->heuristicCost.get();
+            cy = literalOf[y]->heuristicCost.get();
         } else {
-            cx = literal_[x]->eliminatedWCCost.get();
-            cy = literal_[y]->eliminatedWCCost.get();
+            cx = literalOf[x]->eliminatedWCCost.get();
+            cy = literalOf[y]->eliminatedWCCost.get();
         }
         assert(p.kind == ELIMINATED || cx->form == cy->form);
         int r = cx->compareSmaller(*cy);

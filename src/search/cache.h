@@ -54,9 +54,9 @@ public:
     // The slot's records now live here, unchanged: what was made of them stays.
     void move(uint32_t slot, const HeuristicCounters *literal,
               const HeuristicCounters *complement) {
-        assert(slot < literal_.size());
-        literal_[slot] = literal;
-        complement_[slot] = complement;
+        assert(slot < literalOf.size());
+        literalOf[slot] = literal;
+        complementOf[slot] = complement;
     }
     // The first criterion that tells the candidates in slots x and y apart, as a sign: positive
     // when x is better; 0 when none does.
@@ -107,8 +107,8 @@ private:
     bool equalAtLeast = true;
 
     // By slot.
-    std::vector<const HeuristicCounters *> literal_, complement_;
-    std::vector<uint32_t> known;             // positions made
+    std::vector<const HeuristicCounters *> literalOf, complementOf; // the bound records
+    std::vector<uint32_t> known;                                    // positions made
     std::vector<int8_t> complementAtLeast;   // the complement at least as good: 1, 0, -1 unknown
     std::vector<INT> values;                 // width numbers per slot
     std::vector<HEURISTIC_COST> costEntries; // costWidth costs per slot
@@ -121,6 +121,13 @@ private:
 // comparison through GreaterEqualHeuristic on the items and their combined records. The items
 // live in slots that are reused, and the order is kept as slot numbers, so that inserting moves
 // numbers rather than records.
+//
+// By keys, a candidate is first compared with the last item: most candidates of a full cache
+// are rejected there, mostly on their first number. When no criterion looks at both candidates
+// the items fall into ranked classes, and the first item of the last class is known: a candidate
+// equal to the last item goes there without further comparisons (a symmetric program's
+// candidates are all equal), and one better than the last finds its place by a walk from the
+// front, halving past the first few items.
 class RANKED_ITEMS {
 public:
     // For a run: the criteria and combination types (which must outlive the items), the item
