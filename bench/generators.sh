@@ -487,6 +487,16 @@ long() {
     }'
 }
 
+# count_groups N [clingo]: N groups of four atoms, at most two of each picked: pick(G,M) or
+# nopick(G,M) for M = 1..4, and ":- g(G), #count{M : pick(G,M)} > 2.".
+count_groups() {
+    awk -v n="$1" -v clingo="${2:-}" 'BEGIN {
+        printf "g(1..%d). m(1..4).\n", n
+        printf "pick(G,M) %s nopick(G,M) :- g(G), m(M).\n", clingo ? ";" : "v"
+        print ":- g(G), #count{M : pick(G,M)} > 2."
+    }'
+}
+
 # --- Front-ends ------------------------------------------------------------------------------
 
 # blocks_world N PREFIX: N blocks, the tower b1-on-b2-...-on-bN to be reversed in N moves:

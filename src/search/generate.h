@@ -24,6 +24,7 @@
 #include "model/gatom.h"
 #include "model/rule.h"
 #include "search/aggregate.h"
+#include "search/cache.h"
 #include "search/callbacks.h"
 #include "search/heuristic.h"
 #include "search/reuse.h"
@@ -296,11 +297,10 @@ private:
     // propagation.
     void startCostRecords();
     void finishCostRecords(const GINTERPRET &I);
-    HeuristicPT &ptCache(size_t index);
     bool openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &literal, bool &first,
                             bool &candidate);
     bool nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first, bool &candidate);
-    void heuristicLiteral(const HeuristicItem &item, GLITERAL &literal, bool &first) const;
+    void heuristicLiteral(const CACHED_LITERAL &item, GLITERAL &literal, bool &first) const;
     void traceChoice(const GLITERAL &literal, bool first) const; // ChoiceTrace
     void traceStatistics() const;
     void stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &out) const;
@@ -460,9 +460,9 @@ private:
     std::vector<unsigned char> lookedAheadPositive, lookedAheadNegative; // per atom, per fill
     std::vector<uint32_t> twoLiteralClausesPositive, twoLiteralClausesNegative;
     HeuristicCounters literalCounters, complementCounters;
-    std::vector<HeuristicPT> ptCaches; // the candidate cache of level k + 1 at k, kept
-    size_t costFillMark = 0;           // the cost trail's length at the fill's start
-    std::vector<uint32_t> costSeen;    // per cost slot: costSeenClock when recorded
+    HeuristicPT heuristicPT;        // the candidate caches of the open levels
+    size_t costFillMark = 0;        // the cost trail's length at the fill's start
+    std::vector<uint32_t> costSeen; // per cost slot: costSeenClock when recorded
     uint32_t costSeenClock = 0;
     std::vector<uint32_t> eliminatedIndex;         // per cost slot: its place in eliminatedWCCost
     std::vector<uint64_t> stateBefore, stateAfter; // LookaheadStateChecks

@@ -47,7 +47,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(
       combinationSequence(std::move(combinationSequence)), scratchCost(costLevels, 0) {
     this->options = options;
     checkCounters = failOnMismatch = SearchCounterChecks;
-    heuristicCounters.hasCosts = costLevels > 0;
+    heuristicCounters.setCosts(costLevels > 0);
     this->costBound = costBound ? std::make_unique<COST>(*costBound) : std::make_unique<COST>();
     lowerBound = violatedCost ? std::make_unique<COST>(*violatedCost) : std::make_unique<COST>();
 

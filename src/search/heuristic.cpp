@@ -2,39 +2,16 @@
 #include "search/heuristic.h"
 
 #include "model/failure.h"
+#include "search/criteria.h"
 
 #include <algorithm>
 #include <cassert>
 
 namespace kex {
 
+using namespace criteria;
+
 namespace {
-
-using INT = HeuristicCounters::INT;
-
-// Sums and products saturate: a wrapped value would turn a strong candidate into a weak one.
-INT satAdd(INT a, INT b) {
-    INT r;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return r;
-}
-
-INT satMul(INT a, INT b) {
-    INT r;
-    if (__builtin_mul_overflow(a, b, &r)) return (a < 0) == (b < 0) ? INT64_MAX : INT64_MIN;
-    return r;
-}
-
-INT satSub(INT a, INT b) {
-    INT r;
-    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
-    return r;
-}
-
-// x's value minus y's, as a sign.
-int difference(INT x, INT y) {
-    return x > y ? 1 : (x < y ? -1 : 0);
-}
 
 // The twelve integers of a record in field order.
 using H = HeuristicCounters;
@@ -56,84 +33,6 @@ void eachInteger(HeuristicCounters &r, const HeuristicCounters &a, const Heurist
                  F f) {
     for (INT H::*field : INTEGERS)
         r.*field = f(a.*field, b.*field);
-}
-
-INT nonHCFRatio(const HeuristicCounters &h) {
-    return satMul(1000, h.nonHCFRulesTrueBody) / satAdd(h.nonHCFAtomsTrue, 1);
-}
-
-INT strictMinusBodies(const HeuristicCounters &h) {
-    return satSub(h.satisfiedRulesStrict, h.bodiesTrue);
-}
-
-// a·D1 + b·D2 + c·D3 of the three differences given.
-INT weighted(INT a, INT d1, INT b, INT d2, INT c, INT d3) {
-    return satAdd(satAdd(satMul(a, d1), satMul(b, d2)), satMul(c, d3));
-}
-
-// The one value of the record that a criterion of the counter form compares, the larger the
-// better; false for the criteria that compare otherwise (1, 3, 5, 7, 8, 12 and the invalid
-// indices).
-bool criterionValue(unsigned index, const HeuristicCounters &x, INT &v) {
-    switch (index) {
-    case 0:
-        v = x.D1();
-        return true;
-    case 2:
-        v = x.D2();
-        return true;
-    case 4:
-        v = x.D3();
-        return true;
-    case 6:
-        v = x.satisfiedRules;
-        return true;
-    case 9:
-        v = x.mbtEliminated;
-        return true;
-    case 10:
-        v = x.mbt2Eliminated;
-        return true;
-    case 11:
-        v = x.mbt3Eliminated;
-        return true;
-    case 13:
-        v = x.mbtEliminated != 0 ? 1 : 0;
-        return true;
-    case 14:
-        // Every term counts against the candidate here, unlike in the item form.
-        v = weighted(-1, x.D1(), -2, x.D2(), -1, x.D3());
-        return true;
-    case 15:
-        v = x.satisfiedRulesStrict;
-        return true;
-    case 16:
-        v = strictMinusBodies(x);
-        return true;
-    case 21:
-        v = x.atomsAssigned;
-        return true;
-    case 29:
-        v = weighted(1, x.D1(), -24, x.D2(), -4, x.D3());
-        return true;
-    case 30:
-        v = weighted(1, x.D1(), -8, x.D2(), -2, x.D3());
-        return true;
-    case 31:
-        v = weighted(1, x.D1(), -3, x.D2(), -1, x.D3());
-        return true;
-    case 33:
-        v = weighted(4, x.D1(), -5, x.D2(), -2, x.D3());
-        return true;
-    case 34:
-        v = weighted(9, x.D1(), -7, x.D2(), -3, x.D3());
-        return true;
-    case 37:
-        v = nonHCFRatio(x);
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -278,13 +177,32 @@ int HEURISTIC_COST::compareSmaller(const HEURISTIC_COST &o) const {
     return 0;
 }
 
+void HeuristicCounters::copyCosts(const HeuristicCounters &o) {
+    if (this == &o) return;
+    for (auto cost : {&H::heuristicCost, &H::eliminatedWCCost}) {
+        const std::unique_ptr<HEURISTIC_COST> &from = o.*cost;
+        std::unique_ptr<HEURISTIC_COST> &to = this->*cost;
+        if (!from)
+            to.reset();
+        else if (to)
+            *to = *from;
+        else
+            to = std::make_unique<HEURISTIC_COST>(*from);
+    }
+}
+
+void HeuristicCounters::setCosts(bool costs) {
+    if (costs == hasCosts()) return;
+    heuristicCost = costs ? std::make_unique<HEURISTIC_COST>() : nullptr;
+    eliminatedWCCost = costs ? std::make_unique<HEURISTIC_COST>() : nullptr;
+}
+
 void HeuristicCounters::reset() {
-    mbtEliminated = mbt2Eliminated = mbt3Eliminated = 0;
-    mbtIntroduced = mbt2Introduced = mbt3Introduced = 0;
-    satisfiedRules = satisfiedRulesStrict = bodiesTrue = atomsAssigned = 0;
-    nonHCFRulesTrueBody = nonHCFAtomsTrue = 0;
-    heuristicCost.clear();
-    eliminatedWCCost.clear();
+    static_cast<HEURISTIC_COUNTS &>(*this) = HEURISTIC_COUNTS();
+    if (hasCosts()) {
+        heuristicCost->clear();
+        eliminatedWCCost->clear();
+    }
 }
 
 namespace {
@@ -295,14 +213,14 @@ template <class INT_OP, class COST_OP>
 HeuristicCounters pairwise(const HeuristicCounters &x, const HeuristicCounters &y, INT_OP intOp,
                            COST_OP costOp) {
     HeuristicCounters r;
-    r.hasCosts = x.hasCosts;
     eachInteger(r, x, y, intOp);
-    if (x.hasCosts && y.hasCosts) {
-        costOp(x.heuristicCost, y.heuristicCost, r.heuristicCost);
-        costOp(x.eliminatedWCCost, y.eliminatedWCCost, r.eliminatedWCCost);
-    } else if (x.hasCosts) {
-        r.heuristicCost = x.heuristicCost;
-        r.eliminatedWCCost = x.eliminatedWCCost;
+    if (x.hasCosts() && y.hasCosts()) {
+        r.setCosts(true);
+        costOp(*x.heuristicCost, *y.heuristicCost, *r.heuristicCost);
+        costOp(*x.eliminatedWCCost, *y.eliminatedWCCost, *r.eliminatedWCCost);
+    } else if (x.hasCosts()) {
+        r.heuristicCost = std::make_unique<HEURISTIC_COST>(*x.heuristicCost);
+        r.eliminatedWCCost = std::make_unique<HEURISTIC_COST>(*x.eliminatedWCCost);
     }
     return r;
 }
@@ -391,8 +309,9 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned type,
     default: {
         // Refused when the options are read; a zero record like the integer combination.
         HeuristicCounters zero;
-        zero.hasCosts = L.hasCosts;
-        zero.heuristicCost.form = zero.eliminatedWCCost.form = HEURISTIC_COST::FORM::zero();
+        zero.setCosts(L.hasCosts());
+        if (zero.hasCosts())
+            zero.heuristicCost->form = zero.eliminatedWCCost->form = HEURISTIC_COST::FORM::zero();
         return zero;
     }
     }
@@ -403,17 +322,17 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned type,
 
 int GreaterEqualHeuristic::compareHeuristicCost(const HeuristicCounters &x,
                                                 const HeuristicCounters &y) {
-    if (!x.hasCosts || !y.hasCosts) return 0;
+    if (!x.hasCosts() || !y.hasCosts()) return 0;
     // Equal forms make the slots that neither record holds equal. (The eliminated weights need
     // no such care: their base is 0 at every slot.)
-    assert(x.heuristicCost.form == y.heuristicCost.form);
-    return x.heuristicCost.compareSmaller(y.heuristicCost);
+    assert(x.heuristicCost->form == y.heuristicCost->form);
+    return x.heuristicCost->compareSmaller(*y.heuristicCost);
 }
 
 int GreaterEqualHeuristic::compareEliminatedWCCost(const HeuristicCounters &x,
                                                    const HeuristicCounters &y) {
-    if (!x.hasCosts || !y.hasCosts) return 0;
-    return -x.eliminatedWCCost.compareSmaller(y.eliminatedWCCost);
+    if (!x.hasCosts() || !y.hasCosts()) return 0;
+    return -x.eliminatedWCCost->compareSmaller(*y.eliminatedWCCost);
 }
 
 int GreaterEqualHeuristic::compareHardWired(const HeuristicCounters &x,
@@ -623,6 +542,25 @@ bool GreaterEqualHeuristic::operator()(const HeuristicItem &x, const HeuristicIt
     return true;
 }
 
+bool GreaterEqualHeuristic::validIndex(unsigned index) {
+    INT v = 0;
+    return criterionValue(index, HeuristicCounters(), v) || index == 1 || index == 3 ||
+           index == 5 || index == 7 || index == 8 || index == 12;
+}
+
+bool GreaterEqualHeuristic::decide(const HeuristicCounters &x, const HeuristicCounters &y,
+                                   unsigned &invalid) const {
+    for (unsigned c : criteria) {
+        int s = 1;
+        if (unsigned index = reduce(c, s); !validIndex(index)) {
+            invalid = index;
+            return true;
+        }
+        if (int r = compareByIndex(c, x, y)) return r > 0;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 
@@ -674,19 +612,19 @@ void GreaterEqualHeuristic::counterKey(unsigned index, int s, const HeuristicCou
     }
     switch (index) {
     case 7:
-        if (x.hasCosts) costKey(x.heuristicCost, -s, out);
+        if (x.hasCosts()) costKey(*x.heuristicCost, -s, out);
         break;
     case 8:
-        if (x.hasCosts) costKey(x.eliminatedWCCost, s, out);
+        if (x.hasCosts()) costKey(*x.eliminatedWCCost, s, out);
         break;
     case 12:
         put(x.D1());
         put(x.D2());
         put(x.D3());
         put(x.satisfiedRulesStrict);
-        if (x.hasCosts) {
-            costKey(x.heuristicCost, -s, out);
-            costKey(x.eliminatedWCCost, s, out);
+        if (x.hasCosts()) {
+            costKey(*x.heuristicCost, -s, out);
+            costKey(*x.eliminatedWCCost, s, out);
         }
         put(x.mbtEliminated);
         put(x.mbt2Eliminated);

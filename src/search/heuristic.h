@@ -2,14 +2,15 @@
 // that pair a candidate with its two look-aheads, and the order on candidates.
 //
 // A look-ahead assigns a candidate literal tentatively, propagates and records the effects in
-// a HeuristicCounters; the candidate cache (HeuristicPT, lookahead.cpp) keeps the best few
+// a HeuristicCounters; the candidate cache (HeuristicPT, cache.h) keeps the best few
 // candidates of a level, ordered by GreaterEqualHeuristic: a lexicographic sequence of
 // numbered criteria, each reversible by adding 1000. When both polarities of a candidate were
 // looked ahead, the records of the literal and of its complement are merged by a combination
 // type (0-8) before each criterion compares them.
 //
-// Records hold their costs sparsely (HEURISTIC_COST): the few levels where a look-ahead changed
-// the cost, inline, so that copying a record or running a look-ahead does not allocate.
+// Records hold their costs only when the program has weak-constraint levels, and then sparsely
+// (HEURISTIC_COST): the few levels where a look-ahead changed the cost, inline, and the rare
+// record of many levels out of line.
 #pragma once
 
 #include <array>
@@ -17,14 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kex {
-
-class MODEL_GENERATOR;
-class GINTERPRET;
-struct LookaheadTestAccess;
 
 // Test hook: while set, every look-ahead compares the search state (values, trails, cost,
 // every counter and support count) before and after itself, runs the counter check of the
@@ -35,6 +33,10 @@ extern bool LookaheadStateChecks;
 // offers (level, atom, polarity, whether the literal itself goes first) and, at the end of a
 // run, its choice-point and look-ahead counts.
 extern std::FILE *ChoiceTrace;
+
+// Test hook: while set, the candidate cache ranks by GreaterEqualHeuristic, comparison by
+// comparison (the plain form), instead of by the candidates' keys.
+extern bool PlainCandidateOrder;
 
 // Test hook: while set, every look-ahead's record holds an entry for every used
 // weak-constraint level (the plain form) instead of the levels where it differs from the fill's
@@ -51,12 +53,12 @@ extern bool DenseHeuristicCosts;
 // through the record's form: the base itself for a look-ahead's record, b + b for the sum of two
 // records, b * b for their product, and so on. Two records are compared or combined only when
 // they come from the same fill, so a slot missing on one side takes its base from the other.
-// Up to INLINE entries live inside the record: copying it or running a look-ahead allocates only
+// Up to INLINE entries live inside the cost: assigning it or running a look-ahead allocates only
 // for the rare record that differs from the base at more levels.
 struct HEURISTIC_COST {
     using VALUE = uint64_t;
     static constexpr VALUE MAX = UINT64_MAX;
-    static constexpr unsigned INLINE = 8;
+    static constexpr unsigned INLINE = 2;
 
     struct ENTRY {
         uint32_t slot;
@@ -156,28 +158,47 @@ private:
     std::vector<ENTRY> far;         // all of them once there are more
 };
 
-// The effects of one look-ahead. Propagation increments the integers at all times; only a
-// look-ahead resets and reads them. The integers are 64 bits wide so that neither the running
-// scratch record nor the products of the combinations can overflow.
-struct HeuristicCounters {
+// The twelve integers of a record, copied as one block.
+struct HEURISTIC_COUNTS {
     using INT = int64_t;
 
-    INT mbtEliminated = 0;           // E1: must-be-true atoms that became true
-    INT mbt2Eliminated = 0;          // E2: of these, with 2 potentially supporting rules
-    INT mbt3Eliminated = 0;          // E3: with 3; also support counts of must-be-true 3 -> 2
-    INT mbtIntroduced = 0;           // I1: atoms that became must-be-true
-    INT mbt2Introduced = 0;          // I2: of these, with 2; also must-be-true support 3 -> 2
-    INT mbt3Introduced = 0;          // I3: of these, with 3; also must-be-true support 4 -> 3
-    INT satisfiedRules = 0;          // rules and constraints that became satisfied
-    INT satisfiedRulesStrict = 0;    // the strict subset of these
-    INT bodiesTrue = 0;              // rules whose open body or undefined head count reached 0
-    INT atomsAssigned = 0;           // atoms that received a value
-    INT nonHCFRulesTrueBody = 0;     // head-satisfied rules with a true body, outside HCF parts
-    INT nonHCFAtomsTrue = 0;         // atoms made true, outside head-cycle-free components
-    bool hasCosts = false;           // the program has weak-constraint levels
-    HEURISTIC_COST heuristicCost;    // the interpretation's cost after the look-ahead
-    HEURISTIC_COST eliminatedWCCost; // weights of the weak constraints made satisfied
+    INT mbtEliminated = 0;        // E1: must-be-true atoms that became true
+    INT mbt2Eliminated = 0;       // E2: of these, with 2 potentially supporting rules
+    INT mbt3Eliminated = 0;       // E3: with 3; also support counts of must-be-true 3 -> 2
+    INT mbtIntroduced = 0;        // I1: atoms that became must-be-true
+    INT mbt2Introduced = 0;       // I2: of these, with 2; also must-be-true support 3 -> 2
+    INT mbt3Introduced = 0;       // I3: of these, with 3; also must-be-true support 4 -> 3
+    INT satisfiedRules = 0;       // rules and constraints that became satisfied
+    INT satisfiedRulesStrict = 0; // the strict subset of these
+    INT bodiesTrue = 0;           // rules whose open body or undefined head count reached 0
+    INT atomsAssigned = 0;        // atoms that received a value
+    INT nonHCFRulesTrueBody = 0;  // head-satisfied rules with a true body, outside HCF parts
+    INT nonHCFAtomsTrue = 0;      // atoms made true, outside head-cycle-free components
+};
 
+// The effects of one look-ahead. Propagation increments the integers at all times; only a
+// look-ahead resets and reads them. The integers are 64 bits wide so that neither the running
+// scratch record nor the products of the combinations can overflow. The two costs exist only
+// in programs with weak-constraint levels (setCosts): a record without them is its integers.
+struct HeuristicCounters : HEURISTIC_COUNTS {
+    std::unique_ptr<HEURISTIC_COST> heuristicCost;    // the cost after the look-ahead, or null
+    std::unique_ptr<HEURISTIC_COST> eliminatedWCCost; // weights of the weak constraints made
+                                                      // satisfied, or null
+
+    HeuristicCounters() = default;
+    // Copies deep-copy the costs; an assignment reuses the costs the target has.
+    HeuristicCounters(const HeuristicCounters &o) { *this = o; }
+    HeuristicCounters &operator=(const HeuristicCounters &o) {
+        static_cast<HEURISTIC_COUNTS &>(*this) = o;
+        if (heuristicCost || o.heuristicCost) copyCosts(o);
+        return *this;
+    }
+    HeuristicCounters(HeuristicCounters &&) noexcept = default;
+    HeuristicCounters &operator=(HeuristicCounters &&) noexcept = default;
+
+    bool hasCosts() const { return heuristicCost != nullptr; }
+    // Gives the record two costs without entries, or takes them away.
+    void setCosts(bool costs);
     // Every integer and every cost level to 0; whether there are costs stays.
     void reset();
 
@@ -191,6 +212,9 @@ struct HeuristicCounters {
     HeuristicCounters operator*(const HeuristicCounters &o) const;
     HeuristicCounters operator+(INT n) const;
     HeuristicCounters operator*(INT n) const;
+
+private:
+    void copyCosts(const HeuristicCounters &o);
 };
 
 // One entry of the candidate cache: a literal with the record of its look-ahead and, when the
@@ -258,6 +282,15 @@ public:
     static int compareEliminatedWCCost(const HeuristicCounters &x, const HeuristicCounters &y);
     static int compareHardWired(const HeuristicCounters &x, const HeuristicCounters &y);
 
+    // operator() on records, except that a criterion index it does not know ends the
+    // comparison instead of the run: invalid is then that index, reduced (else it stays).
+    bool decide(const HeuristicCounters &x, const HeuristicCounters &y, unsigned &invalid) const;
+    // Whether a criterion, its reversals taken off, is one the comparisons know.
+    static bool validIndex(unsigned index);
+    // The criterion with its reversals taken off; sign is -1 for an odd number of them.
+    static unsigned reduce(unsigned criterion, int &sign);
+    [[noreturn]] static void invalidIndex(unsigned criterion);
+
 private:
     // The combined records of the two items under one combination type: given by the caller
     // or made when a criterion first needs them, and kept for the later criteria of the same
@@ -266,7 +299,7 @@ private:
         bool made = false;
         unsigned type = 0;
         const HeuristicCounters *x = nullptr, *y = nullptr;
-        std::optional<HeuristicCounters> ownX, ownY; // made here: rare, and records are large
+        std::optional<HeuristicCounters> ownX, ownY; // made here, outside the candidate cache
     };
     int compareItems(unsigned criterion, unsigned type, const HeuristicItem &x,
                      const HeuristicItem &y, COMBINED &combined) const;
@@ -276,61 +309,9 @@ private:
     static void counterKey(unsigned index, int sign, const HeuristicCounters &x,
                            std::vector<KEY> &out);
     static void costKey(const HEURISTIC_COST &c, int sign, std::vector<KEY> &out);
-    // The criterion with its reversals taken off; sign is -1 for an odd number of them.
-    static unsigned reduce(unsigned criterion, int &sign);
-    [[noreturn]] static void invalidIndex(unsigned criterion);
 
     const std::vector<unsigned> &criteria;
     const std::vector<unsigned> &combinations;
-};
-
-// The candidate cache of one search level: look-aheads over its possibly-true literals, the
-// best capacity of them kept best first, and the values that failed look-aheads force.
-class HeuristicPT {
-public:
-    // Makes the cache empty for a new level over the generator and the interpretation.
-    void reset(MODEL_GENERATOR &generator, GINTERPRET &I, unsigned capacity);
-
-    // Fills the cache for the current level; false when the level is found inconsistent.
-    bool init();
-    // Drops front items that are no longer possibly-true literals; does not refill.
-    void getFirstRealPT();
-
-    bool empty() const { return first == order.size(); }
-    const HeuristicItem &front() const { return slots[order[first]]; }
-    void popFront() { ++first; }
-    size_t size() const { return order.size() - first; }
-
-    bool exhausted = false; // a fill left the cache empty: no possibly-true literal left
-
-private:
-    friend struct LookaheadTestAccess; // the look-ahead counter tests
-    friend class LOOKAHEAD_REUSE;      // fills the cache from its kept items
-
-    bool createPTs();
-    // The passes of a fill over all atoms: fresh for the first of a fill, counted once the
-    // fill has counted its choice point.
-    bool plainPasses(bool fresh, bool counted);
-    bool HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned &failed);
-    void insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &literalRecord,
-                         const HeuristicCounters *complementRecord);
-    bool itemIsPT(const HeuristicItem &item) const;
-    // Whether the item in slot x is at least as good as the one in slot y, by the cache's order.
-    bool atLeastAsGood(uint32_t x, uint32_t y) const;
-    void clear();
-
-    MODEL_GENERATOR *generator = nullptr;
-    GINTERPRET *I = nullptr;
-    unsigned capacity = 1; // never 0: a cache that holds nothing loses models
-    // The items live in slots that are reused, and the order is kept as slot numbers, so that
-    // inserting moves numbers rather than records. Beside each item, its combined record under
-    // combinedType.
-    std::vector<HeuristicItem> slots;
-    std::vector<HeuristicCounters> combined;
-    std::vector<uint32_t> freeSlots;
-    std::vector<uint32_t> order; // slots from position first on, best first
-    size_t first = 0;
-    unsigned combinedType = 0;
 };
 
 } // namespace kex

@@ -14,11 +14,13 @@
 #include "model/failure.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace kex {
 
 bool LookaheadStateChecks = false;
 bool DenseHeuristicCosts = false;
+bool PlainCandidateOrder = false;
 std::FILE *ChoiceTrace = nullptr;
 
 // Everything a look-ahead may touch, flattened; only the test hook takes it.
@@ -61,9 +63,10 @@ void MODEL_GENERATOR::initialiseLookahead() {
     costFillMark = 0;
     bool costs = costLevels > 0;
     for (HeuristicCounters *h : {&heuristicCounters, &literalCounters, &complementCounters}) {
-        h->hasCosts = costs;
+        h->setCosts(costs);
         h->reset();
     }
+    heuristicPT.start(*this, options.ptCacheSize);
     reuse.start(*this);
 }
 
@@ -73,15 +76,15 @@ void MODEL_GENERATOR::freeLookahead() {
     twoLiteralClausesPositive = {};
     twoLiteralClausesNegative = {};
     lookaheadQueue.clear();
-    ptCaches.clear();
+    heuristicPT.stop();
     reuse.stop();
 }
 
 void MODEL_GENERATOR::addEliminatedWCCost(const GWEAKCONSTRAINT &w) {
-    if (!heuristicCounters.hasCosts) return;
+    if (!heuristicCounters.hasCosts()) return;
     uint32_t slot = slotOfWeak(w);
     if (slot == COST_ORDER::NO_SLOT) return;
-    HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
+    HEURISTIC_COST &e = *heuristicCounters.eliminatedWCCost;
     // The slot's entry, found through the table; a stale place gets a new entry.
     uint32_t &at = eliminatedIndex[slot];
     if (at >= e.size() || e[at].slot != slot) {
@@ -93,7 +96,7 @@ void MODEL_GENERATOR::addEliminatedWCCost(const GWEAKCONSTRAINT &w) {
 
 void MODEL_GENERATOR::startCostRecords() {
     if (!DenseHeuristicCosts) return;
-    HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
+    HEURISTIC_COST &e = *heuristicCounters.eliminatedWCCost;
     for (uint32_t s = costOrder.slots(); s-- > 0;) {
         eliminatedIndex[s] = static_cast<uint32_t>(e.size());
         e.push({s, 0, 0});
@@ -105,7 +108,7 @@ void MODEL_GENERATOR::startCostRecords() {
 // look-ahead itself. The first entry of a level holds its value at the start.
 void MODEL_GENERATOR::finishCostRecords(const GINTERPRET &I) {
     assert(costFillMark <= I.costTrail.size());
-    HEURISTIC_COST &cost = heuristicCounters.heuristicCost;
+    HEURISTIC_COST &cost = *heuristicCounters.heuristicCost;
     cost.clear();
     if (++costSeenClock == 0) {
         std::fill(costSeen.begin(), costSeen.end(), 0);
@@ -126,7 +129,7 @@ void MODEL_GENERATOR::finishCostRecords(const GINTERPRET &I) {
                 cost.push({s, v, v});
             }
     cost.sortBySlot();
-    HEURISTIC_COST &e = heuristicCounters.eliminatedWCCost;
+    HEURISTIC_COST &e = *heuristicCounters.eliminatedWCCost;
     e.sortBySlot();
     for (uint32_t i = 0; i < e.size(); ++i)
         eliminatedIndex[e[i].slot] = i;
@@ -218,7 +221,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     ++level;
     lookingAhead = true;
     heuristicCounters.reset();
-    if (heuristicCounters.hasCosts) startCostRecords();
+    if (heuristicCounters.hasCosts()) startCostRecords();
     if (asFalse)
         Propagate_Derive_False(a, I);
     else if (asTrue)
@@ -227,7 +230,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
         Propagate_Derive_MustBeTrue(a, I);
     bool ok = Propagate(I);
     if (ok && reuse.recording) reuse.capture(I, trailStart, level - 1);
-    if (ok && heuristicCounters.hasCosts) finishCostRecords(I);
+    if (ok && heuristicCounters.hasCosts()) finishCostRecords(I);
     // The ordinary undo of a level, with the counter check of the test mode behind it.
     closeLevel(I, chosenMark);
     lookingAhead = false;
@@ -292,12 +295,6 @@ bool MODEL_GENERATOR::LookaheadPropagate(GINTERPRET &I) {
 // ---------------------------------------------------------------------------------------------
 // The search's use of the cache
 
-HeuristicPT &MODEL_GENERATOR::ptCache(size_t index) {
-    // Caches are kept across levels so that their item vectors are allocated once.
-    if (ptCaches.size() <= index) ptCaches.resize(index + 1);
-    return ptCaches[index];
-}
-
 void MODEL_GENERATOR::traceChoice(const GLITERAL &literal, bool first) const {
     if (ChoiceTrace == nullptr) return;
     std::fprintf(ChoiceTrace, "%d %u %d %d\n", level, literal.atom.index, literal.negative ? 1 : 0,
@@ -310,26 +307,24 @@ void MODEL_GENERATOR::traceStatistics() const {
                  choicePoints, lookaheadsPerformed, inconsistentLookaheads, pruningLookaheads);
 }
 
-void MODEL_GENERATOR::heuristicLiteral(const HeuristicItem &item, GLITERAL &literal,
+void MODEL_GENERATOR::heuristicLiteral(const CACHED_LITERAL &item, GLITERAL &literal,
                                        bool &first) const {
+    // Deciding the first value would have reached an index the criteria do not know.
+    if (item.invalid != 0) GreaterEqualHeuristic::invalidIndex(item.invalid - 1u);
     literal = GLITERAL(GATOM(item.atom), item.negative);
-    first = true;
-    if (options.canChooseComplementaryPT && item.hasComplement) {
-        GreaterEqualHeuristic order(heuristicSequence, combinationSequence);
-        first = order(item.literal, item.complement);
-    }
+    first = item.first;
 }
 
 bool MODEL_GENERATOR::openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &literal,
                                          bool &first, bool &candidate) {
-    HeuristicPT &pt = ptCache(index);
-    pt.reset(*this, I, options.ptCacheSize);
+    HeuristicPT &pt = heuristicPT;
+    pt.open(index, I);
     candidate = false;
     if (!pt.init()) {
         ++pruningLookaheads;
         return false;
     }
-    if (pt.exhausted) {
+    if (pt.exhausted()) {
         candidate = true;
         return false;
     }
@@ -340,7 +335,8 @@ bool MODEL_GENERATOR::openHeuristicLevel(GINTERPRET &I, size_t index, GLITERAL &
 
 bool MODEL_GENERATOR::nextHeuristicLiteral(size_t index, GLITERAL &literal, bool &first,
                                            bool &candidate) {
-    HeuristicPT &pt = ptCaches[index];
+    HeuristicPT &pt = heuristicPT;
+    pt.resume(index);
     candidate = false;
     pt.popFront();
     pt.getFirstRealPT();
@@ -349,7 +345,7 @@ bool MODEL_GENERATOR::nextHeuristicLiteral(size_t index, GLITERAL &literal, bool
             ++pruningLookaheads;
             return false;
         }
-        if (pt.exhausted) {
+        if (pt.exhausted()) {
             candidate = true;
             return false;
         }
@@ -362,28 +358,49 @@ bool MODEL_GENERATOR::nextHeuristicLiteral(size_t index, GLITERAL &literal, bool
 // ---------------------------------------------------------------------------------------------
 // HeuristicPT
 
-void HeuristicPT::reset(MODEL_GENERATOR &g, GINTERPRET &interpretation, unsigned size) {
+void HeuristicPT::start(MODEL_GENERATOR &g, unsigned size) {
     generator = &g;
-    I = &interpretation;
     // A cache that holds nothing would report every level as having no literal left and
     // totalise the root; a capacity of 0 (or text that reads as 0) keeps one item.
     capacity = std::max(1u, size);
-    combinedType =
-        GreaterEqualHeuristic(g.heuristicSequence, g.combinationSequence).firstCombinationType();
+    ranked.start(g.heuristicSequence, g.combinationSequence, g.options.considerComplementaryPT,
+                 g.costLevels > 0, capacity, PlainCandidateOrder);
+    levels.assign(1, LEVEL{});
+    depth = 0;
+    kept.clear();
+}
+
+void HeuristicPT::stop() {
+    std::vector<LEVEL>(1).swap(levels);
+    std::vector<CACHED_LITERAL>().swap(kept);
+    ranked = RANKED_ITEMS();
+    depth = 0;
+}
+
+void HeuristicPT::open(size_t d, GINTERPRET &interpretation) {
+    I = &interpretation;
+    assert(d <= levels.size() && "a level opens above an open one");
+    if (levels.size() <= d) levels.emplace_back();
+    depth = d;
     clear();
-    exhausted = false;
+    levels[d].exhausted = false;
+}
+
+void HeuristicPT::resume(size_t d) {
+    assert(d < levels.size());
+    depth = d;
 }
 
 void HeuristicPT::clear() {
-    // The slots stay allocated for the next fill.
-    freeSlots.clear();
-    for (uint32_t s = 0; s < slots.size(); ++s)
-        freeSlots.push_back(s);
-    order.clear();
-    first = 0;
+    // The level's literals start where those of the level below it end; anything above is
+    // left by closed levels.
+    size_t begin = depth == 0 ? 0 : levels[depth - 1].end;
+    assert(begin <= kept.size());
+    kept.resize(begin);
+    levels[depth].next = levels[depth].end = begin;
 }
 
-bool HeuristicPT::itemIsPT(const HeuristicItem &item) const {
+bool HeuristicPT::itemIsPT(const CACHED_LITERAL &item) const {
     const MODEL_GENERATOR &g = *generator;
     if (g.options.positivePTsOnly) return g.isPositivePTOnly(item.atom, *I);
     return item.negative ? g.isNegativePT(item.atom, *I) : g.isPositivePT(item.atom, *I);
@@ -399,7 +416,7 @@ bool HeuristicPT::init() {
         clear();
         if (!createPTs()) return false;
         if (empty()) {
-            exhausted = true;
+            levels[depth].exhausted = true;
             return true;
         }
         getFirstRealPT();
@@ -410,8 +427,35 @@ bool HeuristicPT::init() {
 bool HeuristicPT::createPTs() {
     // The records of this fill keep their costs against the cost as it is now.
     generator->costFillMark = I->costTrail.size();
-    if (generator->reuse.takesFill(*I)) return generator->reuse.fill(*this, *I);
-    return plainPasses(true, false);
+    ranked.clear();
+    bool ok =
+        generator->reuse.takesFill(*I) ? generator->reuse.fill(*this, *I) : plainPasses(true, false);
+    if (!ok) return false;
+    // The ranked items (none when the kept results filled the level at once) become the
+    // level's literals.
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        const HeuristicItem &item = ranked[k];
+        keep(item.atom, item.negative, item.literal,
+             item.hasComplement ? &item.complement : nullptr);
+    }
+    return true;
+}
+
+void HeuristicPT::keep(uint32_t atom, bool negative, const HeuristicCounters &L,
+                       const HeuristicCounters *R) {
+    const MODEL_GENERATOR &g = *generator;
+    CACHED_LITERAL c;
+    c.atom = atom;
+    c.negative = negative;
+    if (g.options.canChooseComplementaryPT && R != nullptr) {
+        unsigned invalid = UINT_MAX;
+        c.first = GreaterEqualHeuristic(g.heuristicSequence, g.combinationSequence)
+                      .decide(L, *R, invalid);
+        if (invalid != UINT_MAX) c.invalid = static_cast<uint16_t>(invalid + 1);
+    }
+    assert(levels[depth].end == kept.size() && size() < capacity);
+    kept.push_back(c);
+    levels[depth].end = kept.size();
 }
 
 bool HeuristicPT::plainPasses(bool fresh, bool counted) {
@@ -511,61 +555,6 @@ bool HeuristicPT::HandlePT(uint32_t a, bool negative, unsigned &cached, unsigned
     }
     insertIntoCache(b, false, g.complementCounters, &g.literalCounters);
     return true;
-}
-
-bool HeuristicPT::atLeastAsGood(uint32_t x, uint32_t y) const {
-    const MODEL_GENERATOR &g = *generator;
-    GreaterEqualHeuristic order(g.heuristicSequence, g.combinationSequence);
-    if (g.options.considerComplementaryPT)
-        return order(slots[x], slots[y], combinedType, combined[x], combined[y]);
-    return order(slots[x].literal, slots[y].literal);
-}
-
-void HeuristicPT::insertIntoCache(uint32_t a, bool negative, const HeuristicCounters &L,
-                                  const HeuristicCounters *R) {
-    // Items are only inserted while a fill builds the cache from empty; anything taken from
-    // the front before that frees its slot.
-    for (size_t i = 0; i < first; ++i)
-        freeSlots.push_back(order[i]);
-    order.erase(order.begin(), order.begin() + static_cast<ptrdiff_t>(first));
-    first = 0;
-
-    uint32_t s;
-    if (freeSlots.empty()) {
-        s = static_cast<uint32_t>(slots.size());
-        slots.emplace_back();
-        combined.emplace_back();
-    } else {
-        s = freeSlots.back();
-        freeSlots.pop_back();
-    }
-    HeuristicItem &item = slots[s];
-    item.atom = a;
-    item.negative = negative;
-    item.literal = L;
-    item.hasComplement = R != nullptr;
-    if (R != nullptr) {
-        item.complement = *R;
-        const MODEL_GENERATOR &g = *generator;
-        combined[s] = GreaterEqualHeuristic(g.heuristicSequence, g.combinationSequence)
-                          .CombineHeuristics(combinedType, item);
-    }
-    size_t count = order.size();
-    if (count != 0 && !atLeastAsGood(s, order[count - 1])) {
-        if (count < capacity)
-            order.push_back(s);
-        else
-            freeSlots.push_back(s);
-        return;
-    }
-    size_t at = 0;
-    while (at < count && !atLeastAsGood(s, order[at]))
-        ++at;
-    order.insert(order.begin() + static_cast<ptrdiff_t>(at), s);
-    if (order.size() > capacity) {
-        freeSlots.push_back(order.back());
-        order.pop_back();
-    }
 }
 
 } // namespace kex

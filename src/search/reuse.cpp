@@ -463,24 +463,18 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
     // unless equal candidates are worse than each other.
     unsigned taken = 0;
     auto take = [&](uint32_t id) {
-        uint32_t s;
-        if (pt.freeSlots.empty()) {
-            s = static_cast<uint32_t>(pt.slots.size());
-            pt.slots.emplace_back();
-            pt.combined.emplace_back();
-        } else {
-            s = pt.freeSlots.back();
-            pt.freeSlots.pop_back();
-        }
-        HeuristicItem &item = pt.slots[s];
-        item.atom = itemAtom[id];
-        item.negative = itemNegative[id] != 0;
         assert(itemEpoch[id] <= epochs.size());
-        shifted(records[itemL[id]].counters, itemEpoch[id], true, item.literal);
-        item.hasComplement = itemR[id] != NONE;
-        if (item.hasComplement)
-            shifted(records[itemR[id]].counters, itemEpoch[id], true, item.complement);
-        pt.order.push_back(s);
+        const HeuristicCounters *L = &records[itemL[id]].counters;
+        const HeuristicCounters *R = itemR[id] != NONE ? &records[itemR[id]].counters : nullptr;
+        if (costs) {
+            shifted(*L, itemEpoch[id], true, keptL);
+            L = &keptL;
+            if (R != nullptr) {
+                shifted(*R, itemEpoch[id], true, keptR);
+                R = &keptR;
+            }
+        }
+        pt.keep(itemAtom[id], itemNegative[id] != 0, *L, R);
         ++taken;
     };
     for (const auto &[key, ids] : ranked) {
@@ -641,8 +635,9 @@ void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
     if (costs) {
         HeuristicCounters fresh = g->heuristicCounters;
         rebase(fresh, I);
-        if (!(fresh.heuristicCost == r.counters.heuristicCost) ||
-            !(fresh.eliminatedWCCost == r.counters.eliminatedWCCost))
+        assert(fresh.hasCosts() && r.counters.hasCosts());
+        if (!(*fresh.heuristicCost == *r.counters.heuristicCost) ||
+            !(*fresh.eliminatedWCCost == *r.counters.eliminatedWCCost))
             InternalError("kept look-ahead costs");
     }
 }
@@ -652,14 +647,15 @@ void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
 
 // A look-ahead's cost as what it added at each level to the cost it started from.
 void LOOKAHEAD_REUSE::rebase(HeuristicCounters &h, const GINTERPRET &I) const {
+    assert(h.hasCosts());
     HEURISTIC_COST own;
-    for (const HEURISTIC_COST::ENTRY &e : h.heuristicCost) {
+    for (const HEURISTIC_COST::ENTRY &e : *h.heuristicCost) {
         COST::VALUE now = I.cost.read(g->costOrder.levelOf(e.slot));
         assert(e.value >= now && "a look-ahead lowered the cost");
         if (e.value != now) own.push({e.slot, 0, e.value - now});
     }
     own.sortBySlot();
-    h.heuristicCost = own;
+    *h.heuristicCost = own;
 }
 
 // The record at a step of the given epoch: rebased to 0 for its key, or as the plain pass
@@ -668,10 +664,11 @@ void LOOKAHEAD_REUSE::shifted(const HeuristicCounters &record, uint32_t epoch, b
                               HeuristicCounters &out) const {
     out = record;
     if (!costs || (epoch == 0 && !real)) return;
-    HEURISTIC_COST &c = out.heuristicCost;
+    assert(record.hasCosts() && out.hasCosts());
+    HEURISTIC_COST &c = *out.heuristicCost;
     c.clear();
-    const HEURISTIC_COST::ENTRY *own = record.heuristicCost.begin(),
-                                *ownEnd = record.heuristicCost.end();
+    const HEURISTIC_COST::ENTRY *own = record.heuristicCost->begin(),
+                                *ownEnd = record.heuristicCost->end();
     static const std::vector<HEURISTIC_COST::ENTRY> none;
     const std::vector<HEURISTIC_COST::ENTRY> &shift = epoch ? epochs[epoch - 1].shift : none;
     auto put = [&](uint32_t slot, COST::VALUE added) {

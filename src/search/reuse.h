@@ -298,6 +298,8 @@ private:
     RANKED ranked;
     KEY keyScratch;
     HeuristicItem scratchItem;
+    // copyInto's records of an item, against the fill's cost.
+    mutable HeuristicCounters keptL, keptR;
 
     // The pass: the atoms whose steps are redone, smallest first.
     std::vector<uint32_t> heap;

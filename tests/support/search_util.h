@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -24,6 +25,13 @@ namespace kex::test {
 // test instead of hanging the suite.
 inline PROCESS_RESULT runKexLimited(std::vector<std::string> args, unsigned seconds = 30) {
     return runKexAfter([seconds] { alarm(seconds); }, std::move(args));
+}
+
+// The statistics a run wrote on standard error, with the times made equal: two runs that searched
+// alike then print the same text.
+inline std::string timeless(const std::string &err) {
+    static const std::regex time("[0-9]+\\.[0-9]+(e-?[0-9]+)?|[0-9]+e-?[0-9]+|(MC time *: )[^\n]*");
+    return std::regex_replace(err, time, "T");
 }
 
 // What a plain run printed: its models (atoms sorted) and, with weak constraints, the cost line

@@ -104,12 +104,6 @@ std::string randomProgram(RANDOM &random, bool manyLevels = false) {
     return text;
 }
 
-// Standard error with the times made equal.
-std::string timeless(const std::string &err) {
-    static const std::regex time("[0-9]+\\.[0-9]{6}|(MC time *: )[^\n]*");
-    return std::regex_replace(err, time, "T");
-}
-
 // A cost bound for the program: a few levels bounded, the others not.
 std::string costBound(RANDOM &random) {
     std::string s = "-costbound=";

@@ -60,9 +60,9 @@ uint64_t highest(const HEURISTIC_COST &c, uint32_t i) {
 HeuristicCounters costed(std::initializer_list<uint64_t> cost,
                          std::initializer_list<uint64_t> eliminated) {
     HeuristicCounters h;
-    h.hasCosts = true;
-    h.heuristicCost = dense(cost);
-    h.eliminatedWCCost = dense(eliminated);
+    h.setCosts(true);
+    *h.heuristicCost = dense(cost);
+    *h.eliminatedWCCost = dense(eliminated);
     return h;
 }
 
@@ -265,11 +265,12 @@ TEST(SearchHeuristic, IntegerCombination) {
 TEST(SearchHeuristic, RecordCombination) {
     HeuristicCounters L = rec({2, 1, 0, 1, 0, 0, 4});
     HeuristicCounters R = rec({1, 0, 0, 2, 0, 0, 3});
-    L.hasCosts = R.hasCosts = true;
-    L.heuristicCost = dense({5});
-    R.heuristicCost = dense({7});
-    L.eliminatedWCCost = dense({0, 2});
-    R.eliminatedWCCost = dense({0, 3});
+    L.setCosts(true);
+    R.setCosts(true);
+    *L.heuristicCost = dense({5});
+    *R.heuristicCost = dense({7});
+    *L.eliminatedWCCost = dense({0, 2});
+    *R.eliminatedWCCost = dense({0, 3});
     HeuristicItem i = item(L, R);
     // The order used by 5 and 6: by D1 alone (L has 1, R has -1).
     std::vector<unsigned> byD1{0};
@@ -295,15 +296,15 @@ TEST(SearchHeuristic, RecordCombination) {
         SCOPED_TRACE("type " + std::to_string(row.type));
         EXPECT_EQ(p.mbtEliminated, row.e1);
         EXPECT_EQ(p.satisfiedRules, row.sat);
-        EXPECT_EQ(highest(p.heuristicCost, 0), row.cost);
-        EXPECT_EQ(highest(p.eliminatedWCCost, 1), row.elim);
+        EXPECT_EQ(highest(*p.heuristicCost, 0), row.cost);
+        EXPECT_EQ(highest(*p.eliminatedWCCost, 1), row.elim);
     }
     HeuristicCounters offset = L + 10, scaled = L * 10;
     EXPECT_EQ(offset.mbtEliminated, 12);
     EXPECT_EQ(offset.nonHCFAtomsTrue, 10);
     EXPECT_EQ(scaled.satisfiedRules, 40);
-    EXPECT_EQ(offset.heuristicCost, L.heuristicCost);
-    EXPECT_EQ(scaled.eliminatedWCCost, L.eliminatedWCCost);
+    EXPECT_EQ(*offset.heuristicCost, *L.heuristicCost);
+    EXPECT_EQ(*scaled.eliminatedWCCost, *L.eliminatedWCCost);
 }
 
 // A look-ahead's record in both forms over one fill's base: sparse, with entries at the levels
@@ -312,7 +313,7 @@ TEST(SearchHeuristic, RecordCombination) {
 void recordPair(RANDOM &random, const std::vector<uint64_t> &base, unsigned raised,
                 HeuristicCounters &sparse, HeuristicCounters &dense) {
     sparse = rec({random.below(2), 0, 0, random.below(2), 0, 0, 0, random.below(2)});
-    sparse.hasCosts = true;
+    sparse.setCosts(true);
     dense = sparse;
     for (uint32_t s = static_cast<uint32_t>(base.size()); s-- > 0;) {
         uint64_t value = base[s];
@@ -320,11 +321,11 @@ void recordPair(RANDOM &random, const std::vector<uint64_t> &base, unsigned rais
             value = random.chance(5) ? HEURISTIC_COST::MAX
                                      : HEURISTIC_COST::sum(value, 1 + random.below(3));
         uint64_t eliminated = random.chance(raised) ? 1 + random.below(3) : 0;
-        dense.heuristicCost.push({s, base[s], value});
-        dense.eliminatedWCCost.push({s, 0, eliminated});
+        dense.heuristicCost->push({s, base[s], value});
+        dense.eliminatedWCCost->push({s, 0, eliminated});
         // A raise by 0 keeps an entry equal to the base.
-        if (value != base[s] || random.chance(5)) sparse.heuristicCost.push({s, base[s], value});
-        if (eliminated != 0) sparse.eliminatedWCCost.push({s, 0, eliminated});
+        if (value != base[s] || random.chance(5)) sparse.heuristicCost->push({s, base[s], value});
+        if (eliminated != 0) sparse.eliminatedWCCost->push({s, 0, eliminated});
     }
 }
 
@@ -364,9 +365,9 @@ TEST(SearchHeuristic, SparseCostsRankAsDense) {
                 HeuristicCounters ps = order.CombineHeuristics(t, sparse[x]);
                 HeuristicCounters pd = order.CombineHeuristics(t, dense[x]);
                 for (uint32_t s = 0; s < base.size(); ++s) {
-                    ASSERT_EQ(ps.heuristicCost.at(s, base[s]), pd.heuristicCost.at(s, base[s]))
+                    ASSERT_EQ(ps.heuristicCost->at(s, base[s]), pd.heuristicCost->at(s, base[s]))
                         << shown << ", type " << t << ", slot " << s;
-                    ASSERT_EQ(ps.eliminatedWCCost.at(s, 0), pd.eliminatedWCCost.at(s, 0))
+                    ASSERT_EQ(ps.eliminatedWCCost->at(s, 0), pd.eliminatedWCCost->at(s, 0))
                         << shown << ", type " << t << ", slot " << s;
                 }
             }

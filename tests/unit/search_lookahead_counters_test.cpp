@@ -47,21 +47,26 @@ struct LookaheadTestAccess {
 
     // The root fill of the candidate cache; false when it found the level inconsistent.
     bool fill() {
-        HeuristicPT &pt = g.ptCache(0);
-        pt.reset(g, I, g.options.ptCacheSize);
-        return pt.init();
+        g.heuristicPT.open(0, I);
+        return g.heuristicPT.init();
     }
-    const HeuristicPT &cache() { return g.ptCache(0); }
+    const HeuristicPT &cache() { return g.heuristicPT; }
+    // The k-th literal the root keeps, and the item of the fill it was ranked as.
+    const CACHED_LITERAL &literal(size_t k) { return g.heuristicPT.kept.at(first() + k); }
     const HeuristicItem &item(size_t k) {
-        const HeuristicPT &pt = cache();
-        return pt.slots[pt.order[pt.first + k]];
+        const RANKED_ITEMS &ranked = g.heuristicPT.ranked;
+        EXPECT_LT(first() + k, ranked.size());
+        const HeuristicItem &i = ranked[first() + k];
+        EXPECT_EQ(i.atom, literal(k).atom);
+        return i;
     }
-    bool firstValue(const HeuristicItem &item) const {
-        GLITERAL literal;
+    bool firstValue(size_t k) const {
+        GLITERAL l;
         bool first = true;
-        g.heuristicLiteral(item, literal, first);
+        g.heuristicLiteral(g.heuristicPT.kept.at(this->first() + k), l, first);
         return first;
     }
+    size_t first() const { return g.heuristicPT.levels[0].next; }
     TruthValue value(uint32_t a) const { return I.values[a]; }
     // The fill's level as a deeper level of the search would have it.
     void setLevel(int level) { g.level = level; }
@@ -338,7 +343,7 @@ TEST_F(LookaheadCountersTest, TwoHeadAtomShortcutRanksTheOtherAtomFirst) {
     EXPECT_EQ(second.atom, index("a"));
     EXPECT_EQ(show(twelve(front.literal)), show(twelve(second.complement)));
     EXPECT_EQ(show(twelve(front.complement)), show(twelve(second.literal)));
-    EXPECT_TRUE(access.firstValue(front));
+    EXPECT_TRUE(access.firstValue(0));
     EXPECT_EQ(g->lookaheadsPerformed, 2u); // a true and a false only
 }
 
@@ -367,7 +372,7 @@ TEST_F(LookaheadCountersTest, QueensRootCacheHoldsEdgeSquaresQueenFirst) {
         EXPECT_TRUE(edge && !corner);
         const HeuristicCounters &queen = nq ? item.complement : item.literal;
         EXPECT_EQ(queen.D1(), 4);
-        EXPECT_EQ(access.firstValue(item), !nq);
+        EXPECT_EQ(access.firstValue(k), !nq);
     }
 }
 

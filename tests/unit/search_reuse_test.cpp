@@ -118,10 +118,10 @@ TEST(LookaheadReuseRanking, CostKeysOrderCandidatesAsTheCriteria) {
         for (size_t i = 0; i < items.size(); ++i) {
             for (HeuristicCounters *h : {&items[i].literal, &items[i].complement}) {
                 *h = HeuristicCounters();
-                h->hasCosts = true;
+                h->setCosts(true);
                 h->satisfiedRulesStrict = random.below(2);
-                cost(h->heuristicCost);
-                cost(h->eliminatedWCCost);
+                cost(*h->heuristicCost);
+                cost(*h->eliminatedWCCost);
             }
             items[i].hasComplement = true;
             if (i > 0 && random.chance(25)) items[i] = items[i - 1];
