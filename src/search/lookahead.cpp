@@ -428,8 +428,8 @@ bool HeuristicPT::createPTs() {
     // The records of this fill keep their costs against the cost as it is now.
     generator->costFillMark = I->costTrail.size();
     ranked.clear();
-    bool ok =
-        generator->reuse.takesFill(*I) ? generator->reuse.fill(*this, *I) : plainPasses(true, false);
+    bool ok = generator->reuse.takesFill(*I) ? generator->reuse.fill(*this, *I)
+                                             : plainPasses(true, false);
     if (!ok) return false;
     // The ranked items (none when the kept results filled the level at once) become the
     // level's literals.
