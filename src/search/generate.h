@@ -339,6 +339,7 @@ private:
     bool propagateComponents(GINTERPRET &I);
     bool computeGUS(uint32_t component, GINTERPRET &I);
     bool repairSource(uint32_t h, uint32_t component, const GINTERPRET &I);
+    bool sourceAlongPath(uint32_t h, uint32_t component, const GINTERPRET &I);
     bool canSupport(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
     bool trueByExternal(const GRULE &r, uint32_t component, const GINTERPRET &I) const;
     uint32_t headIn(const GRULE &r, uint32_t component) const;
@@ -441,19 +442,35 @@ private:
     NoDupComponentQueue componentQueue;  // components with lost atoms
     std::vector<uint32_t> gusComponent;  // per atom: its component if that one is examined
     std::vector<uint32_t> gusSource;     // per atom: its source rule, logged on counterStack
-    std::vector<uint32_t> gusRank;       // per atom: above the ranks of its source's body atoms
-    uint32_t gusClock = 0;               // the highest rank given
-    bool gusRanked = true;               // the clock has not run out: repairs by rank allowed
-    std::vector<unsigned char> gusMark;  // per atom: lost, or lost and found again
-    std::vector<uint32_t> gusLostHead;   // per component: its first lost atom
-    std::vector<uint32_t> gusNextLost;   // per atom: the next lost atom of its component
-    std::vector<uint32_t> gusLost;       // the lost atoms of the component being examined
+    // Per atom: above the ranks of its source's body atoms in its component. A found atom
+    // takes one above the highest of them, so that an atom of no higher rank than another is
+    // never sourced through it.
+    std::vector<uint32_t> gusRank;
+    bool gusRanked = true; // the ranks have not run out: repairs by rank allowed
+    // False from a repair along a path in a look-ahead on: the ranks no longer order the
+    // sources, so the look-ahead's later repairs are left to the expansion. Its undo restores
+    // the sources, and the ranks order them again.
+    bool gusRanksHold = true;
+    std::vector<unsigned char> gusMark; // per atom: lost, or lost and found again
+    std::vector<uint32_t> gusLostHead;  // per component: its first lost atom
+    std::vector<uint32_t> gusNextLost;  // per atom: the next lost atom of its component
+    std::vector<uint32_t> gusLost;      // the lost atoms of the component being examined
     std::vector<std::pair<uint32_t, uint32_t>> gusSeeds; // (atom, rule) found supported at once
     std::vector<uint32_t> gusFound;        // atoms found a source, consequences pending
     std::vector<uint32_t> gusPendingRules; // rules whose gusBodyCount is in use
     std::vector<uint32_t> posBodyFront;    // per atom: its recursive positive-body rules
     std::vector<uint32_t> gusFrontHead;    // per posBodyOccurrences entry: head in component
     std::vector<uint32_t> gusInsideStart, gusInside; // per headOccurrences entry: body in it
+    // The search of sourceAlongPath: the atoms it reached, stamped, each with the atom it can
+    // support and the rule it would do it by; at most PATH_BUDGET atoms a search.
+    static constexpr uint32_t PATH_BUDGET = 512;
+    struct PATH_STEP {
+        uint32_t atom, supports, rule;
+    };
+    std::vector<PATH_STEP> gusPath;
+    std::vector<std::pair<uint32_t, uint32_t>> gusPathQueue; // (rank, step) to expand
+    std::vector<uint32_t> gusWalkStamp;
+    uint32_t gusWalkClock = 0;
 
     // Look-ahead (lookahead.cpp).
     std::vector<PENDING> lookaheadQueue; // values forced by failed look-aheads

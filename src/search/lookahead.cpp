@@ -234,6 +234,7 @@ bool MODEL_GENERATOR::Lookahead(uint32_t a, bool asFalse, bool asTrue, GINTERPRE
     // The ordinary undo of a level, with the counter check of the test mode behind it.
     closeLevel(I, chosenMark);
     lookingAhead = false;
+    gusRanksHold = true; // the undo restored the sources the ranks order
     if (LookaheadStateChecks) {
         stateSnapshot(I, stateAfter);
         if (stateAfter != stateBefore || countersDiffer(I)) InternalError("look-ahead undo");

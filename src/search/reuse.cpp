@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 
 namespace kex {
 
@@ -21,6 +22,17 @@ constexpr uint64_t UNKNOWN = UINT64_MAX;
 // fills to the plain passes, twice as many each time it recurs.
 constexpr uint64_t WINDOW = 4;
 constexpr uint64_t FIRST_BACKOFF = 64, MOST_BACKOFF = 4096;
+
+// An assignment of costs keeps the target's levels: a copy of the source's levels is made by
+// construction, once per run.
+void assignCost(COST &to, const COST &from) {
+    if (to.getLevels() == from.getLevels()) {
+        to = from;
+        return;
+    }
+    std::destroy_at(&to);
+    std::construct_at(&to, from);
+}
 
 bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
     return x.mbtEliminated == y.mbtEliminated && x.mbt2Eliminated == y.mbt2Eliminated &&
@@ -179,8 +191,8 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     hadBest = g->bestCost != nullptr;
     lastOptimumKnown = g->optimumKnown;
     if (hadBest) {
-        lastBest = *g->bestCost;
-        lastCost = I.cost;
+        assignCost(lastBest, *g->bestCost);
+        assignCost(lastCost, I.cost);
     }
     itemEpoch.assign(size_t{3} * atoms, 0);
     epochs.clear();
@@ -256,7 +268,7 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
     else
         flushStart(I);
     if (costs) {
-        fillCost = I.cost;
+        assignCost(fillCost, I.cost);
         epochs.clear();
         costTrailSeen = I.costTrail.size();
     }
@@ -704,8 +716,8 @@ void LOOKAHEAD_REUSE::checkCostState(const GINTERPRET &I) {
     hadBest = best;
     lastOptimumKnown = g->optimumKnown;
     if (best) {
-        lastBest = *g->bestCost;
-        lastCost = I.cost;
+        assignCost(lastBest, *g->bestCost);
+        assignCost(lastCost, I.cost);
     }
 }
 
@@ -752,6 +764,10 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
     if (R != NONE) ++records[R].refs;
     uint32_t epoch = static_cast<uint32_t>(epochs.size());
     itemEpoch[id] = epoch;
+    // Ranked against an epoch of this fill: the next fill, whose cost holds the change and
+    // which has no epochs yet, ranks it again (also a step that had no items when the epoch
+    // began).
+    if (epoch != 0) pushNext(id / 3);
     scratchItem.atom = atom;
     scratchItem.negative = negative;
     shifted(records[L].counters, epoch, false, scratchItem.literal);

@@ -11,6 +11,7 @@
 // again; the marks, lists and per-rule counts are scratch state, clear between computations.
 #include "search/generate.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace kex {
@@ -53,7 +54,9 @@ void MODEL_GENERATOR::startUnfoundedSets(const GINTERPRET &I) {
     gusMark.assign(atoms, GUS_SOURCED);
     gusSource.assign(atoms, NO_SOURCE);
     gusRank.assign(atoms, 0);
-    gusClock = 0;
+    gusRanksHold = true;
+    gusWalkStamp.assign(atoms, 0);
+    gusWalkClock = 0;
     gusRanked = true;
     gusLost.clear();
     gusSeeds.clear();
@@ -261,6 +264,69 @@ bool MODEL_GENERATOR::repairSource(uint32_t h, uint32_t k, const GINTERPRET &I) 
         setSource(h, ri);
         return true;
     }
+    return lookingAhead && sourceAlongPath(h, k, I);
+}
+
+// In a look-ahead: a chain of rules that support h from atoms ranking below it, each rule
+// through the atom before it, found by a search backwards from h over the rules that can
+// support. Every atom of the chain takes its rule as its source. The atoms below h are sourced
+// through none of the chain (they rank below all of it), so no source runs in a circle; but
+// the chain now runs against the ranks, which stop ordering the sources for the rest of the
+// look-ahead. Only rules with one body atom in k that does not rank below h take part.
+bool MODEL_GENERATOR::sourceAlongPath(uint32_t h, uint32_t k, const GINTERPRET &I) {
+    const GRULES &rs = *rules;
+    if (gusWalkClock == UINT32_MAX) { // the stamps run out: clear them once
+        std::fill(gusWalkStamp.begin(), gusWalkStamp.end(), 0);
+        gusWalkClock = 0;
+    }
+    const uint32_t visited = ++gusWalkClock;
+    const uint32_t rank = gusRank[h];
+    gusPath.clear();
+    gusPath.push_back({h, NONE, NONE});
+    gusWalkStamp[h] = visited;
+    // The atoms of least rank first: their rules reach down fastest.
+    gusPathQueue.clear();
+    gusPathQueue.emplace_back(rank, 0);
+    while (!gusPathQueue.empty()) {
+        std::pop_heap(gusPathQueue.begin(), gusPathQueue.end(), std::greater<>());
+        uint32_t q = gusPathQueue.back().second;
+        gusPathQueue.pop_back();
+        uint32_t a = gusPath[q].atom;
+        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+            uint32_t ri = headOccurrences.items[i];
+            if (!canSupport(rs[ri], k, I)) continue;
+            uint32_t above = NONE; // the one body atom in k not ranking below h
+            bool usable = true;
+            for (uint32_t j = gusInsideStart[i]; usable && j < gusInsideStart[i + 1]; ++j) {
+                uint32_t b = gusInside[j];
+                if (reuse.recording) reuse.sourceRead(b);
+                if (gusMark[b] != GUS_SOURCED) {
+                    usable = false;
+                } else if (gusRank[b] > rank || b == h) {
+                    usable = above == NONE && b != h;
+                    above = b;
+                }
+            }
+            if (!usable) continue;
+            if (above == NONE) {
+                // The chain: a through ri, then each atom through the one before it.
+                for (uint32_t s = q; s != NONE;) {
+                    const PATH_STEP &step = gusPath[s];
+                    if (gusSource[step.atom] != ri) setSource(step.atom, ri);
+                    ri = step.rule;
+                    s = step.supports;
+                }
+                gusRanksHold = false;
+                return true;
+            }
+            if (gusWalkStamp[above] == visited) continue;
+            if (gusPath.size() == PATH_BUDGET) return false;
+            gusWalkStamp[above] = visited;
+            gusPathQueue.emplace_back(gusRank[above], static_cast<uint32_t>(gusPath.size()));
+            std::push_heap(gusPathQueue.begin(), gusPathQueue.end(), std::greater<>());
+            gusPath.push_back({above, q, ri});
+        }
+    }
     return false;
 }
 
@@ -285,10 +351,11 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
         for (uint32_t a : gusLost)
             reuse.sourceRead(a);
 
-    if (gusRanked) {
+    if (gusRanked && gusRanksHold) {
         size_t kept = 0;
         for (uint32_t h : gusLost) {
-            if (repairSource(h, k, I))
+            // A repair along a path ends the repairs by rank for this look-ahead.
+            if (gusRanksHold && repairSource(h, k, I))
                 gusMark[h] = GUS_SOURCED;
             else
                 gusLost[kept++] = h;
@@ -335,10 +402,17 @@ bool MODEL_GENERATOR::computeGUS(uint32_t k, GINTERPRET &I) {
     auto find = [&](uint32_t a, uint32_t ri) {
         gusMark[a] = GUS_FOUND;
         if (gusSource[a] != ri) setSource(a, ri);
-        if (gusClock == UINT32_MAX)
+        uint32_t depth = 0;
+        const GRULE &r = rs[ri];
+        if (r.body)
+            for (auto l = r.body->pos_begin(); l != r.body->pos_end(); ++l) {
+                uint32_t b = l->atom.index;
+                if (gusComponent[b] == k && !aggregateAtom[b]) depth = std::max(depth, gusRank[b]);
+            }
+        if (depth == UINT32_MAX)
             gusRanked = false; // the ranks are spent: no more repairs in this run
-        else
-            setRank(a, ++gusClock);
+        else if (gusRank[a] != depth + 1)
+            setRank(a, depth + 1);
         gusFound.push_back(a);
     };
     for (auto [a, ri] : gusSeeds)
@@ -411,7 +485,7 @@ bool MODEL_GENERATOR::sourcesDiffer(const GINTERPRET &I) const {
                     uint32_t b = l->atom.index;
                     if (gusComponent[b] != c || aggregateAtom[b]) continue;
                     ++waiting[a];
-                    if (gusRanked && gusRank[b] >= gusRank[a]) {
+                    if (gusRanked && gusRanksHold && gusRank[b] >= gusRank[a]) {
                         std::cerr << "counter check: rank of atom " << a << std::endl;
                         return true;
                     }

@@ -359,6 +359,48 @@ TEST(LookaheadReuseRuns, SameChoicesOnRecursiveAggregateAndWeakPrograms) {
     }
 }
 
+// A failed look-ahead that raises the cost starts an epoch: the steps after it rank against the
+// raised cost, measured from the fill's starting cost, and the next fill, which starts from the
+// raised cost, ranks them all again. Two faults once showed here, at the listing of the optimal
+// models: a step whose items came only after the epoch began was left ranked against an epoch
+// the next fill no longer had (a crash), and the fill's starting cost was kept without its
+// levels, so that the raise counted from 0 and ranked those steps too low (other choices).
+TEST(LookaheadReuseRuns, StepsRankedAfterAnEpochRankAgainAtTheNextFill) {
+    TEMP_FOLDER folder("reuse-epoch");
+    const char *programs[] = {
+        "d(1..12).\n"
+        "m(2,1). m(4,0). m(6,0). m(7,1). m(10,1). m(11,1).\n"
+        "p(X) v q(X) :- d(X).\n"
+        "edge(1,11). edge(10,11).\n"
+        "in(X,Y) v out(X,Y) :- edge(X,Y).\n"
+        "r(1).\n"
+        "r(Y) :- r(X), in(X,Y).\n"
+        "a0 :- 3 <= #sum{X : p(X), m(X,0)} <= 12.\n"
+        "a1 :- not #count{X : p(X), m(X,1)} < 4.\n"
+        ":~ p(X), m(X,K). [1:3]\n"
+        ":~ r(X), in(X,Y). [1:1]\n"
+        ":~ not a1. [1:1]\n",
+        "d(1..9).\n"
+        "m(1,0). m(2,1). m(3,0). m(3,1). m(4,0). m(6,0). m(6,2). m(9,2).\n"
+        "p(X) v q(X) :- d(X).\n"
+        "edge(4,1).\n"
+        "r(1).\n"
+        "r(Y) :- r(X), p(Y), edge(Y,X).\n"
+        "a0 :- 2 <= #min{X : p(X), m(X,0)} <= 9.\n"
+        "a2 :- #count{X : p(X), m(X,2)} >= 2.\n"
+        ":- d(G), #count{X : p(X), m(X,G)} > 1.\n"
+        ":~ p(X), m(X,K). [1:1]\n"
+        ":~ q(X). [2:1]\n"
+        ":~ p(X), not q(X), d(X), X < 3. [2:1]\n"
+        ":~ a0. [3:1]\n",
+    };
+    for (const char *text : programs) {
+        fs::path program = folder.write("epoch.kex", text);
+        for (const char *n : {"-n=30", "-n=1"})
+            EXPECT_EQ(differences({n}, program), "") << text;
+    }
+}
+
 // The shapes the kept results are for, small: reachability through chosen edges, groups under
 // a #count bound, independent disjunctions, the colouring of a random tree, a chain of two-atom
 // disjunctions, many or few rules for one atom that a constraint needs, queens.

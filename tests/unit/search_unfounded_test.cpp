@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -272,6 +273,109 @@ TEST(UnfoundedSets, RandomLoopsWithConstraints) {
 
 TEST(UnfoundedSets, RandomHeadCycleFreeDisjunctiveLoops) {
     runRandom("gus-disjunctive", 1402, 30, true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reachability through chosen edges
+
+// A path through all nodes from node 1 and random further edges, some of them back towards
+// node 1, so that a node loses its source to a look-ahead and can be supported again only
+// through atoms that rank above it: the search then repairs sources along chains of rules.
+struct GRAPH {
+    unsigned nodes = 0;
+    std::vector<std::pair<unsigned, unsigned>> edges;
+    std::string text() const {
+        std::ostringstream s;
+        for (unsigned v = 1; v <= nodes; ++v)
+            s << "node(" << v << ").\n";
+        for (auto [x, y] : edges)
+            s << "edge(" << x << "," << y << ").\n";
+        s << "reached(1).\n"
+          << "in(X,Y) v out(X,Y) :- edge(X,Y).\n"
+          << "reached(Y) :- reached(X), in(X,Y).\n"
+          << ":- node(X), not reached(X).\n";
+        return s.str();
+    }
+    // Every set of chosen edges that reaches each node from node 1, as the sorted in/1 atoms.
+    std::set<std::string> answerSets() const {
+        std::set<std::string> out;
+        for (uint32_t m = 0; m < (uint32_t{1} << edges.size()); ++m) {
+            std::vector<bool> seen(nodes + 1, false);
+            seen[1] = true;
+            for (bool grown = true; grown;) {
+                grown = false;
+                for (size_t e = 0; e < edges.size(); ++e)
+                    if ((m >> e & 1) && seen[edges[e].first] && !seen[edges[e].second])
+                        seen[edges[e].second] = grown = true;
+            }
+            if (std::find(seen.begin() + 1, seen.end(), false) != seen.end()) continue;
+            std::set<std::string> chosen;
+            for (size_t e = 0; e < edges.size(); ++e)
+                if (m >> e & 1)
+                    chosen.insert("in(" + std::to_string(edges[e].first) + "," +
+                                  std::to_string(edges[e].second) + ")");
+            out.insert(joinedAtoms(chosen));
+        }
+        return out;
+    }
+    static std::string joinedAtoms(const std::set<std::string> &atoms) {
+        std::string s;
+        for (const std::string &a : atoms)
+            s += (s.empty() ? "" : " ") + a;
+        return s;
+    }
+};
+
+GRAPH drawGraph(RANDOM &random) {
+    GRAPH g;
+    g.nodes = 4 + random.below(4);
+    std::vector<unsigned> order(g.nodes);
+    for (unsigned v = 0; v < g.nodes; ++v)
+        order[v] = v + 1;
+    for (unsigned v = g.nodes - 1; v > 1; --v)
+        std::swap(order[v], order[1 + random.below(v)]);
+    std::set<std::pair<unsigned, unsigned>> edges;
+    for (unsigned v = 0; v + 1 < g.nodes; ++v)
+        edges.insert({order[v], order[v + 1]});
+    for (unsigned extra = g.nodes + random.below(4); extra > 0 && edges.size() < 13; --extra) {
+        unsigned x = 1 + random.below(g.nodes), y = 2 + random.below(g.nodes - 1);
+        if (x != y) edges.insert({x, y});
+    }
+    g.edges.assign(edges.begin(), edges.end());
+    return g;
+}
+
+// The in/1 atoms of each printed model.
+std::set<std::string> chosenEdges(const std::vector<std::string> &models) {
+    std::set<std::string> out;
+    for (const std::string &m : models) {
+        std::set<std::string> chosen;
+        for (size_t at = m.find("in("); at != std::string::npos; at = m.find("in(", at + 1))
+            if (at == 0 || m[at - 1] == ' ' || m[at - 1] == '{')
+                chosen.insert(m.substr(at, m.find(')', at) + 1 - at));
+        out.insert(GRAPH::joinedAtoms(chosen));
+    }
+    return out;
+}
+
+TEST(UnfoundedSets, RandomReachabilityThroughChosenEdges) {
+    TEMP_FOLDER folder("gus-reach");
+    RANDOM random(shiftedSeed(1403));
+    unsigned count = scaledRounds(24);
+    for (unsigned i = 0; i < count; ++i) {
+        GRAPH g = drawGraph(random);
+        fs::path file = folder.write("reach.dl", g.text());
+        std::set<std::string> want = g.answerSets();
+        auto judge = [&](const std::string &label, const RUN &r) {
+            EXPECT_EQ(r.status, 0) << label << ": " << r.err << "\n" << g.text();
+            EXPECT_EQ(chosenEdges(r.answer), want) << label << ":\n" << g.text();
+        };
+        for (const std::vector<std::string> &options :
+             std::vector<std::vector<std::string>>{{"-n=0"}, {"-n=0", "--noGUS"}, {"-n=0", "-OH-"}})
+            judge(options.back(), run(options, file));
+        judge("counter check mode", runChecked(file));
+        if (HasFailure()) return;
+    }
 }
 
 } // namespace
