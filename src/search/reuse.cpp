@@ -88,6 +88,7 @@ void LOOKAHEAD_REUSE::stop() {
     drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
     drop(flags), drop(bucketFirst), drop(bucketNext), drop(bucketPrev), drop(steps), drop(claim);
     drop(itemAtom), drop(itemL), drop(itemR), drop(itemClass), drop(itemNegative);
+    drop(itemPlace), drop(frontier);
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
@@ -208,6 +209,7 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     itemL.assign(size_t{3} * atoms, NONE);
     itemR.assign(size_t{3} * atoms, NONE);
     itemClass.assign(size_t{3} * atoms, ranked.end());
+    itemPlace.assign(size_t{3} * atoms, 0);
     itemAtom.assign(size_t{3} * atoms, 0);
     itemNegative.assign(size_t{3} * atoms, 0);
 
@@ -490,13 +492,7 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
         ++taken;
     };
     for (const auto &[key, ids] : ranked) {
-        if (newerFirst) {
-            for (auto it = ids.rbegin(); it != ids.rend() && taken < pt.capacity; ++it)
-                take(*it);
-        } else {
-            for (auto it = ids.begin(); it != ids.end() && taken < pt.capacity; ++it)
-                take(*it);
-        }
+        ids.first(pt.capacity - taken, newerFirst, frontier, take);
         if (taken == pt.capacity) break;
     }
 }
@@ -777,7 +773,7 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
     GreaterEqualHeuristic(g->heuristicSequence, g->combinationSequence)
         .appendKey(scratchItem, itemForm, keyScratch);
     auto c = ranked.try_emplace(keyScratch).first;
-    c->second.insert(id);
+    c->second.insert(id, itemPlace, newerFirst);
     itemClass[id] = c;
 }
 
@@ -785,7 +781,7 @@ void LOOKAHEAD_REUSE::retract(uint32_t k) {
     for (uint32_t id = 3 * k; id < 3 * k + 3; ++id) {
         if (itemL[id] == NONE) continue;
         RANKED::iterator c = itemClass[id];
-        c->second.erase(id);
+        c->second.erase(id, itemPlace, newerFirst);
         if (c->second.empty()) ranked.erase(c);
         itemClass[id] = ranked.end();
         release(itemL[id]);

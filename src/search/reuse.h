@@ -36,11 +36,11 @@
 #include "model/cost.h"
 #include "model/rule.h"
 #include "search/heuristic.h"
+#include "search/id_heap.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace kex {
@@ -146,7 +146,7 @@ private:
     };
     using KEY = std::vector<GreaterEqualHeuristic::KEY>;
     // Items by key, the better first; the items of one key by step, in item ids.
-    using RANKED = std::map<KEY, std::set<uint32_t>, std::greater<KEY>>;
+    using RANKED = std::map<KEY, ID_HEAP, std::greater<KEY>>;
 
     // the fill
     void rebuild(GINTERPRET &I);
@@ -295,6 +295,8 @@ private:
     std::vector<uint32_t> itemAtom, itemL, itemR; // by item id = atom * 3 + SUB
     std::vector<unsigned char> itemNegative;
     std::vector<RANKED::iterator> itemClass; // by item id: its key's entry in ranked
+    std::vector<uint32_t> itemPlace;         // by item id: its place in the entry's heap
+    mutable std::vector<uint32_t> frontier;  // copyInto's scratch
     RANKED ranked;
     KEY keyScratch;
     HeuristicItem scratchItem;

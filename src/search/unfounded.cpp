@@ -6,7 +6,9 @@
 // An atom whose source rule stops being able to support it is marked lost and its component
 // queued (markLost, from the support withdrawals of propagate.cpp); a computation then takes
 // the lost atoms and those sourced through them, finds new sources where it can, and makes the
-// rest false: they are exactly the component's unfounded atoms. Source changes are logged on
+// rest false: they are exactly the component's unfounded atoms. A rank per atom, rising strictly
+// along the sources, tells atoms that are not sourced through a lost one, so that most lost
+// atoms find a new source without the atoms sourced through them. Source changes are logged on
 // the counter stack and undone with the level, so that after a backtrack every source is valid
 // again; the marks, lists and per-rule counts are scratch state, clear between computations.
 #include "search/generate.h"
@@ -267,12 +269,15 @@ bool MODEL_GENERATOR::repairSource(uint32_t h, uint32_t k, const GINTERPRET &I) 
     return lookingAhead && sourceAlongPath(h, k, I);
 }
 
-// In a look-ahead: a chain of rules that support h from atoms ranking below it, each rule
-// through the atom before it, found by a search backwards from h over the rules that can
-// support. Every atom of the chain takes its rule as its source. The atoms below h are sourced
-// through none of the chain (they rank below all of it), so no source runs in a circle; but
-// the chain now runs against the ranks, which stop ordering the sources for the rest of the
-// look-ahead. Only rules with one body atom in k that does not rank below h take part.
+// In a look-ahead: a chain of rules that supports h from sourced atoms of no higher rank than
+// h, each rule through the atom before it, found by a search backwards from h over the rules
+// that can support, the atoms of least rank first. Every atom of the chain takes its rule as
+// its source. The chain's other atoms rank above h, and the atoms it starts from no higher, so
+// none of those is sourced through h or through the chain, and no source runs in a circle; but
+// the chain runs against the ranks, which stop ordering the sources for the rest of the
+// look-ahead. Only rules with at most one body atom in k above h's rank take part. Most lost
+// atoms of a look-ahead find a chain within a few steps, where the expansion would take every
+// atom sourced through them.
 bool MODEL_GENERATOR::sourceAlongPath(uint32_t h, uint32_t k, const GINTERPRET &I) {
     const GRULES &rs = *rules;
     if (gusWalkClock == UINT32_MAX) { // the stamps run out: clear them once
