@@ -74,6 +74,11 @@ struct SEARCH_OPTIONS {
 // failOnMismatch below) and ends the run with an internal error at the first difference.
 extern bool SearchCounterChecks;
 
+// Test hook: cleared, a look-ahead leaves the lost atoms that no rule of lower rank supports to
+// the expansion, as real levels do (the plain form of its repairs, which finds the same
+// unfounded atoms).
+extern bool PathRepairs;
+
 // Test hook: every generator constructed while it is set compares whole costs level by level
 // (the plain form) instead of keeping the order of its cost against the best cost up to date.
 extern bool PlainCostComparisons;

@@ -18,6 +18,8 @@
 
 namespace kex {
 
+bool PathRepairs = true;
+
 namespace {
 
 constexpr uint32_t NONE = DG_NO_COMPONENT;
@@ -266,7 +268,7 @@ bool MODEL_GENERATOR::repairSource(uint32_t h, uint32_t k, const GINTERPRET &I) 
         setSource(h, ri);
         return true;
     }
-    return lookingAhead && sourceAlongPath(h, k, I);
+    return lookingAhead && PathRepairs && sourceAlongPath(h, k, I);
 }
 
 // In a look-ahead: a chain of rules that supports h from sourced atoms of no higher rank than

@@ -6,9 +6,11 @@
 // programs without constraints "-wf" must print the well-founded model, computed here by the
 // alternating fixpoint (with "--noGUS" the loops would stay undefined instead). KEX_RANDOM_SCALE
 // and KEX_RANDOM_SHIFT (support/sample.h) run more rounds on other seeds.
+#include "driver/exit.h"
 #include "driver/kx.h"
 #include "search/generate.h"
 #include "support/brute_force.h"
+#include "support/process.h"
 #include "support/random.h"
 #include "support/search_util.h"
 
@@ -375,6 +377,71 @@ TEST(UnfoundedSets, RandomReachabilityThroughChosenEdges) {
             judge(options.back(), run(options, file));
         judge("counter check mode", runChecked(file));
         if (HasFailure()) return;
+    }
+}
+
+// Bench-sized reachability: a path through all n nodes from node 1 and 2 n random edges.
+GRAPH drawReach(RANDOM &random, unsigned n) {
+    GRAPH g;
+    g.nodes = n;
+    std::vector<unsigned> order(n);
+    for (unsigned v = 0; v < n; ++v)
+        order[v] = v + 1;
+    for (unsigned v = n - 1; v > 1; --v)
+        std::swap(order[v], order[1 + random.below(v)]);
+    std::set<std::pair<unsigned, unsigned>> edges;
+    for (unsigned v = 0; v + 1 < n; ++v)
+        edges.insert({order[v], order[v + 1]});
+    while (edges.size() < 3 * n - 1) {
+        unsigned x = 1 + random.below(n), y = 2 + random.below(n - 1);
+        if (x != y) edges.insert({x, y});
+    }
+    g.edges.assign(edges.begin(), edges.end());
+    return g;
+}
+
+// A run in a forked child with the choice trace on standard error and the repairs along paths
+// on or off.
+kex::test::PROCESS_RESULT tracedRun(const std::vector<std::string> &options,
+                                    const fs::path &program, bool paths) {
+    std::vector<std::string> args{"kex", "-silent"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(program.string());
+    return kex::test::runInChild([&] {
+        alarm(60);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        kex::ChoiceTrace = stderr;
+        kex::PathRepairs = paths;
+        kex::installProcessEnds();
+        kex::kxMain(static_cast<int>(args.size()), argv.data());
+    });
+}
+
+// The repairs along paths change how the look-ahead finds sources, never which atoms are
+// unfounded: every offered literal, every model and the counters of the choice trace are those
+// of the plain repairs, under the look-ahead's variants and the rule walk.
+TEST(UnfoundedSets, PathRepairsMakeTheSameChoices) {
+    TEMP_FOLDER folder("gus-paths");
+    RANDOM random(shiftedSeed(1404));
+    unsigned count = scaledRounds(16);
+    const std::vector<std::vector<std::string>> variants = {
+        {"-n=0"}, {"-n=3", "--pospts"}, {"-n=3", "--nocomplpt"}, {"-n=3", "-OH-"}};
+    for (unsigned i = 0; i < count; ++i) {
+        GRAPH g = i % 4 == 3 ? drawReach(random, 60 + random.below(200)) : drawGraph(random);
+        fs::path file = folder.write("reach.dl", g.text());
+        for (const std::vector<std::string> &options : variants) {
+            if (g.nodes > 12 && options[0] == "-n=0") continue; // too many answer sets
+            kex::test::PROCESS_RESULT with = tracedRun(options, file, true);
+            kex::test::PROCESS_RESULT plain = tracedRun(options, file, false);
+            EXPECT_EQ(with.status, 0) << options.back() << "\n" << g.text();
+            EXPECT_EQ(with.status, plain.status);
+            EXPECT_EQ(with.out, plain.out) << options.back() << "\n" << g.text();
+            EXPECT_EQ(with.err, plain.err) << options.back() << "\n" << g.text();
+            if (HasFailure()) return;
+        }
     }
 }
 
