@@ -16,6 +16,7 @@
 #include "search/generate.h"
 #include "search/heuristic.h"
 #include "support/random.h"
+#include "support/sample.h"
 #include "support/search_util.h"
 
 #include <gtest/gtest.h>
@@ -139,8 +140,8 @@ void expectSameSearch(const fs::path &program, const std::vector<std::string> &o
 }
 
 TEST(SearchCostOrder, CorpusWeakProgramsSearchAlike) {
-    std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "weak-");
-    ASSERT_GE(programs.size(), 30u);
+    std::vector<fs::path> programs = sampled(corpusPrograms(corpusDir() / "search", "weak-"));
+    ASSERT_GE(programs.size() * sampleStride(), 30u);
     for (size_t k = 0; k < programs.size(); ++k) {
         // Statistics of both searches on every program, and one other setting in turn.
         expectSameSearch(programs[k], {"-stats++"});
@@ -153,8 +154,9 @@ TEST(SearchCostOrder, CorpusWeakProgramsSearchAlike) {
 TEST(SearchCostOrder, RandomLevelsSearchAlike) {
     TEMP_FOLDER folder("cost-order");
     searched = 0;
-    RANDOM random(2030);
-    for (unsigned k = 0; k < 60; ++k) {
+    RANDOM random(shiftedSeed(2030));
+    const unsigned rounds = scaledRounds(60);
+    for (unsigned k = 0; k < rounds; ++k) {
         fs::path program =
             folder.write("random" + std::to_string(k) + ".kex", randomProgram(random));
         expectSameSearch(program, {"-stats++", "-wctrace"});
@@ -166,7 +168,7 @@ TEST(SearchCostOrder, RandomLevelsSearchAlike) {
         }
     }
     // Some programs are inconsistent or decided by the instantiation alone.
-    EXPECT_GT(searched, 100u) << "of 180 runs";
+    EXPECT_GT(searched, rounds * 5 / 3) << "of " << 3 * rounds << " runs";
 }
 
 // The criteria and combinations that read the costs: the defaults (7 and 8 after the
@@ -183,8 +185,8 @@ const std::vector<std::string> COST_RANKINGS[] = {
 };
 
 TEST(SearchCostRecords, CorpusWeakProgramsRankAlike) {
-    std::vector<fs::path> programs = corpusPrograms(corpusDir() / "search", "weak-");
-    ASSERT_GE(programs.size(), 30u);
+    std::vector<fs::path> programs = sampled(corpusPrograms(corpusDir() / "search", "weak-"));
+    ASSERT_GE(programs.size() * sampleStride(), 30u);
     for (size_t k = 0; k < programs.size(); ++k) {
         expectSameSearch(programs[k], COST_RANKINGS[0], COST_RECORDS);
         expectSameSearch(programs[k], COST_RANKINGS[1 + k % 6], COST_RECORDS);
@@ -194,8 +196,9 @@ TEST(SearchCostRecords, CorpusWeakProgramsRankAlike) {
 TEST(SearchCostRecords, ManyLevelsRankAlike) {
     TEMP_FOLDER folder("cost-records");
     searched = forced = 0;
-    RANDOM random(3030);
-    for (unsigned k = 0; k < 70; ++k) {
+    RANDOM random(shiftedSeed(3030));
+    const unsigned rounds = scaledRounds(70);
+    for (unsigned k = 0; k < rounds; ++k) {
         fs::path program =
             folder.write("random" + std::to_string(k) + ".kex", randomProgram(random, true));
         expectSameSearch(program, COST_RANKINGS[0], COST_RECORDS);
@@ -206,9 +209,9 @@ TEST(SearchCostRecords, ManyLevelsRankAlike) {
             return;
         }
     }
-    EXPECT_GT(searched, 100u) << "of 140 runs";
+    EXPECT_GT(searched, rounds * 10 / 7) << "of " << 3 * rounds << " runs";
     // The records made after a failed look-ahead start from a cost that moved.
-    EXPECT_GT(forced, 20u) << "of " << searched << " searches";
+    EXPECT_GT(forced, rounds * 2 / 7) << "of " << searched << " searches";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "search/heuristic.h"
 #include "search/reuse.h"
 #include "support/random.h"
+#include "support/sample.h"
 #include "support/search_util.h"
 #include "support/temp_folder.h"
 
@@ -455,6 +456,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     // Groups of four atoms, at most two chosen in each.
     std::string groups = "g(1..12).\nm(1..4).\npick(G,M) v nopick(G,M) :- g(G), m(M).\n"
                          ":- g(G), #count{M : pick(G,M)} > 2.\n";
+    std::vector<std::pair<fs::path, std::vector<std::string>>> runs;
     for (const auto &[name, text] :
          std::vector<std::pair<std::string, std::string>>{{"reach", reach},
                                                           {"groups", groups},
@@ -469,11 +471,13 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
         fs::path program = folder.write(name + ".kex", text);
         for (const auto &set : OPTION_SETS)
             for (const char *models : {"-n=1", "-n=25"}) {
-                std::vector<std::string> options = set;
-                options.push_back(models);
-                std::string d = differences(options, program);
-                EXPECT_TRUE(d.empty()) << d;
+                runs.emplace_back(program, set);
+                runs.back().second.push_back(models);
             }
+    }
+    for (const auto &[program, options] : sampled(runs)) {
+        std::string d = differences(options, program);
+        EXPECT_TRUE(d.empty()) << d;
     }
 }
 
