@@ -2,6 +2,8 @@
 // text, the answer sets and costs a run printed, and the head cycles of a ground program.
 #pragma once
 
+#include "driver/exit.h"
+#include "driver/kx.h"
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
 #include "support/temp_folder.h"
@@ -25,6 +27,22 @@ namespace kex::test {
 // test instead of hanging the suite.
 inline PROCESS_RESULT runKexLimited(std::vector<std::string> args, unsigned seconds = 30) {
     return runKexAfter([seconds] { alarm(seconds); }, std::move(args));
+}
+
+// The entry point in a forked child, with the argument vector (its name included), after setup
+// has set the test settings the run reads; ends itself after the given seconds, as runKexLimited.
+template <class F>
+PROCESS_RESULT runMainInChild(std::vector<std::string> args, unsigned seconds, F setup) {
+    return runInChild([&] {
+        alarm(seconds);
+        setup();
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        installProcessEnds();
+        std::exit(kxMain(static_cast<int>(args.size()), argv.data()));
+    });
 }
 
 // The statistics a run wrote on standard error, with the times made equal: two runs that searched

@@ -11,8 +11,6 @@
 // literal at every level and tries the same value of it first, prints the same models in the same
 // order and the same -stats++ counters, on the search corpus and on random programs with ties,
 // aggregates and weak constraints over many levels.
-#include "driver/exit.h"
-#include "driver/kx.h"
 #include "search/cache.h"
 #include "search/heuristic.h"
 #include "support/random.h"
@@ -214,16 +212,9 @@ PROCESS_RESULT tracedRun(const std::vector<std::string> &options, const fs::path
     std::vector<std::string> args = {"kex", "-silent", "-stats++"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(program.string());
-    return runInChild([&] {
-        alarm(60);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+    return runMainInChild(std::move(args), 60, [plain] {
         ChoiceTrace = stderr;
         PlainCandidateOrder = plain;
-        installProcessEnds();
-        kxMain(static_cast<int>(args.size()), argv.data());
     });
 }
 

@@ -12,7 +12,6 @@
 // their fill started from: on the same programs, and on random ones whose weak constraints use
 // many more levels than a record holds inline, a run whose records hold every level
 // (DenseHeuristicCosts) and a run with the sparse records make the same choices.
-#include "driver/kx.h"
 #include "search/generate.h"
 #include "search/heuristic.h"
 #include "support/random.h"
@@ -39,8 +38,7 @@ namespace fs = std::filesystem;
 enum PAIR { COST_ORDER, COST_RECORDS };
 
 PROCESS_RESULT runSearch(std::vector<std::string> args, PAIR pair, bool plain) {
-    return runCaptured([&] {
-        alarm(60); // a run that never ends fails instead of hanging the suite
+    return runMainInChild(std::move(args), 60, [pair, plain] {
         if (pair == COST_ORDER) {
             PlainCostComparisons = plain;
             SearchCounterChecks = !plain;
@@ -48,11 +46,6 @@ PROCESS_RESULT runSearch(std::vector<std::string> args, PAIR pair, bool plain) {
             DenseHeuristicCosts = plain;
         }
         ChoiceTrace = stderr; // every literal offered, and the counts at the end
-        std::vector<char *> argv;
-        for (std::string &s : args)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::exit(kxMain(static_cast<int>(args.size()), argv.data()));
     });
 }
 

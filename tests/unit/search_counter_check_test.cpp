@@ -1,10 +1,8 @@
 // The counter check mode over the search corpus, through the whole run in a forked child: with
 // SearchCounterChecks set every generator recomputes its counters and support counts after
 // each propagation and each level close, and a difference ends the run with status 99.
-#include "driver/kx.h"
 #include "search/generate.h"
-#include "support/corpus_util.h"
-#include "support/driver_test_util.h"
+#include "support/search_util.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +17,7 @@ using namespace kex::test;
 namespace {
 
 PROCESS_RESULT runChecked(std::vector<std::string> args) {
-    return runCaptured([&] {
-        alarm(30); // a run that never ends fails instead of hanging the suite
-        SearchCounterChecks = true;
-        std::vector<char *> argv;
-        for (std::string &s : args)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::exit(kxMain(static_cast<int>(args.size()), argv.data()));
-    });
+    return runMainInChild(std::move(args), 30, [] { SearchCounterChecks = true; });
 }
 
 // Four shards, so that the suite runs them side by side.

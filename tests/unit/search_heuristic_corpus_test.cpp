@@ -2,8 +2,6 @@
 // corpus, the default look-ahead, the rule walk and the look-ahead with each of its switches
 // print exactly the answer sets (and optimum costs) the independent solver found. One test per
 // setting, so that the settings run side by side.
-#include "driver/exit.h"
-#include "driver/kx.h"
 #include "search/heuristic.h"
 #include "support/search_util.h"
 
@@ -117,16 +115,8 @@ bool lookaheadsLeaveTheStateAsFound(unsigned index) {
             std::vector<std::string> args = {"kex", "-silent"};
             args.insert(args.end(), options.begin(), options.end());
             args.push_back(program.string());
-            PROCESS_RESULT r = runInChild([&] {
-                alarm(30);
-                std::vector<char *> argv;
-                for (std::string &a : args)
-                    argv.push_back(a.data());
-                argv.push_back(nullptr);
-                kex::LookaheadStateChecks = true;
-                kex::installProcessEnds();
-                kex::kxMain(static_cast<int>(args.size()), argv.data());
-            });
+            PROCESS_RESULT r =
+                runMainInChild(std::move(args), 30, [] { kex::LookaheadStateChecks = true; });
             if (r.status == 0) continue;
             std::cerr << program << ": status " << r.status << ", " << r.err << "\n";
             ok = false;

@@ -15,9 +15,6 @@
 #include "support/search_util.h"
 #include "support/temp_folder.h"
 
-#include "driver/exit.h"
-#include "driver/kx.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -162,17 +159,10 @@ PROCESS_RESULT tracedRun(const std::vector<std::string> &options, const fs::path
     std::vector<std::string> args = {"kex", "-silent"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(program.string());
-    return runInChild([&] {
-        alarm(60);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+    return runMainInChild(std::move(args), 60, [keep] {
         ChoiceTrace = stderr;
         LookaheadReuse = keep;
         LookaheadReuseChecks = keep;
-        installProcessEnds();
-        kxMain(static_cast<int>(args.size()), argv.data());
     });
 }
 

@@ -6,8 +6,6 @@
 // programs without constraints "-wf" must print the well-founded model, computed here by the
 // alternating fixpoint (with "--noGUS" the loops would stay undefined instead). KEX_RANDOM_SCALE
 // and KEX_RANDOM_SHIFT (support/sample.h) run more rounds on other seeds.
-#include "driver/exit.h"
-#include "driver/kx.h"
 #include "search/generate.h"
 #include "support/brute_force.h"
 #include "support/process.h"
@@ -47,15 +45,7 @@ RUN run(const std::vector<std::string> &options, const fs::path &program) {
 // Every model in a forked child with the counter check mode on.
 RUN runChecked(const fs::path &program) {
     std::vector<std::string> args{"kex", "-silent", "-n=0", program.string()};
-    PROCESS_RESULT r = runCaptured([&] {
-        alarm(30);
-        kex::SearchCounterChecks = true;
-        std::vector<char *> argv;
-        for (std::string &s : args)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::exit(kex::kxMain(static_cast<int>(args.size()), argv.data()));
-    });
+    PROCESS_RESULT r = runMainInChild(std::move(args), 30, [] { kex::SearchCounterChecks = true; });
     return {r.status, answerOf(r.out), r.err};
 }
 
@@ -328,17 +318,23 @@ struct GRAPH {
     }
 };
 
+// The edges of a path through the nodes 1..n from node 1, the others in a random order.
+std::set<std::pair<unsigned, unsigned>> randomPath(RANDOM &random, unsigned n) {
+    std::vector<unsigned> order(n);
+    for (unsigned v = 0; v < n; ++v)
+        order[v] = v + 1;
+    for (unsigned v = n - 1; v > 1; --v)
+        std::swap(order[v], order[1 + random.below(v)]);
+    std::set<std::pair<unsigned, unsigned>> edges;
+    for (unsigned v = 0; v + 1 < n; ++v)
+        edges.insert({order[v], order[v + 1]});
+    return edges;
+}
+
 GRAPH drawGraph(RANDOM &random) {
     GRAPH g;
     g.nodes = 4 + random.below(4);
-    std::vector<unsigned> order(g.nodes);
-    for (unsigned v = 0; v < g.nodes; ++v)
-        order[v] = v + 1;
-    for (unsigned v = g.nodes - 1; v > 1; --v)
-        std::swap(order[v], order[1 + random.below(v)]);
-    std::set<std::pair<unsigned, unsigned>> edges;
-    for (unsigned v = 0; v + 1 < g.nodes; ++v)
-        edges.insert({order[v], order[v + 1]});
+    std::set<std::pair<unsigned, unsigned>> edges = randomPath(random, g.nodes);
     for (unsigned extra = g.nodes + random.below(4); extra > 0 && edges.size() < 13; --extra) {
         unsigned x = 1 + random.below(g.nodes), y = 2 + random.below(g.nodes - 1);
         if (x != y) edges.insert({x, y});
@@ -384,14 +380,7 @@ TEST(UnfoundedSets, RandomReachabilityThroughChosenEdges) {
 GRAPH drawReach(RANDOM &random, unsigned n) {
     GRAPH g;
     g.nodes = n;
-    std::vector<unsigned> order(n);
-    for (unsigned v = 0; v < n; ++v)
-        order[v] = v + 1;
-    for (unsigned v = n - 1; v > 1; --v)
-        std::swap(order[v], order[1 + random.below(v)]);
-    std::set<std::pair<unsigned, unsigned>> edges;
-    for (unsigned v = 0; v + 1 < n; ++v)
-        edges.insert({order[v], order[v + 1]});
+    std::set<std::pair<unsigned, unsigned>> edges = randomPath(random, n);
     while (edges.size() < 3 * n - 1) {
         unsigned x = 1 + random.below(n), y = 2 + random.below(n - 1);
         if (x != y) edges.insert({x, y});
@@ -407,16 +396,9 @@ kex::test::PROCESS_RESULT tracedRun(const std::vector<std::string> &options,
     std::vector<std::string> args{"kex", "-silent"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(program.string());
-    return kex::test::runInChild([&] {
-        alarm(60);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+    return kex::test::runMainInChild(std::move(args), 60, [paths] {
         kex::ChoiceTrace = stderr;
         kex::PathRepairs = paths;
-        kex::installProcessEnds();
-        kex::kxMain(static_cast<int>(args.size()), argv.data());
     });
 }
 
