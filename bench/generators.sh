@@ -497,6 +497,46 @@ count_groups() {
     }'
 }
 
+# --- Aggregates over many choices -----------------------------------------------------------
+# Both take "clingo" as a last argument for the same program in its syntax.
+
+# scheduling N [clingo]: N jobs of random durations 1 .. 9 (dur(J,D)) on N/5 machines, each job
+# on exactly one machine (#count), every machine's load (#sum) at most 1.25 times the average.
+scheduling() {
+    awk -v n="$1" -v clingo="${2:-}" 'BEGIN {
+        srand(44)
+        m = int(n / 5)
+        if (m < 1) m = 1
+        for (j = 1; j <= n; j++) {
+            d = 1 + int(rand() * 9)
+            total += d
+            printf "job(%d). dur(%d,%d).\n", j, j, d
+        }
+        printf "mach(1..%d).\n", m
+        printf "on(J,M) %s off(J,M) :- job(J), mach(M).\n", clingo ? ";" : "v"
+        print ":- job(J), not #count{M : on(J,M)} = 1."
+        printf ":- mach(M), #sum{D,J : on(J,M), dur(J,D)} > %d.\n", int(1.25 * total / m)
+    }'
+}
+
+# timetabling N [clingo]: N tasks in N/4 slots, each task in exactly one slot (#count), at most
+# four tasks in a slot (#count), and no task in an earlier slot than one it depends on
+# (before/2, the transitive closure of a random dependency tree: each task's parent drawn below
+# it).
+timetabling() {
+    awk -v n="$1" -v clingo="${2:-}" 'BEGIN {
+        srand(45)
+        printf "task(1..%d).\nslot(1..%d).\n", n, int((n + 3) / 4)
+        for (t = 2; t <= n; t++) printf "dep(%d,%d).\n", 1 + int(rand() * (t - 1)), t
+        print "before(X,Y) :- dep(X,Y)."
+        print "before(X,Z) :- before(X,Y), dep(Y,Z)."
+        printf "at(T,S) %s nat(T,S) :- task(T), slot(S).\n", clingo ? ";" : "v"
+        print ":- task(T), not #count{S : at(T,S)} = 1."
+        print ":- slot(S), #count{T : at(T,S)} > 4."
+        print ":- before(X,Y), at(X,S), at(Y,S2), S2 < S."
+    }'
+}
+
 # --- Front-ends ------------------------------------------------------------------------------
 
 # blocks_world N PREFIX: N blocks, the tower b1-on-b2-...-on-bN to be reversed in N moves:

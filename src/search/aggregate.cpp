@@ -189,6 +189,13 @@ AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g) 
 // Set-up and undo
 
 void AGGREGATE_PROPAGATION::clear() {
+    tracking = false;
+    reads = {};
+    deferred = {};
+    pending = {};
+    readStamp = {};
+    readSlot = {};
+    monotone = {};
     atoms.clear();
     infoOfAtom = {};
     atomStart = {};
@@ -263,6 +270,13 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         }
         bounds[k].start(*functions[k], sets[k]);
     }
+    monotone.assign(functionCount, 1);
+    for (uint32_t k : used)
+        for (const AGGREGATE_ELEMENT &e : sets[k])
+            if (functions[k]->kind != AGGREGATE_COUNT && valueOf(e) < 0) monotone[k] = 0;
+    readStamp.assign(functionCount, 0);
+    readSlot.assign(functionCount, 0);
+    readClock = 0;
     for (size_t a = 0; a < atomCount; ++a)
         elementStart[a + 1] += elementStart[a];
     elementItems.assign(elementStart[atomCount], OCCURRENCE{0, 0});
@@ -279,6 +293,109 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
     if (gen.wellFoundedMode) return;
     for (const ATOM_INFO &g : atoms)
         if (!decide(g, I)) return;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reads of a recorded look-ahead
+
+void AGGREGATE_PROPAGATION::startReads() {
+    tracking = active();
+    reads.clear();
+    deferred.clear();
+    if (++readClock == 0) {
+        std::fill(readStamp.begin(), readStamp.end(), 0);
+        readClock = 1;
+    }
+}
+
+uint32_t AGGREGATE_PROPAGATION::readOf(uint32_t function) {
+    if (readStamp[function] == readClock) return readSlot[function];
+    readStamp[function] = readClock;
+    readSlot[function] = static_cast<uint32_t>(reads.size());
+    AGGREGATE_READ &r = reads.emplace_back();
+    r.function = function;
+    r.lower = bounds[function].lower;
+    r.upper = bounds[function].upper;
+    unsigned kind = bounds[function].kind;
+    r.any = kind != AGGREGATE_COUNT && kind != AGGREGATE_SUM;
+    return readSlot[function];
+}
+
+void AGGREGATE_PROPAGATION::note(uint32_t function, bool upper, int64_t bound, int64_t addend,
+                                 OP op, int64_t k, bool outcome) {
+    uint32_t slot = readOf(function);
+    const AGGREGATE_READ &r = reads[slot];
+    if (r.any) return;
+    // The comparison at real bound x reads x + shift against k, the shift being what the
+    // look-ahead moved the bound by, plus the addend.
+    __int128 base = upper ? r.upper : r.lower;
+    __int128 shift = __int128{bound} - base + addend;
+    __int128 t = __int128{k} - shift;
+    constexpr __int128 LOW = INT64_MIN, HIGH = INT64_MAX;
+    __int128 lo = LOW, hi = HIGH;
+    switch (op) {
+    case GE:
+        (outcome ? lo : hi) = outcome ? t : t - 1;
+        break;
+    case GT:
+        (outcome ? lo : hi) = outcome ? t + 1 : t;
+        break;
+    case LE:
+        (outcome ? hi : lo) = outcome ? t : t + 1;
+        break;
+    case LT:
+        (outcome ? hi : lo) = outcome ? t - 1 : t;
+        break;
+    case EQ:
+        if (outcome)
+            lo = hi = t;
+        else if (base < t)
+            hi = t - 1;
+        else
+            lo = t + 1;
+        break;
+    }
+    if (lo <= LOW && hi >= HIGH) return; // alike for every bound
+    if (bound != base) conditionMoved = true;
+    pending.push_back({slot, conditionAtom, upper, static_cast<int64_t>(std::max(lo, LOW)),
+                       static_cast<int64_t>(std::min(hi, HIGH))});
+}
+
+void AGGREGATE_PROPAGATION::endCondition() {
+    if (!tracking || pending.empty()) return;
+    bool closed =
+        conditionInference && !conditionMoved && monotone[reads[pending[0].read].function];
+    for (const DEFERRED_READ &d : pending) {
+        if (closed)
+            deferred.push_back(d);
+        else
+            applyDeferred(d);
+    }
+    pending.clear();
+}
+
+void AGGREGATE_PROPAGATION::applyDeferred(const DEFERRED_READ &d) {
+    AGGREGATE_READ &r = reads[d.read];
+    int64_t &lo = d.upper ? r.highMin : r.lowMin, &hi = d.upper ? r.highMax : r.lowMax;
+    lo = std::max(lo, d.min);
+    hi = std::min(hi, d.max);
+}
+
+AGGREGATE_VERDICT AGGREGATE_PROPAGATION::trackedVerdict(const ATOM_INFO &g) {
+    uint32_t f = g.function;
+    const AGGREGATE_BOUNDS &b = bounds[f];
+    const AGGREGATE_GUARDS &G = g.guards;
+    if (reads[readOf(f)].any) return verdict(b, G);
+    // verdict() for "#count" and "#sum", comparison by comparison.
+    if (G.hi < G.lo) return AGGREGATE_FALSE;
+    beginCondition(g.atom, false);
+    bool no = test(f, true, b.upper, 0, LT, G.lo) || test(f, false, b.lower, 0, GT, G.hi);
+    endCondition();
+    if (no) return AGGREGATE_FALSE;
+    beginCondition(g.atom, false);
+    bool yes = test(f, false, b.lower, 0, GE, G.lo) && test(f, true, b.upper, 0, LE, G.hi);
+    endCondition();
+    return yes ? AGGREGATE_TRUE : AGGREGATE_OPEN;
 }
 
 void AGGREGATE_PROPAGATION::log(uint32_t function) {
@@ -309,6 +426,7 @@ bool AGGREGATE_PROPAGATION::becameTrueFromUndefined(uint32_t a, GINTERPRET &I) {
 bool AGGREGATE_PROPAGATION::elementChanged(uint32_t a, GINTERPRET &I, bool becameTrue) {
     for (uint32_t i = elementStart[a]; i < elementStart[a + 1]; ++i) {
         OCCURRENCE o = elementItems[i];
+        if (tracking) readOf(o.function); // its bounds before the change
         log(o.function);
         bounds[o.function].update(sets[o.function], I.values.data(), o.value, becameTrue);
         for (uint32_t j = atomStart[o.function]; j < atomStart[o.function + 1]; ++j)
@@ -385,12 +503,20 @@ void AGGREGATE_PROPAGATION::mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET 
     const AGGREGATE_BOUNDS &b = bounds[g.function];
     if (verdictOf(g) == AGGREGATE_TRUE) return;
     switch (b.kind) {
-    case AGGREGATE_COUNT:
-        if (g.guards.hi == b.lower)
+    case AGGREGATE_COUNT: {
+        beginCondition(g.atom, true);
+        bool full = test(g.function, false, b.lower, 0, EQ, g.guards.hi);
+        endCondition();
+        if (full) {
             deriveAllFalse(g.function, I);
-        else if (g.guards.lo == b.upper)
-            deriveAllMustBeTrue(g.function, I);
+            break;
+        }
+        beginCondition(g.atom, true);
+        bool few = test(g.function, true, b.upper, 0, EQ, g.guards.lo);
+        endCondition();
+        if (few) deriveAllMustBeTrue(g.function, I);
         break;
+    }
     case AGGREGATE_SUM:
         mustBeTrueSum(g, I);
         break;
@@ -408,12 +534,21 @@ void AGGREGATE_PROPAGATION::mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET 
 void AGGREGATE_PROPAGATION::falseCount(const ATOM_INFO &g, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
+    uint32_t f = g.function;
     // Only by taking every open element can the count pass the upper guard; or one more
     // element would reach the lower guard.
-    if (b.lower >= G.lo && G.hi != INT64_MAX && b.upper == G.hi + 1)
-        deriveAllMustBeTrue(g.function, I);
-    else if (b.upper <= G.hi && G.lo == b.lower + 1)
-        deriveAllFalse(g.function, I);
+    beginCondition(g.atom, true);
+    bool all = test(f, false, b.lower, 0, GE, G.lo) && G.hi != INT64_MAX &&
+               test(f, true, b.upper, 0, EQ, G.hi + 1);
+    endCondition();
+    if (all) {
+        deriveAllMustBeTrue(f, I);
+        return;
+    }
+    beginCondition(g.atom, true);
+    bool none = test(f, true, b.upper, 0, LE, G.hi) && test(f, false, b.lower, 1, EQ, G.lo);
+    endCondition();
+    if (none) deriveAllFalse(f, I);
 }
 
 void AGGREGATE_PROPAGATION::falseSum(const ATOM_INFO &g, GINTERPRET &I) {
@@ -424,12 +559,19 @@ void AGGREGATE_PROPAGATION::falseSum(const ATOM_INFO &g, GINTERPRET &I) {
         uint32_t x = set[static_cast<size_t>(i)].atom.index;
         if (I.values[x] != TV_UNDEFINED) continue;
         int64_t v = valueOf(set[static_cast<size_t>(i)]);
-        if (G.hi >= b.upper && b.lower + v >= G.lo)
+        uint32_t f = g.function;
+        beginCondition(g.atom, true);
+        bool out = test(f, true, b.upper, 0, LE, G.hi) && test(f, false, b.lower, v, GE, G.lo);
+        endCondition();
+        if (out) {
             generator->Propagate_Derive_False(x, I);
-        else if (b.lower >= G.lo && b.upper - v <= G.hi)
-            generator->Propagate_Derive_MustBeTrue(x, I);
-        else
-            return;
+            continue;
+        }
+        beginCondition(g.atom, true);
+        bool in = test(f, false, b.lower, 0, GE, G.lo) && test(f, true, b.upper, -v, LE, G.hi);
+        endCondition();
+        if (!in) return;
+        generator->Propagate_Derive_MustBeTrue(x, I);
     }
 }
 
@@ -528,12 +670,18 @@ void AGGREGATE_PROPAGATION::mustBeTrueSum(const ATOM_INFO &g, GINTERPRET &I) {
         uint32_t x = set[static_cast<size_t>(i)].atom.index;
         if (I.values[x] != TV_UNDEFINED) continue;
         int64_t v = valueOf(set[static_cast<size_t>(i)]);
-        if (b.lower + v > G.hi)
+        beginCondition(g.atom, true);
+        bool out = test(g.function, false, b.lower, v, GT, G.hi);
+        endCondition();
+        if (out) {
             generator->Propagate_Derive_False(x, I);
-        else if (b.upper - v < G.lo)
-            generator->Propagate_Derive_MustBeTrue(x, I);
-        else
-            return;
+            continue;
+        }
+        beginCondition(g.atom, true);
+        bool in = test(g.function, true, b.upper, -v, LT, G.lo);
+        endCondition();
+        if (!in) return;
+        generator->Propagate_Derive_MustBeTrue(x, I);
     }
 }
 

@@ -97,10 +97,44 @@ enum AGGREGATE_VERDICT { AGGREGATE_OPEN, AGGREGATE_TRUE, AGGREGATE_FALSE };
 // set that ends up empty is false, wherever it occurs: its negation holds.
 AGGREGATE_VERDICT verdict(const AGGREGATE_BOUNDS &b, const AGGREGATE_GUARDS &g);
 
+// What a kept look-ahead's aggregate propagation read of one function (reuse.h): the bounds at
+// its first touch, which are the real ones, and the real bounds within which every comparison
+// the look-ahead made with them comes out alike. For "#min", "#max" and "#times", whose
+// inferences read the elements beyond the bounds, any change of an element or of an atom of
+// the function counts instead.
+//
+// A comparison of an inference (not of a verdict) made while the look-ahead has not moved the
+// bounds it reads is one the real propagation made too, at its fixpoint, where it derived
+// what it could: it limits nothing, unless the look-ahead changed the aggregate atom, whose
+// inferences the real propagation then did not make. That holds where every element's value is
+// at least 0, so that a look-ahead's bounds lie within the real ones.
+struct AGGREGATE_READ {
+    uint32_t function = 0;
+    int64_t lower = 0, upper = 0;                     // the bounds at the first touch
+    int64_t lowMin = INT64_MIN, lowMax = INT64_MAX;   // the real lower bound may range so
+    int64_t highMin = INT64_MIN, highMax = INT64_MAX; // and the upper bound so
+    bool any = false;
+};
+
 // Aggregate propagation of one generator: occurrence lists, bounds, their undo log and the
 // inferences. Its propagation steps return false on an inconsistency.
 class AGGREGATE_PROPAGATION {
 public:
+    // A comparison of an inference that limits nothing unless the look-ahead changed the atom.
+    struct DEFERRED_READ {
+        uint32_t read; // index into reads
+        uint32_t atom; // the aggregate atom whose inference made it
+        bool upper;    // the upper bound, else the lower one
+        int64_t min, max;
+    };
+    // Reads of the look-ahead being recorded: startReads before it, then reads and deferred.
+    void startReads();
+    void stopReads() { tracking = false; }
+    // Applies a deferred comparison to its read.
+    void applyDeferred(const DEFERRED_READ &d);
+    std::vector<AGGREGATE_READ> reads;
+    std::vector<DEFERRED_READ> deferred;
+
     // Builds the occurrence lists of the generator's ground program and the bounds at the start
     // of a search; queues the aggregate atoms the bounds decide already. Inactive when the
     // program has no aggregate atom.
@@ -122,6 +156,10 @@ public:
 
     const AGGREGATE_BOUNDS &boundsOf(uint32_t function) const { return bounds[function]; }
     size_t functionCount() const { return bounds.size(); }
+    // The function of an aggregate atom, or none.
+    uint32_t functionOfAtom(uint32_t a) const {
+        return active() && infoOfAtom[a] != NONE ? atoms[infoOfAtom[a]].function : UINT32_MAX;
+    }
     // Calls f with every function whose propagation a change of the atom's value reaches: the
     // functions whose sets hold it and, for an aggregate atom, its own.
     template <class F>
@@ -143,11 +181,39 @@ private:
         int64_t value;     // the value the element gives there
     };
     static constexpr uint32_t NONE = UINT32_MAX;
+    enum OP : uint8_t { GE, GT, LE, LT, EQ };
+
+    // The read of the function in the look-ahead being recorded, made at its first touch.
+    uint32_t readOf(uint32_t function);
+    // (bound + addend) op k, for a comparison of the function's lower bound or its upper bound
+    // (upper) as it is now; while recording, noted for the condition under way.
+    bool test(uint32_t function, bool upper, int64_t bound, int64_t addend, OP op, int64_t k) {
+        __int128 x = __int128{bound} + addend;
+        bool o = op == GE   ? x >= k
+                 : op == GT ? x > k
+                 : op == LE ? x <= k
+                 : op == LT ? x < k
+                            : x == k;
+        if (tracking) note(function, upper, bound, addend, op, k, o);
+        return o;
+    }
+    void note(uint32_t function, bool upper, int64_t bound, int64_t addend, OP op, int64_t k,
+              bool outcome);
+    // A condition of a verdict (every comparison limits) or of an inference of the atom.
+    void beginCondition(uint32_t atom, bool inference) {
+        if (!tracking) return;
+        conditionAtom = atom;
+        conditionInference = inference;
+        conditionMoved = false;
+        pending.clear();
+    }
+    void endCondition();
+    AGGREGATE_VERDICT trackedVerdict(const ATOM_INFO &g);
 
     bool elementChanged(uint32_t a, GINTERPRET &I, bool becameTrue);
     bool decide(const ATOM_INFO &g, GINTERPRET &I);
-    AGGREGATE_VERDICT verdictOf(const ATOM_INFO &g) const {
-        return verdict(bounds[g.function], g.guards);
+    AGGREGATE_VERDICT verdictOf(const ATOM_INFO &g) {
+        return tracking ? trackedVerdict(g) : verdict(bounds[g.function], g.guards);
     }
     void falseInferences(const ATOM_INFO &g, GINTERPRET &I);
     void mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET &I);
@@ -173,6 +239,15 @@ private:
     std::vector<std::span<const AGGREGATE_ELEMENT>> sets; // by function
     std::vector<AGGREGATE_BOUNDS> bounds;                 // by function
     STACK<AGGREGATE_BOUNDS> aggregateStack;               // entries point into bounds
+    std::vector<unsigned char> monotone; // by function: every element's value at least 0
+
+    // The reads of a recorded look-ahead.
+    bool tracking = false;
+    uint32_t readClock = 0;
+    std::vector<uint32_t> readStamp, readSlot; // by function
+    uint32_t conditionAtom = 0;
+    bool conditionInference = false, conditionMoved = false;
+    std::vector<DEFERRED_READ> pending; // the condition under way
 };
 
 } // namespace kex

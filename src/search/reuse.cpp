@@ -95,6 +95,7 @@ void LOOKAHEAD_REUSE::stop() {
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
     drop(sourceReadBy), drop(functionReadBy), drop(sourceReads), drop(sourceStamp);
     drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
+    drop(limitsOf), drop(limitPool), drop(movedFunctions), drop(functionMoved);
     allowed = enabled = false;
     needRebuild = true;
 }
@@ -181,6 +182,10 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     aggregates = g->hasAggregates && g->aggregates.active();
     clearLists(sourceReadBy, gus ? atoms : 0);
     clearLists(functionReadBy, g->aggregates.functionCount());
+    limitsOf.assign(g->aggregates.functionCount(), NONE);
+    limitPool.clear();
+    movedFunctions.clear();
+    functionMoved.assign(g->aggregates.functionCount(), 0);
     sourceStamp.assign(gus ? atoms : 0, 0);
     functionStamp.assign(g->aggregates.functionCount(), 0);
     // Every record is made from now on: source changes so far are known.
@@ -550,7 +555,9 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     made = 1;
     recording = true;
     g->weakTouched = g->costAtBound = false;
+    if (aggregates) g->aggregates.startReads();
     bool failed = g->Lookahead(atom, kind == AS_FALSE, kind == AS_TRUE, I);
+    if (aggregates) g->aggregates.stopReads();
     recording = false;
     if (failed) return NONE; // the opposite value is queued; a failure is never kept
 
@@ -587,15 +594,98 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
             sourceStamp[x] = footClock;
             append(sourceReadBy[x], d);
         }
-    if (aggregates)
-        for (uint32_t x : footAssigned)
-            g->aggregates.forEachFunctionOf(x, [&](uint32_t f) {
-                if (functionStamp[f] == footClock) return;
-                functionStamp[f] = footClock;
-                append(functionReadBy[f], d);
-            });
+    if (aggregates) registerReads(d);
     ++registrations;
     return id;
+}
+
+// The aggregate functions the look-ahead read: any change of an aggregate atom of one, or an
+// element of one becoming undefined, dirties the record (the look-ahead may make other
+// comparisons then); a move of the bounds of "#count" and "#sum" only past a limit of the
+// comparisons it made, of the others any change of an element.
+void LOOKAHEAD_REUSE::registerReads(DEPENDENT d) {
+    AGGREGATE_PROPAGATION &p = g->aggregates;
+    for (const AGGREGATE_PROPAGATION::DEFERRED_READ &r : p.deferred)
+        if (footStamp[r.atom] == footClock) p.applyDeferred(r);
+    auto reader = [&](uint32_t f) {
+        if (functionStamp[f] == footClock) return;
+        functionStamp[f] = footClock;
+        append(functionReadBy[f], d);
+    };
+    for (const AGGREGATE_READ &r : p.reads) {
+        reader(r.function);
+        if (r.any) continue;
+        if (r.lowMax != INT64_MAX) addLimit(r.function, 0, r.lowMax, d);
+        if (r.lowMin != INT64_MIN) addLimit(r.function, 1, r.lowMin, d);
+        if (r.highMax != INT64_MAX) addLimit(r.function, 2, r.highMax, d);
+        if (r.highMin != INT64_MIN) addLimit(r.function, 3, r.highMin, d);
+    }
+    // An aggregate atom the look-ahead assigned, whose function it may not have read.
+    for (uint32_t x : footAssigned) {
+        uint32_t f = p.functionOfAtom(x);
+        if (f != UINT32_MAX) reader(f);
+    }
+}
+
+namespace {
+// The heap order of a side: the limit crossed first on top.
+bool crossedLater(unsigned side, int64_t x, int64_t y) {
+    return side % 2 == 0 ? x > y : x < y;
+}
+} // namespace
+
+void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDENT d) {
+    if (limitsOf[f] == NONE) {
+        limitsOf[f] = static_cast<uint32_t>(limitPool.size());
+        limitPool.emplace_back();
+    }
+    std::vector<LIMIT> &h = limitPool[limitsOf[f]].side[side];
+    auto later = [side](const LIMIT &x, const LIMIT &y) {
+        return crossedLater(side, x.limit, y.limit);
+    };
+    // Entries of records made again stay until they are crossed; at every power of two the
+    // heap drops them.
+    size_t size = h.size();
+    if (size >= 16 && (size & (size - 1)) == 0) {
+        std::erase_if(h, [&](const LIMIT &e) {
+            const RECORD &r = records[e.record];
+            return r.generation != e.generation || !r.current;
+        });
+        std::make_heap(h.begin(), h.end(), later);
+    }
+    h.push_back({limit, d.record, d.generation});
+    std::push_heap(h.begin(), h.end(), later);
+}
+
+void LOOKAHEAD_REUSE::dirtyFunction(uint32_t f) {
+    dirtyList(functionReadBy[f]);
+    // Every record with a limit there read the function.
+    if (limitsOf[f] != NONE)
+        for (std::vector<LIMIT> &h : limitPool[limitsOf[f]].side)
+            h.clear();
+}
+
+void LOOKAHEAD_REUSE::checkLimits() {
+    for (uint32_t f : movedFunctions) {
+        functionMoved[f] = 0;
+        if (limitsOf[f] == NONE) continue;
+        const AGGREGATE_BOUNDS &b = g->aggregates.boundsOf(f);
+        for (unsigned side = 0; side < 4; ++side) {
+            std::vector<LIMIT> &h = limitPool[limitsOf[f]].side[side];
+            int64_t now = side < 2 ? b.lower : b.upper;
+            auto later = [side](const LIMIT &x, const LIMIT &y) {
+                return crossedLater(side, x.limit, y.limit);
+            };
+            while (!h.empty() && (side % 2 == 0 ? now > h.front().limit : now < h.front().limit)) {
+                LIMIT e = h.front();
+                std::pop_heap(h.begin(), h.end(), later);
+                h.pop_back();
+                const RECORD &r = records[e.record];
+                if (r.generation == e.generation && r.current) dirty(e.record);
+            }
+        }
+    }
+    movedFunctions.clear();
 }
 
 void LOOKAHEAD_REUSE::capture(const GINTERPRET &I, size_t trailStart, int below) {
@@ -1032,14 +1122,25 @@ void LOOKAHEAD_REUSE::walkRule(uint32_t id) {
         }
 }
 
-void LOOKAHEAD_REUSE::valueChanged(uint32_t atom) {
+void LOOKAHEAD_REUSE::valueChanged(uint32_t atom, const GINTERPRET &I) {
     // Every record that read the atom's value or its support count.
     dirtyList(assignedBy[atom]);
     dirtyList(supportReadBy[atom]);
     supportLimit[atom] = 0;
     if (gus) dirtyList(sourceReadBy[atom]);
-    if (aggregates)
-        g->aggregates.forEachFunctionOf(atom, [&](uint32_t f) { dirtyList(functionReadBy[f]); });
+    if (!aggregates) return;
+    AGGREGATE_PROPAGATION &p = g->aggregates;
+    uint32_t own = p.functionOfAtom(atom);
+    bool undefined = I.values[atom] == TV_UNDEFINED;
+    p.forEachFunctionOf(atom, [&](uint32_t f) {
+        unsigned kind = p.boundsOf(f).kind;
+        if (f == own || undefined || (kind != AGGREGATE_COUNT && kind != AGGREGATE_SUM)) {
+            dirtyFunction(f);
+        } else if (!functionMoved[f]) {
+            functionMoved[f] = 1;
+            movedFunctions.push_back(f);
+        }
+    });
 }
 
 void LOOKAHEAD_REUSE::weakOneOpen(uint32_t) {
@@ -1077,10 +1178,11 @@ void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
     flushSources();
     if (costs) checkCostState(I);
     for (uint32_t y : pendingAtoms) {
-        valueChanged(y);
+        valueChanged(y, I);
         markAffected(y);
         forEachRuleOf(y, [&](uint32_t id) { addPendingRule(id); });
     }
+    checkLimits();
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
     for (uint32_t id : pendingRules) {
         rulePending[id] = 0;
@@ -1126,8 +1228,10 @@ void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
         push(a);
         pushNext(a);
     };
+    for (uint32_t y : fresh)
+        valueChanged(y, I);
+    checkLimits();
     for (uint32_t y : fresh) {
-        valueChanged(y);
         live(y);
         forEachRuleOf(y, [&](uint32_t id) {
             if (ruleStamp[id] == flushClock) return;

@@ -144,6 +144,17 @@ private:
     struct SUPPORT_READ {
         uint32_t atom, before, decrements;
     };
+    // A record whose aggregate comparisons come out alike only while a bound of a function
+    // stays on one side of the limit.
+    struct LIMIT {
+        int64_t limit;
+        uint32_t record, generation;
+    };
+    // By the side that is dirtied: the lower bound above, the lower bound below, the upper
+    // bound above, the upper bound below its limit; each a heap, the limit crossed first on top.
+    struct LIMITS {
+        std::vector<LIMIT> side[4];
+    };
     // What one step of the fill produced.
     struct STEP {
         uint32_t lookaheads = 0, inconsistent = 0, cached = 0, failed = 0;
@@ -218,7 +229,11 @@ private:
     }
     void flushSources();
     void gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh);
-    void valueChanged(uint32_t atom);
+    void valueChanged(uint32_t atom, const GINTERPRET &I);
+    void registerReads(DEPENDENT d);
+    void addLimit(uint32_t function, unsigned side, int64_t limit, DEPENDENT d);
+    void dirtyFunction(uint32_t function);
+    void checkLimits();
     void addPendingRule(uint32_t id);
     void weakOneOpen(uint32_t id);
     void walkRule(uint32_t id);
@@ -258,6 +273,12 @@ private:
     std::vector<uint32_t> supportLimit; // by atom: support counts from here on read alike
     std::vector<std::vector<DEPENDENT>> sourceReadBy;   // by atom
     std::vector<std::vector<DEPENDENT>> functionReadBy; // by aggregate function
+    // By "#count" and "#sum" function: the records whose comparisons a move of its bounds
+    // may cross, in a pool of those that have any; the functions whose bounds moved.
+    std::vector<uint32_t> limitsOf;
+    std::vector<LIMITS> limitPool;
+    std::vector<uint32_t> movedFunctions;
+    std::vector<unsigned char> functionMoved;
     // Records whose look-ahead met a weak constraint: with every cost it compared below the best
     // cost (they stay while the cost only falls and the best only rises), or not.
     std::vector<DEPENDENT> costBelow, costAt;
