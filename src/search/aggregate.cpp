@@ -321,81 +321,103 @@ uint32_t AGGREGATE_PROPAGATION::readOf(uint32_t function) {
     return readSlot[function];
 }
 
-void AGGREGATE_PROPAGATION::note(uint32_t function, bool upper, int64_t bound, int64_t addend,
-                                 OP op, int64_t k, bool outcome) {
-    uint32_t slot = readOf(function);
-    const AGGREGATE_READ &r = reads[slot];
-    if (r.any) return;
-    // The comparison at real bound x reads x + shift against k, the shift being what the
-    // look-ahead moved the bound by, plus the addend.
-    __int128 base = upper ? r.upper : r.lower;
-    __int128 shift = __int128{bound} - base + addend;
-    __int128 t = __int128{k} - shift;
+namespace {
+
+// The real bounds x for which (x + shift) op k comes out as the comparison did, the shift being
+// what the look-ahead had moved the bound by, plus the addend: [lo, hi], or false when every
+// bound does.
+bool interval(const AGGREGATE_PROPAGATION::COMPARISON &c, int64_t base, int64_t &lo, int64_t &hi) {
+    using P = AGGREGATE_PROPAGATION;
+    __int128 t = __int128{c.k} - (__int128{c.bound} - base + c.addend);
     constexpr __int128 LOW = INT64_MIN, HIGH = INT64_MAX;
-    __int128 lo = LOW, hi = HIGH;
-    switch (op) {
-    case GE:
-        (outcome ? lo : hi) = outcome ? t : t - 1;
+    __int128 l = LOW, h = HIGH;
+    bool o = c.outcome;
+    switch (c.op) {
+    case P::GE: // x >= t
+        (o ? l : h) = o ? t : t - 1;
         break;
-    case GT:
-        (outcome ? lo : hi) = outcome ? t + 1 : t;
+    case P::GT: // x > t
+        (o ? l : h) = o ? t + 1 : t;
         break;
-    case LE:
-        (outcome ? hi : lo) = outcome ? t : t + 1;
+    case P::LE: // x <= t
+        (o ? h : l) = o ? t : t + 1;
         break;
-    case LT:
-        (outcome ? hi : lo) = outcome ? t - 1 : t;
+    case P::LT: // x < t
+        (o ? h : l) = o ? t - 1 : t;
         break;
-    case EQ:
-        if (outcome)
-            lo = hi = t;
+    case P::EQ: // x == t; else the side of t the real bound lies on
+        if (o)
+            l = h = t;
         else if (base < t)
-            hi = t - 1;
+            h = t - 1;
         else
-            lo = t + 1;
+            l = t + 1;
         break;
     }
-    if (lo <= LOW && hi >= HIGH) return; // alike for every bound
-    if (bound != base) conditionMoved = true;
-    pending.push_back({slot, conditionAtom, upper, static_cast<int64_t>(std::max(lo, LOW)),
-                       static_cast<int64_t>(std::min(hi, HIGH))});
+    if (l <= LOW && h >= HIGH) return false;
+    lo = static_cast<int64_t>(std::clamp(l, LOW, HIGH));
+    hi = static_cast<int64_t>(std::clamp(h, LOW, HIGH));
+    return true;
 }
+
+} // namespace
 
 void AGGREGATE_PROPAGATION::endCondition() {
     if (!tracking || pending.empty()) return;
-    bool closed =
-        conditionInference && !conditionMoved && monotone[reads[pending[0].read].function];
-    for (const DEFERRED_READ &d : pending) {
+    const AGGREGATE_READ &r = reads[pending[0].read];
+    // Every comparison of the condition that a bound can change on a bound the look-ahead had
+    // not moved?
+    bool closed = conditionInference && monotone[r.function];
+    int64_t lo, hi;
+    for (size_t i = 0; closed && i < pending.size(); ++i) {
+        const COMPARISON &c = pending[i];
+        int64_t base = c.upper ? r.upper : r.lower;
+        closed = c.bound == base || !interval(c, base, lo, hi);
+    }
+    for (const COMPARISON &c : pending) {
         if (closed)
-            deferred.push_back(d);
+            deferred.push_back(c);
         else
-            applyDeferred(d);
+            limit(c);
     }
     pending.clear();
 }
 
-void AGGREGATE_PROPAGATION::applyDeferred(const DEFERRED_READ &d) {
-    AGGREGATE_READ &r = reads[d.read];
-    int64_t &lo = d.upper ? r.highMin : r.lowMin, &hi = d.upper ? r.highMax : r.lowMax;
-    lo = std::max(lo, d.min);
-    hi = std::min(hi, d.max);
+void AGGREGATE_PROPAGATION::limit(const COMPARISON &c) {
+    AGGREGATE_READ &r = reads[c.read];
+    int64_t lo, hi;
+    if (r.any || !interval(c, c.upper ? r.upper : r.lower, lo, hi)) return;
+    int64_t &min = c.upper ? r.highMin : r.lowMin, &max = c.upper ? r.highMax : r.lowMax;
+    min = std::max(min, lo);
+    max = std::min(max, hi);
 }
 
 AGGREGATE_VERDICT AGGREGATE_PROPAGATION::trackedVerdict(const ATOM_INFO &g) {
-    uint32_t f = g.function;
-    const AGGREGATE_BOUNDS &b = bounds[f];
+    const AGGREGATE_BOUNDS &b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
-    if (reads[readOf(f)].any) return verdict(b, G);
+    uint32_t rd = readOf(g.function);
+    AGGREGATE_READ &r = reads[rd];
+    if (r.any) return verdict(b, G);
+    if (r.verdictAtom == g.atom && r.verdictLower == b.lower && r.verdictUpper == b.upper)
+        return static_cast<AGGREGATE_VERDICT>(r.verdict);
     // verdict() for "#count" and "#sum", comparison by comparison.
-    if (G.hi < G.lo) return AGGREGATE_FALSE;
-    beginCondition(g.atom, false);
-    bool no = test(f, true, b.upper, 0, LT, G.lo) || test(f, false, b.lower, 0, GT, G.hi);
-    endCondition();
-    if (no) return AGGREGATE_FALSE;
-    beginCondition(g.atom, false);
-    bool yes = test(f, false, b.lower, 0, GE, G.lo) && test(f, true, b.upper, 0, LE, G.hi);
-    endCondition();
-    return yes ? AGGREGATE_TRUE : AGGREGATE_OPEN;
+    AGGREGATE_VERDICT v = AGGREGATE_FALSE;
+    if (G.hi >= G.lo) {
+        beginCondition(g.atom, false);
+        bool no = test(rd, true, b.upper, 0, LT, G.lo) || test(rd, false, b.lower, 0, GT, G.hi);
+        if (!no) {
+            bool yes =
+                test(rd, false, b.lower, 0, GE, G.lo) && test(rd, true, b.upper, 0, LE, G.hi);
+            v = yes ? AGGREGATE_TRUE : AGGREGATE_OPEN;
+        }
+        endCondition();
+    }
+    AGGREGATE_READ &again = reads[rd];
+    again.verdictAtom = g.atom;
+    again.verdictLower = b.lower;
+    again.verdictUpper = b.upper;
+    again.verdict = static_cast<uint8_t>(v);
+    return v;
 }
 
 void AGGREGATE_PROPAGATION::log(uint32_t function) {
@@ -504,15 +526,16 @@ void AGGREGATE_PROPAGATION::mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET 
     if (verdictOf(g) == AGGREGATE_TRUE) return;
     switch (b.kind) {
     case AGGREGATE_COUNT: {
+        uint32_t rd = tracking ? readOf(g.function) : 0;
         beginCondition(g.atom, true);
-        bool full = test(g.function, false, b.lower, 0, EQ, g.guards.hi);
+        bool full = test(rd, false, b.lower, 0, EQ, g.guards.hi);
         endCondition();
         if (full) {
             deriveAllFalse(g.function, I);
             break;
         }
         beginCondition(g.atom, true);
-        bool few = test(g.function, true, b.upper, 0, EQ, g.guards.lo);
+        bool few = test(rd, true, b.upper, 0, EQ, g.guards.lo);
         endCondition();
         if (few) deriveAllMustBeTrue(g.function, I);
         break;
@@ -534,19 +557,19 @@ void AGGREGATE_PROPAGATION::mustBeTrueInferences(const ATOM_INFO &g, GINTERPRET 
 void AGGREGATE_PROPAGATION::falseCount(const ATOM_INFO &g, GINTERPRET &I) {
     const AGGREGATE_BOUNDS &b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
-    uint32_t f = g.function;
+    uint32_t f = g.function, rd = tracking ? readOf(f) : 0;
     // Only by taking every open element can the count pass the upper guard; or one more
     // element would reach the lower guard.
     beginCondition(g.atom, true);
-    bool all = test(f, false, b.lower, 0, GE, G.lo) && G.hi != INT64_MAX &&
-               test(f, true, b.upper, 0, EQ, G.hi + 1);
+    bool all = test(rd, false, b.lower, 0, GE, G.lo) && G.hi != INT64_MAX &&
+               test(rd, true, b.upper, 0, EQ, G.hi + 1);
     endCondition();
     if (all) {
         deriveAllMustBeTrue(f, I);
         return;
     }
     beginCondition(g.atom, true);
-    bool none = test(f, true, b.upper, 0, LE, G.hi) && test(f, false, b.lower, 1, EQ, G.lo);
+    bool none = test(rd, true, b.upper, 0, LE, G.hi) && test(rd, false, b.lower, 1, EQ, G.lo);
     endCondition();
     if (none) deriveAllFalse(f, I);
 }
@@ -555,20 +578,20 @@ void AGGREGATE_PROPAGATION::falseSum(const ATOM_INFO &g, GINTERPRET &I) {
     const AGGREGATE_BOUNDS b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
     std::span<const AGGREGATE_ELEMENT> set = sets[g.function];
+    uint32_t rd = tracking ? readOf(g.function) : 0;
     for (int32_t i = b.top; i >= 0; --i) {
         uint32_t x = set[static_cast<size_t>(i)].atom.index;
         if (I.values[x] != TV_UNDEFINED) continue;
         int64_t v = valueOf(set[static_cast<size_t>(i)]);
-        uint32_t f = g.function;
         beginCondition(g.atom, true);
-        bool out = test(f, true, b.upper, 0, LE, G.hi) && test(f, false, b.lower, v, GE, G.lo);
+        bool out = test(rd, true, b.upper, 0, LE, G.hi) && test(rd, false, b.lower, v, GE, G.lo);
         endCondition();
         if (out) {
             generator->Propagate_Derive_False(x, I);
             continue;
         }
         beginCondition(g.atom, true);
-        bool in = test(f, false, b.lower, 0, GE, G.lo) && test(f, true, b.upper, -v, LE, G.hi);
+        bool in = test(rd, false, b.lower, 0, GE, G.lo) && test(rd, true, b.upper, -v, LE, G.hi);
         endCondition();
         if (!in) return;
         generator->Propagate_Derive_MustBeTrue(x, I);
@@ -666,19 +689,20 @@ void AGGREGATE_PROPAGATION::mustBeTrueSum(const ATOM_INFO &g, GINTERPRET &I) {
     const AGGREGATE_BOUNDS b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
     std::span<const AGGREGATE_ELEMENT> set = sets[g.function];
+    uint32_t rd = tracking ? readOf(g.function) : 0;
     for (int32_t i = b.top; i >= 0; --i) {
         uint32_t x = set[static_cast<size_t>(i)].atom.index;
         if (I.values[x] != TV_UNDEFINED) continue;
         int64_t v = valueOf(set[static_cast<size_t>(i)]);
         beginCondition(g.atom, true);
-        bool out = test(g.function, false, b.lower, v, GT, G.hi);
+        bool out = test(rd, false, b.lower, v, GT, G.hi);
         endCondition();
         if (out) {
             generator->Propagate_Derive_False(x, I);
             continue;
         }
         beginCondition(g.atom, true);
-        bool in = test(g.function, true, b.upper, -v, LT, G.lo);
+        bool in = test(rd, true, b.upper, -v, LT, G.lo);
         endCondition();
         if (!in) return;
         generator->Propagate_Derive_MustBeTrue(x, I);

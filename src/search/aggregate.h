@@ -114,26 +114,34 @@ struct AGGREGATE_READ {
     int64_t lowMin = INT64_MIN, lowMax = INT64_MAX;   // the real lower bound may range so
     int64_t highMin = INT64_MIN, highMax = INT64_MAX; // and the upper bound so
     bool any = false;
+    // The last verdict taken, which the same bounds give again without new comparisons.
+    uint32_t verdictAtom = UINT32_MAX;
+    int64_t verdictLower = 0, verdictUpper = 0;
+    uint8_t verdict = 0;
 };
 
 // Aggregate propagation of one generator: occurrence lists, bounds, their undo log and the
 // inferences. Its propagation steps return false on an inconsistency.
 class AGGREGATE_PROPAGATION {
 public:
-    // A comparison of an inference that limits nothing unless the look-ahead changed the atom.
-    struct DEFERRED_READ {
+    enum OP : uint8_t { GE, GT, LE, LT, EQ };
+    // One comparison a recorded look-ahead made: (bound + addend) op k, with the function's
+    // lower or upper bound as it was then. Those of an inference that limit nothing unless the
+    // look-ahead changed the aggregate atom wait in deferred.
+    struct COMPARISON {
         uint32_t read; // index into reads
-        uint32_t atom; // the aggregate atom whose inference made it
-        bool upper;    // the upper bound, else the lower one
-        int64_t min, max;
+        uint32_t atom; // the aggregate atom whose verdict or inference made it
+        int64_t bound, addend, k;
+        OP op;
+        bool upper, outcome;
     };
     // Reads of the look-ahead being recorded: startReads before it, then reads and deferred.
     void startReads();
     void stopReads() { tracking = false; }
-    // Applies a deferred comparison to its read.
-    void applyDeferred(const DEFERRED_READ &d);
+    // Narrows the read's interval to the real bounds for which the comparison comes out alike.
+    void limit(const COMPARISON &c);
     std::vector<AGGREGATE_READ> reads;
-    std::vector<DEFERRED_READ> deferred;
+    std::vector<COMPARISON> deferred;
 
     // Builds the occurrence lists of the generator's ground program and the bounds at the start
     // of a search; queues the aggregate atoms the bounds decide already. Inactive when the
@@ -181,31 +189,25 @@ private:
         int64_t value;     // the value the element gives there
     };
     static constexpr uint32_t NONE = UINT32_MAX;
-    enum OP : uint8_t { GE, GT, LE, LT, EQ };
 
     // The read of the function in the look-ahead being recorded, made at its first touch.
     uint32_t readOf(uint32_t function);
-    // (bound + addend) op k, for a comparison of the function's lower bound or its upper bound
-    // (upper) as it is now; while recording, noted for the condition under way.
-    bool test(uint32_t function, bool upper, int64_t bound, int64_t addend, OP op, int64_t k) {
+    // (bound + addend) op k, for a comparison of the read function's lower bound or its upper
+    // bound (upper) as it is now; while recording, noted for the condition under way.
+    bool test(uint32_t read, bool upper, int64_t bound, int64_t addend, OP op, int64_t k) {
         __int128 x = __int128{bound} + addend;
         bool o = op == GE   ? x >= k
                  : op == GT ? x > k
                  : op == LE ? x <= k
                  : op == LT ? x < k
                             : x == k;
-        if (tracking) note(function, upper, bound, addend, op, k, o);
+        if (tracking) pending.push_back({read, conditionAtom, bound, addend, k, op, upper, o});
         return o;
     }
-    void note(uint32_t function, bool upper, int64_t bound, int64_t addend, OP op, int64_t k,
-              bool outcome);
     // A condition of a verdict (every comparison limits) or of an inference of the atom.
     void beginCondition(uint32_t atom, bool inference) {
-        if (!tracking) return;
         conditionAtom = atom;
         conditionInference = inference;
-        conditionMoved = false;
-        pending.clear();
     }
     void endCondition();
     AGGREGATE_VERDICT trackedVerdict(const ATOM_INFO &g);
@@ -246,8 +248,8 @@ private:
     uint32_t readClock = 0;
     std::vector<uint32_t> readStamp, readSlot; // by function
     uint32_t conditionAtom = 0;
-    bool conditionInference = false, conditionMoved = false;
-    std::vector<DEFERRED_READ> pending; // the condition under way
+    bool conditionInference = false;
+    std::vector<COMPARISON> pending; // the condition under way
 };
 
 } // namespace kex

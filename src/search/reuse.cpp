@@ -605,8 +605,8 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
 // comparisons it made, of the others any change of an element.
 void LOOKAHEAD_REUSE::registerReads(DEPENDENT d) {
     AGGREGATE_PROPAGATION &p = g->aggregates;
-    for (const AGGREGATE_PROPAGATION::DEFERRED_READ &r : p.deferred)
-        if (footStamp[r.atom] == footClock) p.applyDeferred(r);
+    for (const AGGREGATE_PROPAGATION::COMPARISON &c : p.deferred)
+        if (footStamp[c.atom] == footClock) p.limit(c);
     auto reader = [&](uint32_t f) {
         if (functionStamp[f] == footClock) return;
         functionStamp[f] = footClock;

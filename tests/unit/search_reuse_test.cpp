@@ -353,6 +353,93 @@ TEST(LookaheadReuseRuns, SameChoicesOnRecursiveAggregateAndWeakPrograms) {
     }
 }
 
+// Random programs of the scheduling and timetabling shapes: a choice per job and machine (or
+// task and slot), each job on one machine by a #count in one of the ways users write it, the
+// machines' loads by a #sum against both guards, in constraints, rule bodies and negated, over
+// durations that may be 0, dependencies between tasks, and weak
+// constraints over the choices and the aggregates. A record there reads the bounds of many
+// functions, and keeps its comparisons with each.
+std::string randomAggregateChoiceProgram(RANDOM &random) {
+    auto num = [](int v) { return std::to_string(v); };
+    unsigned jobs = 3 + random.below(8), machines = 2 + random.below(3);
+    std::string text;
+    int total = 0;
+    for (unsigned j = 1; j <= jobs; ++j) {
+        int d = random.chance(15) ? 0 : 1 + static_cast<int>(random.below(9));
+        total += d;
+        text += "job(" + num(j) + "). dur(" + num(j) + "," + num(d) + ").\n";
+    }
+    text += "mach(1.." + num(machines) + ").\non(J,M) v off(J,M) :- job(J), mach(M).\n";
+    switch (random.below(5)) {
+    case 0:
+        text += ":- job(J), not #count{M : on(J,M)} = 1.\n";
+        break;
+    case 1:
+        text += ":- job(J), #count{M : on(J,M)} > 1.\n:- job(J), not #count{M : on(J,M)} >= 1.\n";
+        break;
+    case 2:
+        text += "one(J) :- job(J), #count{M : on(J,M)} = 1.\n:- job(J), not one(J).\n";
+        break;
+    case 3:
+        text += ":- job(J), not 1 <= #count{M : on(J,M)} <= 2.\n";
+        break;
+    default:
+        text += ":- job(J), #count{M : on(J,M)} < 1.\n:- job(J), #count{M : on(J,M)} >= 3.\n";
+    }
+    int load =
+        std::max(1, total / static_cast<int>(machines) + 1 + static_cast<int>(random.below(6)));
+    std::string sum = "#sum{D,J : on(J,M), dur(J,D)}";
+    switch (random.below(5)) {
+    case 0:
+        text += ":- mach(M), " + sum + " > " + num(load) + ".\n";
+        break;
+    case 1:
+        text += "full(M) :- mach(M), " + sum + " >= " + num(load) + ".\n:- full(M), M > 1.\n";
+        break;
+    case 2:
+        text += ":- mach(M), not " + sum + " <= " + num(load) + ".\n:- mach(M), " + sum + " < " +
+                num(1 + static_cast<int>(random.below(3))) + ".\n";
+        break;
+    case 3:
+        text += "light(M) :- mach(M), " + sum + " < " + num(2 + static_cast<int>(random.below(6))) +
+                ".\n:~ light(M). [1:1]\n:- mach(M), " + sum + " > " + num(load + 2) + ".\n";
+        break;
+    default:
+        text += ":- mach(M), not " + num(static_cast<int>(random.below(4))) + " <= " + sum +
+                " <= " + num(load) + ".\n";
+    }
+    if (random.chance(40)) {
+        // Dependencies: a job no earlier than one it depends on, machines read as slots.
+        for (unsigned j = 2; j <= jobs; ++j)
+            if (random.chance(50))
+                text +=
+                    "dep(" + num(1 + static_cast<int>(random.below(j - 1))) + "," + num(j) + ").\n";
+        text += "before(X,Y) :- dep(X,Y).\nbefore(X,Z) :- before(X,Y), dep(Y,Z).\n"
+                ":- before(X,Y), on(X,S), on(Y,S2), S2 < S.\n";
+    }
+    if (random.chance(30))
+        text +=
+            ":~ on(J,M), dur(J,D), M > 1. [1:" + num(1 + static_cast<int>(random.below(2))) + "]\n";
+    if (random.chance(25)) text += "busy(M) :- on(J,M).\n:- mach(M), not busy(M).\n";
+    return text;
+}
+
+TEST(LookaheadReuseRuns, SameChoicesOnAggregateChoicePrograms) {
+    TEMP_FOLDER folder("reuse-aggregate-choices");
+    RANDOM random(shiftedSeed(3016));
+    unsigned count = scaledRounds(30);
+    for (unsigned k = 0; k < count; ++k) {
+        fs::path program = folder.write("choices" + std::to_string(k) + ".kex",
+                                        randomAggregateChoiceProgram(random));
+        for (const auto *options : {&OPTION_SETS[0], &OPTION_SETS[1 + k % 4]}) {
+            std::vector<std::string> o = *options;
+            o.push_back(k % 3 == 0 ? "-n=1" : "-n=20");
+            std::string d = differences(o, program, k % 2 == 0);
+            EXPECT_TRUE(d.empty()) << d << "\n" << readFile(program);
+        }
+    }
+}
+
 // A failed look-ahead that raises the cost starts an epoch: the steps after it rank against the
 // raised cost, measured from the fill's starting cost, and the next fill, which starts from the
 // raised cost, ranks them all again. Two faults once showed here, at the listing of the optimal
