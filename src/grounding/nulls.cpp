@@ -161,9 +161,11 @@ bool GROUNDING::nullsBeyondLevel(const DISJUNCTION &head, size_t nullsBefore) {
             builds |= t.isFunction() && t.getFunction().null;
         if (!builds) continue;
         std::span<const TERM> args = ATOM::fromTuple(h.getIndex(), internInstance(h)).getParams();
+        // A nesting too deep to count is beyond every level.
         for (size_t i = 0; i < written.size() && !beyond; ++i)
             beyond = written[i].isFunction() && isSkolem(args[i]) &&
-                     args[i].getFunction().nullDepth > level + 1;
+                     (args[i].getFunction().nullDepth > level + 1 ||
+                      args[i].getFunction().nullDepth == UINT16_MAX);
         if (beyond) break;
     }
     if (!beyond) return false;
