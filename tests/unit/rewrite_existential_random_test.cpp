@@ -235,6 +235,7 @@ struct CYCLIC_PROGRAM {
     std::vector<std::string> existentialRules; // "name|body": the flat program writes them
     std::vector<std::string> unary, binary;    // derived predicates a literal may name
     bool leaf = false;
+    bool branching = false; // every null is a person in some answer sets only
 
     std::string flat(unsigned depth) const {
         std::string out = rules + "dep(a,0).\ndep(b,0).\n";
@@ -290,7 +291,13 @@ struct CYCLIC_GENERATOR {
         if (random.chance(50)) both(p, "g(a,b).\n");
         p.existential += "#exists{F} n1(X,F) :- e(X).\n";
         p.existentialRules.push_back("n1|e(X)");
-        both(p, "e(F) :- n1(X,F).\n");
+        if (uncertain && random.chance(25)) {
+            // A choice at every null: the answer sets double with every level.
+            p.branching = true;
+            both(p, "e(F) v o(F) :- n1(X,F).\n");
+        } else {
+            both(p, "e(F) :- n1(X,F).\n");
+        }
         if (random.chance(50)) {
             p.leaf = true;
             std::string body = random.chance(50) ? "e(X)" : "n1(Y,X)";
@@ -650,6 +657,8 @@ TEST_P(UncertainChainsAgainstFlat, EachLevelIsTheFlatProgramOfItsDepth) {
             EXPECT_EQ(answered.status, 0) << where << "query: " << asked << answered.err;
             EXPECT_EQ(answered.answers, expected.answers) << where << "query: " << asked << mode;
         }
+        // The deep flat program of a choice at every null has too many answer sets.
+        if (p.branching) continue;
         std::vector<RUN> deep;
         for (unsigned depth : DEPTHS)
             deep.push_back(
@@ -662,7 +671,7 @@ TEST_P(UncertainChainsAgainstFlat, EachLevelIsTheFlatProgramOfItsDepth) {
         expectQueryAnswers(queried, mode, VARIANTS[round % std::size(VARIANTS)], deep.front(),
                            context + "query: " + asked + "flat:\n" + p.flat(DEPTHS[0]), &answered);
     }
-    EXPECT_GE(2 * compared, rounds) << compared << " of " << rounds << " default levels compared";
+    EXPECT_GE(3 * compared, rounds) << compared << " of " << rounds << " default levels compared";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, UncertainChainsAgainstFlat,
