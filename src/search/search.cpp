@@ -201,7 +201,7 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
 
 void MODEL_GENERATOR::assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I) {
     uint32_t a = literal.atom.index;
-    assert(I.values[a] == TV_UNDEFINED);
+    assert(I.values[a] == TV_UNDEFINED && propagationQueue.empty());
     bool makeTrue = !literal.negative && first;
     bool makeFalse = literal.negative == first;
     if (makeTrue) {
