@@ -103,8 +103,7 @@ void magicSetsStage() {
 void inheritanceStage() {
     OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
     std::string message;
-    std::cout.flush();
-    if (InheritanceRewriting(ObjectIDs, program, std::cerr, message) != INHERITANCE_DONE)
+    if (InheritanceRewriting(ObjectIDs, program, message) != INHERITANCE_DONE)
         exitWithError(message.c_str());
 }
 
