@@ -160,8 +160,8 @@ std::string filterDifference(const std::vector<std::string> &options, const fs::
     return "";
 }
 
-// The residual program, the models in order and the statistics.
-const std::vector<std::vector<std::string>> FILTER_RUNS = {{"-instantiate"}, {}, {"-stats++"}};
+// The residual program; the models in order with the statistics.
+const std::vector<std::vector<std::string>> FILTER_RUNS = {{"-instantiate"}, {"-stats++"}};
 
 // Recursive programs as users write them: closures and reachability over deep chains, wide
 // random graphs and trees, with several recursive literals, tests (comparisons, negation,
