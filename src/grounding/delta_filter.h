@@ -1,16 +1,16 @@
-// The delta filter: the literal before the delta literal walks only the candidates that some
-// atom of Delta can follow.
+// The delta filter: the literal that binds a delta literal's variable walks only the
+// candidates that some atom of Delta can follow.
 //
 // In a semi-naive variant the delta literal reads the atoms derived in the previous iteration
-// alone. When the order puts another literal just before it, and that literal binds a variable
-// of the delta literal, each of its candidates gives the variable a value; unless some atom of
-// Delta holds that value at the delta literal's argument, the walk tries the delta literal,
-// fails and comes straight back for the next candidate. A deep recursion thus scans a whole
-// relation in every iteration. The filter knows the values Delta holds there, and a candidate
-// range of the literal (a predicate's atoms in atom order) is narrowed to the stretches whose
-// atoms hold one of them at the literal's argument: found by binary search when that argument
-// is the first (atom order sorts by it), otherwise through lists of the atoms by their term at
-// the argument, kept here beside I as it grows.
+// alone. When the order puts before it a literal that binds one of its variables (its closest
+// binder, with at most some tests between them), each candidate of that literal gives the
+// variable a value; unless some atom of Delta holds that value at the delta literal's argument,
+// the walk reaches the delta literal, fails and comes straight back for the next candidate. A
+// deep recursion thus scans a whole relation in every iteration. The filter knows the values
+// Delta holds there, and a candidate range of the literal (a predicate's atoms in atom order)
+// is narrowed to the stretches whose atoms hold one of them at the literal's argument: found by
+// binary search when that argument is the first (atom order sorts by it), otherwise through
+// lists of the atoms by their term at the argument, kept here beside I as it grows.
 //
 // The walk stays the same walk. A candidate passed over could at most have held, passed the
 // tests between the literal and the delta literal, and failed at one of them or at the delta

@@ -1,7 +1,9 @@
 // Structure-based backjumping: the tables it computes for an order, and the walk it drives. The
 // chronological walk is the reference: both must give the same ground program, backjumping
 // with no more literal tries, and without the repeated instances that differ only in
-// variables no ground rule shows.
+// variables no ground rule shows. The delta filter must leave either walk as it is: the same
+// instances in the same order, repeated ones included.
+#include "grounding/delta_filter.h"
 #include "model/builtin.h"
 #include "support/grounding_fixture.h"
 

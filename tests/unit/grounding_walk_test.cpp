@@ -5,11 +5,9 @@
 // check refuses them). The walk with the delta filter and the walk without it must be the same
 // walk: the same residual program in the same order, the same models in the same order and the
 // same statistics, on the corpus, the case programs and random recursive programs.
-#include "grounding/delta_filter.h"
 #include "support/case_file.h"
 #include "support/corpus_util.h"
 #include "support/driver_test_util.h"
-#include "support/grounding_fixture.h"
 #include "support/random.h"
 #include "support/sample.h"
 #include "support/search_util.h"
@@ -20,7 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace kex::test;
 
