@@ -21,6 +21,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace kex {
 
@@ -108,17 +109,21 @@ void inheritanceStage() {
 }
 
 int resumptionLevelStage() {
-    if (!Query) return 0;
+    // A level given with "-kernel=" bounds the levels in its place.
+    if (!Query || OptionKernelLevel >= 0) return 0;
     // The rules of every object, not only IDB: the abstraction needs no object arguments.
     std::vector<const RULES *> rules;
     for (const OID &o : ObjectIDs)
         if (o.rules) rules.push_back(o.rules);
     if (ObjectIDs.empty()) rules.push_back(&IDB);
     int level = 0;
-    if (Query->size() >= 2 && computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) != 0)
-        level = childResumptionLevel(
+    bool childFailed = false;
+    if (Query->size() >= 2 && computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) != 0) {
+        std::optional<int> child = childResumptionLevel(
             "/proc/self/exe", resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
-    if (OptionKernelLevel >= 0) return level;
+        childFailed = !child;
+        level = child.value_or(0);
+    }
 
     // The child counts the nulls that the query's own literals meet; the rules behind them, and
     // what a negated literal or an aggregate reads, can ask for more.
@@ -140,6 +145,11 @@ int resumptionLevelStage() {
     }
     LEVEL_BOUND bound = resumptionLevelBound(program, *Query, ExistentQuantQueryVars.get());
     level = std::max(level, bound.level);
+    if (childFailed) {
+        std::cout.flush();
+        std::cerr << "Warning: The resumption level could not be computed; level " << level
+                  << " is used." << std::endl;
+    }
     if (!bound.shown) {
         std::cout.flush();
         std::cerr << "Warning: The answers may change above resumption level " << level

@@ -199,6 +199,7 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     bool more;
     do {
         atomsInLevel = 0;
+        nullsDeferred = false;
         size_t recordedBefore = nullLevels.recorded();
         if (level != 0) {
             if (restartLevels)
@@ -255,8 +256,10 @@ bool GROUNDING::Ground(bool &errorOccurred) {
                       << " in the last level)." << std::endl;
         ++resumptions;
         // A level that builds on the last one has reached the fixpoint when it emits nothing;
-        // one that starts again, when it made no function term: the next would repeat it.
-        more = restartLevels ? nullLevels.recorded() != recordedBefore : atomsInLevel != 0;
+        // one that starts again, when it made no function term: the next would repeat it. An
+        // instance left for a deeper level is not repeated.
+        more = (restartLevels ? nullLevels.recorded() != recordedBefore : atomsInLevel != 0) ||
+               nullsDeferred;
     } while (levelLimit > level && more);
     if (settings.statistics) {
         std::cerr << "Resumptions to fixpoint: " << resumptions << std::endl;

@@ -146,6 +146,10 @@ public:
     // ---- nulls.cpp: null terms of existential levels -----------------------------------------
     // Whether every head atom of the instance already exists up to null terms.
     bool isomorphisms(const DISJUNCTION &head);
+    // Whether the head builds a null of the level that nests deeper than the level allows an
+    // instance that is not certain; then the levels recorded after the first nullsBefore (those
+    // of the head's new terms) are forgotten and the level is marked as not the last.
+    bool nullsBeyondLevel(const DISJUNCTION &head, size_t nullsBefore);
     // A function term built in the current level.
     bool isSkolem(const TERM &t) const;
     // Whether the current-level nulls of a map consistently onto b's terms, all else equal.
@@ -237,6 +241,7 @@ public:
     unsigned level = 0;                 // level of existential grounding, 0 at first
     unsigned levelLimit = 0;            // levels to run at most; 0 = a single pass
     bool restartLevels = false;         // every level starts again from inputI
+    bool nullsDeferred = false;         // the level left an instance to a deeper level
     INTERPRET inputI;                   // I at init, when levels restart
     size_t inputGroundRules = 0;        // ground rules at init, when levels restart
     std::unique_ptr<DBDICTIONARY> dictionary; // selectivities
