@@ -170,6 +170,8 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
     settings.backjumping = OptionGroundingBackjumping;
+    settings.deltaFilter = OptionGroundingDeltaFilter;
+    settings.narrowFrom = OptionGroundingNarrowFrom;
     settings.statistics = OptionStatsLevel != 0;
     settings.clauseStatistics = OptionStatsGrounding;
     settings.existential = OptionExistentQuant;

@@ -139,6 +139,7 @@ void GROUNDING::printTimer() const {
 
 void GROUNDING::cleanMemory() {
     deleteIndices();
+    filterLists.clear();
     dictionary.reset();
     deltaStore.reset();
     nfStore.reset();
@@ -205,6 +206,8 @@ bool GROUNDING::Ground(bool &errorOccurred) {
                 restartLevel();
             else
                 resetAndReinit();
+            // A level may start from another I: the filter's lists are built afresh.
+            filterLists.clear();
         }
         for (unsigned i = 0; i < components; ++i) {
             bool last = Query && i + 1 == components;
