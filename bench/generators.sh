@@ -134,6 +134,18 @@ closure() {
     echo "t(X,Z) :- t(X,Y), e(Y,Z)."
 }
 
+# deep_recursion N: a recursion N steps deep whose rule has a third body atom, d(1..N),
+# s(i,i+1) for i < N, r(1) and "r(Y) :- r(X), s(X,Y), d(Y).": N semi-naive iterations, each
+# deriving one atom. The same text serves clingo.
+deep_recursion() {
+    awk -v n="$1" 'BEGIN {
+        printf "d(1..%d).\n", n
+        for (i = 1; i < n; i++) printf "s(%d,%d).\n", i, i + 1
+        print "r(1)."
+        print "r(Y) :- r(X), s(X,Y), d(Y)."
+    }'
+}
+
 triangles() {
     graph "$1" "$2" "$3"
     echo "tri(X,Y,Z) :- e(X,Y), e(Y,Z), e(Z,X), X < Y, Y < Z."

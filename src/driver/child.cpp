@@ -145,7 +145,7 @@ int systemCallTo(const char *path, const std::string &text, char *buf, size_t si
     return status;
 }
 
-int childResumptionLevel(const char *path, const std::string &text) {
+std::optional<int> childResumptionLevel(const char *path, const std::string &text) {
     char answer[1024];
     int status = systemCallTo(path, text, answer, sizeof answer);
     // The leading decimal number: digits after optional white space, no sign.
@@ -158,12 +158,7 @@ int childResumptionLevel(const char *path, const std::string &text) {
         level = level * 10 + (*p - '0');
         if (level > INT_MAX - 1) number = false; // the grounder runs level + 1 levels
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != EXIT_STATUS_OK || !number) {
-        std::cout.flush();
-        std::cerr << "Warning: The resumption level could not be computed; level 0 is used."
-                  << std::endl;
-        return 0;
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != EXIT_STATUS_OK || !number) return std::nullopt;
     return static_cast<int>(level);
 }
 

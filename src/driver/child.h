@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace kex {
@@ -22,8 +23,8 @@ namespace kex {
 int systemCallTo(const char *path, const std::string &text, char *buf, size_t size);
 
 // The resumption level that the child at path computes for the text: the leading decimal number
-// of its answer. A child that fails or answers no number gets the warning "Warning: The
-// resumption level could not be computed; level 0 is used." on standard error, and 0.
-int childResumptionLevel(const char *path, const std::string &text);
+// of its answer; none when the child fails or answers no number (the caller warns, naming the
+// level it uses instead).
+std::optional<int> childResumptionLevel(const char *path, const std::string &text);
 
 } // namespace kex

@@ -1,4 +1,5 @@
 #include "driver/globals.h"
+#include "grounding/settings.h"
 
 namespace kex {
 
@@ -61,6 +62,8 @@ bool OptionGroundingProp = true;
 unsigned OptionGroundingReorder = 2;
 bool OptionGroundingSemiNaive = true;
 bool OptionGroundingBackjumping = true;
+bool OptionGroundingDeltaFilter = true;
+unsigned OptionGroundingNarrowFrom = GROUNDING_SETTINGS().narrowFrom;
 
 void resetDriverGlobals() {
     onlyRelevants = false;
@@ -115,6 +118,8 @@ void resetDriverGlobals() {
     OptionGroundingReorder = 2;
     OptionGroundingSemiNaive = true;
     OptionGroundingBackjumping = true;
+    OptionGroundingDeltaFilter = true;
+    OptionGroundingNarrowFrom = GROUNDING_SETTINGS().narrowFrom;
 }
 
 } // namespace kex

@@ -109,6 +109,13 @@ extern bool OptionGroundingSemiNaive;            // "-OGs"
 // backjumping. Only the test build's second executable (kex-chronological) clears it, so that
 // tests and benchmarks can compare the two walks.
 extern bool OptionGroundingBackjumping;
+// Not a user option either: false makes the grounder walk every candidate of the literal before
+// a delta literal, as the plain semi-naive walk does. Only the test build's executable
+// kex-unfiltered clears it, the reference that the faster walk is compared with.
+extern bool OptionGroundingDeltaFilter;
+// Not a user option: candidate ranges shorter than this are walked whole by the delta filter.
+// Tests set 0, so that small programs take every path of the filter.
+extern unsigned OptionGroundingNarrowFrom;
 
 // Every variable above back at the value its definition gives it.
 void resetDriverGlobals();

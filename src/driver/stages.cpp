@@ -21,6 +21,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace kex {
 
@@ -103,23 +104,26 @@ void magicSetsStage() {
 void inheritanceStage() {
     OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
     std::string message;
-    std::cout.flush();
-    if (InheritanceRewriting(ObjectIDs, program, std::cerr, message) != INHERITANCE_DONE)
+    if (InheritanceRewriting(ObjectIDs, program, message) != INHERITANCE_DONE)
         exitWithError(message.c_str());
 }
 
 int resumptionLevelStage() {
-    if (!Query) return 0;
+    // A level given with "-kernel=" bounds the levels in its place.
+    if (!Query || OptionKernelLevel >= 0) return 0;
     // The rules of every object, not only IDB: the abstraction needs no object arguments.
     std::vector<const RULES *> rules;
     for (const OID &o : ObjectIDs)
         if (o.rules) rules.push_back(o.rules);
     if (ObjectIDs.empty()) rules.push_back(&IDB);
     int level = 0;
-    if (Query->size() >= 2 && computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) != 0)
-        level = childResumptionLevel(
+    bool childFailed = false;
+    if (Query->size() >= 2 && computeResumptionLevel(*Query, ExistentQuantQueryVars.get()) != 0) {
+        std::optional<int> child = childResumptionLevel(
             "/proc/self/exe", resumptionProgram(rules, *Query, ExistentQuantQueryVars.get()));
-    if (OptionKernelLevel >= 0) return level;
+        childFailed = !child;
+        level = child.value_or(0);
+    }
 
     // The child counts the nulls that the query's own literals meet; the rules behind them, and
     // what a negated literal or an aggregate reads, can ask for more.
@@ -141,6 +145,11 @@ int resumptionLevelStage() {
     }
     LEVEL_BOUND bound = resumptionLevelBound(program, *Query, ExistentQuantQueryVars.get());
     level = std::max(level, bound.level);
+    if (childFailed) {
+        std::cout.flush();
+        std::cerr << "Warning: The resumption level could not be computed; level " << level
+                  << " is used." << std::endl;
+    }
     if (!bound.shown) {
         std::cout.flush();
         std::cerr << "Warning: The answers may change above resumption level " << level
@@ -161,6 +170,8 @@ bool groundingStage(bool instantiateOnly, bool &errorOccurred) {
     settings.reorder = OptionGroundingReorder;
     settings.semiNaive = OptionGroundingSemiNaive;
     settings.backjumping = OptionGroundingBackjumping;
+    settings.deltaFilter = OptionGroundingDeltaFilter;
+    settings.narrowFrom = OptionGroundingNarrowFrom;
     settings.statistics = OptionStatsLevel != 0;
     settings.clauseStatistics = OptionStatsGrounding;
     settings.existential = OptionExistentQuant;

@@ -7,10 +7,12 @@
 // value. A candidate is a tuple id; the cell holds a pointer range into the ordered tuple
 // vector or the index list, so moving on costs an increment. The arguments that were bound
 // when the cell was opened are resolved once into `pattern`; matching compares the others
-// term by term and binds. "#int" keeps its enumeration counter here, so that each arrival at
-// the literal from the left starts again from 0.
+// term by term and binds. The delta filter may narrow a whole set to stretches of it
+// (delta_filter.h). "#int" keeps its enumeration counter here, so that each arrival at the
+// literal from the left starts again from 0.
 #pragma once
 
+#include "grounding/delta_filter.h"
 #include "grounding/index.h"
 #include "grounding/order.h"
 #include "model/builtin.h"
@@ -43,6 +45,16 @@ public:
     std::vector<char> unbound;         // per argument: not fully bound at opening
     uint8_t freshVars[64];             // variables unbound at opening that the literal contains
     unsigned freshCount = 0;           // entries of freshVars
+
+    // The delta filter (delta_filter.h), when it narrows this cell's literal.
+    bool filtered = false;                 // the literal is the one the filter narrows
+    bool keepPassed = false;               // what is passed over may have to be tried later
+    bool narrowed = false;                 // the current phase walks stretches of its range
+    std::span<const uint32_t> range;       // the current phase's whole range, when narrowed
+    std::vector<POSITION_RANGE> stretches; // its stretches that Delta can follow
+    size_t stretch = 0;                    // the stretch walked now
+    // The candidates passed over since the walk last tried the literal, when kept.
+    std::vector<std::span<const uint32_t>> passed;
 
     bool atEnd() const { return current == last; }
     uint32_t candidate() const { return *current; }

@@ -60,10 +60,14 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &ground, const CONJUNCTION &body,
 
 void GROUNDING::AddToGroundIDB(const RULE &rule, bool &newAtoms, unsigned) {
     const DISJUNCTION &head = *rule.head;
+    const size_t nullsBefore = FUNCTION_TERM::FunctionIndex2SkolemLevel().recorded();
     if (trueHead(head)) return;
     if (settings.existential && isomorphisms(head)) return;
     GCONJUNCTION body;
     if (rule.hasBody()) fillGConjunction(body, *rule.body, Delta);
+    if (settings.existential && (!body.empty() || head.size() > 1) &&
+        nullsBeyondLevel(head, nullsBefore))
+        return;
     headScratch.clear();
     for (size_t i = 0; i < head.size(); ++i) {
         const ATOM &h = head[i];

@@ -139,6 +139,7 @@ void GROUNDING::printTimer() const {
 
 void GROUNDING::cleanMemory() {
     deleteIndices();
+    filterLists.clear();
     dictionary.reset();
     deltaStore.reset();
     nfStore.reset();
@@ -198,12 +199,15 @@ bool GROUNDING::Ground(bool &errorOccurred) {
     bool more;
     do {
         atomsInLevel = 0;
+        nullsDeferred = false;
         size_t recordedBefore = nullLevels.recorded();
         if (level != 0) {
             if (restartLevels)
                 restartLevel();
             else
                 resetAndReinit();
+            // A level may start from another I: the filter's lists are built afresh.
+            filterLists.clear();
         }
         for (unsigned i = 0; i < components; ++i) {
             bool last = Query && i + 1 == components;
@@ -252,8 +256,10 @@ bool GROUNDING::Ground(bool &errorOccurred) {
                       << " in the last level)." << std::endl;
         ++resumptions;
         // A level that builds on the last one has reached the fixpoint when it emits nothing;
-        // one that starts again, when it made no function term: the next would repeat it.
-        more = restartLevels ? nullLevels.recorded() != recordedBefore : atomsInLevel != 0;
+        // one that starts again, when it made no function term: the next would repeat it. An
+        // instance left for a deeper level is not repeated.
+        more = (restartLevels ? nullLevels.recorded() != recordedBefore : atomsInLevel != 0) ||
+               nullsDeferred;
     } while (levelLimit > level && more);
     if (settings.statistics) {
         std::cerr << "Resumptions to fixpoint: " << resumptions << std::endl;

@@ -146,6 +146,10 @@ public:
     // ---- nulls.cpp: null terms of existential levels -----------------------------------------
     // Whether every head atom of the instance already exists up to null terms.
     bool isomorphisms(const DISJUNCTION &head);
+    // Whether the head builds a null of the level that nests deeper than the level allows an
+    // instance that is not certain; then the levels recorded after the first nullsBefore (those
+    // of the head's new terms) are forgotten and the level is marked as not the last.
+    bool nullsBeyondLevel(const DISJUNCTION &head, size_t nullsBefore);
     // A function term built in the current level.
     bool isSkolem(const TERM &t) const;
     // Whether the current-level nulls of a map consistently onto b's terms, all else equal.
@@ -158,9 +162,16 @@ public:
     // Opens the cell of the literal at the position under the current substitution.
     void openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATION consider,
                   int indexedArgument);
+    // Points the cell at the candidates of its current phase; loadFromPhase goes on from the
+    // given phase until one has candidates or none is left.
+    void loadPhase(cell &c);
+    void loadFromPhase(cell &c, size_t phase);
     // Moves to the next candidate, entering later phases when one is used up.
     void goToNextSubstAtom(cell &c);
     bool Match(const LITERAL &literal, cell &c);
+    // Matches the cell's literal against the candidate, binding its unbound variables; on
+    // failure the caller undoes the bindings (Restore).
+    bool unify(cell &c, uint32_t tuple);
     bool MatchFunctionTerm(const TERM &pattern, const TERM &candidate);
     // The membership test of a literal whose arguments are all bound; leaves the instance's
     // tuple in *tuple when given.
@@ -169,6 +180,16 @@ public:
     bool MatchBuiltin(const LITERAL &literal, cell *c);
     // Undoes what the literal of the cell bound.
     void Restore(const cell &c);
+
+    // ---- delta filter (instantiate.cpp, match.cpp): the literal before the delta literal ---
+    // Fills walkFilter for the body's current order.
+    void setupDeltaFilter(const OrderedBody &body, const BACKJUMPING &bj);
+    // Notes positions [from, to) of a narrowed cell's range as passed over.
+    void passOver(cell &c, uint32_t from, uint32_t to);
+    // Tries what the cell passed over while passedMarks asks for it, gathering its marks.
+    void settlePassed(cell &c);
+    // Whether the test at the position, between the filtered and the delta literal, holds.
+    bool testHolds(unsigned position);
 
     // ---- index.cpp: argument indices --------------------------------------------------------
     void computeIndices(const OrderedBody &body);
@@ -220,12 +241,16 @@ public:
     unsigned level = 0;                 // level of existential grounding, 0 at first
     unsigned levelLimit = 0;            // levels to run at most; 0 = a single pass
     bool restartLevels = false;         // every level starts again from inputI
+    bool nullsDeferred = false;         // the level left an instance to a deeper level
     INTERPRET inputI;                   // I at init, when levels restart
     size_t inputGroundRules = 0;        // ground rules at init, when levels restart
     std::unique_ptr<DBDICTIONARY> dictionary; // selectivities
     size_t predicateCount = 0;                // predicates when init ran
     uint64_t literalTries = 0;                // literals tried by the body walks
     uint64_t candidatesTested = 0;            // candidate atoms compared by Match
+    DELTA_FILTER walkFilter;                  // the filter of the order being walked
+    FILTER_LISTS filterLists;                 // atoms by an argument, for the filter
+    PASSED_MARKS passedMarks;                 // of the filtered literal being tried
 
     // Scratch, reused so that the hot paths allocate nothing.
     std::vector<TERM> probeScratch;        // arguments of a probed instance

@@ -6,11 +6,15 @@
 // walk goes back by the solution jump; when a literal has nothing (more), by the failure jump
 // (backjumping.h). Going back undoes what each literal on the way bound. The chronological
 // walk (a setting of the tests and benchmarks, to compare against) retries the last literal
-// after an emission and steps back one literal after a failure instead.
+// after an emission and steps back one literal after a failure instead. In a semi-naive variant
+// the delta filter lets the literal that binds the delta literal's variables walk only the
+// candidates that some atom of Delta can follow (delta_filter.h).
 #include "grounding/grounding.h"
 #include "model/builtin.h"
 #include "model/program.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace kex {
@@ -58,11 +62,15 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
     }
     if (walkCells.size() < n) walkCells.resize(n);
 
+    BACKJUMPING bj(body, headVars);
+    bool arrivedForward = true;
     auto open = [&](unsigned p) {
         assert(p < n && p < walkCells.size());
         const LITERAL &l = body.literalAt(p);
         cell &c = walkCells[p];
         c.tested = false;
+        c.filtered = walkFilter.active && p == walkFilter.position;
+        c.keepPassed = c.filtered && settings.backjumping && p > 0;
         if (!needsCell(l)) return;
         int indexed = -1;
         if (!l.atom.isBuiltin())
@@ -96,18 +104,27 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
             c.tested = true;
             return negativeLiteralIsFalse(l) ? FAILS : HOLDS;
         }
-        return Match(l, c) ? HOLDS : FAILS;
+        if (!c.filtered) return Match(l, c) ? HOLDS : FAILS;
+        // The candidates the filter passes over would have failed further on and jumped back
+        // here: the walk takes the marks of those failures (delta_filter.h).
+        passedMarks = PASSED_MARKS{c.keepPassed, bj.conflictSet, arrivedForward, false};
+        bool holds = Match(l, c);
+        assert((passedMarks.conflictSet & bj.conflictSet) == bj.conflictSet);
+        bj.conflictSet = passedMarks.conflictSet;
+        if (passedMarks.held) arrivedForward = false;
+        passedMarks.wanted = false;
+        return holds ? HOLDS : FAILS;
     };
 
-    BACKJUMPING bj(body, headVars);
     auto prepare = [&] {
         computeIndices(body);
         bj.computeStructures(body, allTrue.get(), solved.get(), kind);
+        walkFilter.active = false;
+        if (kind == CLAUSE_RULE && !exitRule && settings.deltaFilter) setupDeltaFilter(body, bj);
     };
     prepare();
     walkBody = &body;
     int outputBinderLimit = -1;
-    bool arrivedForward = true;
     unsigned p = 0;
     open(0);
     for (;;) {
@@ -117,8 +134,8 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         if (outcome == HOLDS) {
             bj.deleteFromConflictSet(static_cast<int>(p));
             if (p + 1 < n) {
-                open(++p);
                 arrivedForward = true;
+                open(++p);
                 continue;
             }
             (this->*emitter)(clause, newAtoms, component);
@@ -167,6 +184,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, TYPECLAUSE kind, bool exitRul
         open(0);
     }
     walkBody = nullptr;
+    walkFilter.active = false;
     for (unsigned v = 0; v <= body.getMaxVariable() && v < MAX_VARIABLES; ++v)
         substitution[v] = TERM::nullconst();
     // The rule's aggregates read as written again.
@@ -183,6 +201,97 @@ template void GROUNDING::InstantiateBody<WEAKCONSTRAINT>(OrderedBody &, TYPECLAU
                                                          const WEAKCONSTRAINT &, bool &,
                                                          EMITTER<WEAKCONSTRAINT>, unsigned,
                                                          VARIABLE_SET);
+
+// ---------------------------------------------------------------------------------------------
+// The delta filter of an order (delta_filter.h): the delta literal's closest binder, with only
+// tests between them, is narrowed through a variable that it binds and the delta literal reads
+// as an argument.
+
+void GROUNDING::setupDeltaFilter(const OrderedBody &body, const BACKJUMPING &bj) {
+    DELTA_FILTER &f = walkFilter;
+    f.active = false;
+    int written = body.getDeltaLiteral();
+    if (written < 0) return;
+    unsigned d = body.getNewIdxFromOldIdx(static_cast<unsigned>(written));
+    if (d == 0 || body.considerAt(d) != CONSIDER_DELTA) return;
+    const LITERAL &delta = body.literalAt(d);
+    assert(!delta.negative && !delta.atom.isBuiltin() && !delta.atom.isAggregate());
+    // Trying a literal with function terms would make them, and their numbering is seen.
+    auto plain = [](const LITERAL &l) {
+        for (const TERM &t : l.atom.getParams())
+            if (t.isFunction() && !t.getFunction().ground) return false;
+        return true;
+    };
+    if (!plain(delta)) return;
+    // The filtered literal: the delta literal's closest binder, where its failure jumps back
+    // to, with a variable of the delta literal that it binds as an argument of both.
+    int j = bj.closestBinder[d];
+    if (j < 0) return;
+    unsigned position = static_cast<unsigned>(j);
+    const LITERAL &filtered = body.literalAt(position);
+    if (filtered.negative || filtered.atom.isBuiltin() || filtered.atom.isAggregate()) return;
+    PREDICATE_NAMES::TYPE type = filtered.atom.getType();
+    if (type != PREDICATE_NAMES::TYPE_EDB && type != PREDICATE_NAMES::TYPE_IDB) return;
+    std::span<const TERM> deltaArgs = delta.atom.getParams();
+    std::span<const TERM> filteredArgs = filtered.atom.getParams();
+    int deltaArgument = -1, argument = -1;
+    for (unsigned a = 0; a < deltaArgs.size() && argument < 0; ++a) {
+        const TERM &x = deltaArgs[a];
+        if (!x.isVar() || x.value >= static_cast<unsigned>(bj.variableCount) ||
+            bj.binder[x.value] != j)
+            continue;
+        for (unsigned k = 0; k < filteredArgs.size() && argument < 0; ++k) {
+            if (!(filteredArgs[k] == x)) continue;
+            deltaArgument = static_cast<int>(a);
+            argument = static_cast<int>(k);
+        }
+    }
+    if (argument < 0) return;
+    auto variables = [&](unsigned q) {
+        VARIABLE_SET s = 0;
+        for (const TERM &t : body.literalAt(q).atom.getParams())
+            s |= variablesOf(t);
+        return s;
+    };
+    f.failureVars.clear();
+    VARIABLE_SET atFiltered = 0, before = 0;
+    for (int v = 0; v < bj.variableCount; ++v) {
+        if (bj.binder[v] == j) atFiltered |= VARIABLE_SET{1} << v;
+        if (bj.binder[v] >= 0 && bj.binder[v] < j) before |= VARIABLE_SET{1} << v;
+    }
+    for (unsigned q = position + 1; q < d; ++q) {
+        // A test binds nothing, holds at most once, and reads a variable of the filtered
+        // literal, so that it is its closest binder.
+        const LITERAL &l = body.literalAt(q);
+        VARIABLE_SET vars = variables(q);
+        if (l.atom.isAggregate() || !plain(l)) return;
+        if (l.atom.isBuiltin() && !BUILTIN_TYPE::lookup(l.atom.getIndex())->isFunctional()) return;
+        if ((vars & ~(atFiltered | before)) != 0 || (vars & atFiltered) == 0) return;
+        assert(bj.closestBinder[q] == j);
+        f.failureVars.push_back(vars);
+    }
+    f.failureVars.push_back(variables(d));
+    f.earlierVars = 0;
+    for (VARIABLE_SET s : f.failureVars)
+        f.earlierVars |= s & before;
+    f.position = position;
+    f.deltaPosition = d;
+    f.argument = static_cast<unsigned>(argument);
+    f.values.clear();
+    const TERM_TUPLES &tuples = TERM_TUPLES::table();
+    uint32_t p = delta.atom.getIndex();
+    for (const VATOMSET *part : {&Delta->positive, &Delta->undefined}) {
+        const ATOMSET *set = part->getSet(p);
+        if (!set) continue;
+        set->forEachTuple([&](uint32_t t) {
+            f.values.push_back(tuples.get(t)[static_cast<size_t>(deltaArgument)]);
+        });
+    }
+    std::sort(f.values.begin(), f.values.end(),
+              [](const TERM &a, const TERM &b) { return a.hash() < b.hash(); });
+    f.values.erase(std::unique(f.values.begin(), f.values.end()), f.values.end());
+    f.active = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Merging Delta into I. The order in which Delta's atoms are visited decides only the order
@@ -203,10 +312,12 @@ void GROUNDING::UpdateI() {
             bool wasUndefined = undefined && undefined->containsTuple(t);
             if (wasUndefined) {
                 indexLeaveIUndefined(a);
+                filterLists.leave(a, PART_I_UNDEFINED);
                 undefined->erase(a);
             }
             if (positive.add(a).second) {
                 indexEnterI(a, PART_I_POSITIVE);
+                filterLists.enter(a, PART_I_POSITIVE);
                 if (!wasUndefined) dictionary->enterI(a);
             }
         });
@@ -221,6 +332,7 @@ void GROUNDING::UpdateI() {
             ++extensionSize[p];
             if (undefined.add(a).second) {
                 indexEnterI(a, PART_I_UNDEFINED);
+                filterLists.enter(a, PART_I_UNDEFINED);
                 if (!I.positive.containsTuple(p, t)) dictionary->enterI(a);
             }
         });

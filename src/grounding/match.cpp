@@ -80,43 +80,105 @@ static std::span<const PART_OF_INTERPRET> phasesOf(unsigned predicateType,
     }
 }
 
-// Points the cell at the candidates of its current phase.
-static void loadPhase(cell &c, const INTERPRET *delta) {
+// The atom set of a phase, or null.
+static const ATOMSET *phaseSet(const cell &c, const INTERPRET *delta) {
+    switch (c.part) {
+    case PART_EDB:
+        return EDB.getSet(c.predicate);
+    case PART_I_POSITIVE:
+        return I.positive.getSet(c.predicate);
+    case PART_I_UNDEFINED:
+        return I.undefined.getSet(c.predicate);
+    case PART_DELTA_POSITIVE:
+        return delta ? delta->positive.getSet(c.predicate) : nullptr;
+    case PART_DELTA_UNDEFINED:
+        return delta ? delta->undefined.getSet(c.predicate) : nullptr;
+    }
+    return nullptr;
+}
+
+void GROUNDING::loadPhase(cell &c) {
     std::span<const uint32_t> range;
+    const ATOMSET *set = nullptr;
     if (c.indexedArgument >= 0) {
         range =
             c.index->findInstancesWithKEY(c.key, static_cast<unsigned>(c.indexedArgument), c.part);
     } else {
-        const ATOMSET *set = nullptr;
-        switch (c.part) {
-        case PART_EDB:
-            set = EDB.getSet(c.predicate);
-            break;
-        case PART_I_POSITIVE:
-            set = I.positive.getSet(c.predicate);
-            break;
-        case PART_I_UNDEFINED:
-            set = I.undefined.getSet(c.predicate);
-            break;
-        case PART_DELTA_POSITIVE:
-            set = delta ? delta->positive.getSet(c.predicate) : nullptr;
-            break;
-        case PART_DELTA_UNDEFINED:
-            set = delta ? delta->undefined.getSet(c.predicate) : nullptr;
-            break;
-        }
+        set = phaseSet(c, Delta);
         if (set) range = set->tuples();
     }
     c.current = range.data();
     c.last = range.data() + range.size();
+    c.narrowed = false;
+    if (!c.filtered || !set) return;
+    // A whole set in atom order: narrowed to what Delta can follow.
+    assert(walkFilter.active);
+    const KEYED_LISTS *lists = nullptr;
+    if (walkFilter.argument != 0) {
+        // Lists by another argument are kept beside the sets that change only as I does.
+        if (c.part != PART_EDB && c.part != PART_I_POSITIVE && c.part != PART_I_UNDEFINED) return;
+        lists = &filterLists.lists(c.predicate, c.part, walkFilter.argument, *set);
+    }
+    if (!narrowRange(range, walkFilter.argument, walkFilter.values, lists, settings.narrowFrom,
+                     c.stretches))
+        return;
+    c.narrowed = true;
+    c.range = range;
+    c.stretch = 0;
+    if (c.stretches.empty()) {
+        passOver(c, 0, static_cast<uint32_t>(range.size()));
+        c.current = c.last;
+        c.narrowed = false;
+        return;
+    }
+    passOver(c, 0, c.stretches[0].begin);
+    c.current = range.data() + c.stretches[0].begin;
+    c.last = range.data() + c.stretches[0].end;
 }
 
-// Loads the phases from the cell's current one on until one has candidates or none is left.
-static void loadFromPhase(cell &c, const INTERPRET *delta, size_t phase) {
+void GROUNDING::passOver(cell &c, uint32_t from, uint32_t to) {
+    assert(c.narrowed && from <= to && to <= c.range.size());
+    if (c.keepPassed && from < to) c.passed.push_back(c.range.subspan(from, to - from));
+}
+
+void GROUNDING::settlePassed(cell &c) {
+    const DELTA_FILTER &f = walkFilter;
+    PASSED_MARKS &m = passedMarks;
+    auto matter = [&] {
+        return m.wanted && (m.arrivedForward || (f.earlierVars & ~m.conflictSet) != 0);
+    };
+    for (std::span<const uint32_t> run : c.passed) {
+        for (size_t i = 0; i < run.size() && matter(); ++i) {
+            bool holds = unify(c, run[i]);
+            if (holds) {
+                // The walk would have gone on to the tests and the delta literal, and come
+                // back from the first that fails.
+                unsigned q = f.position + 1;
+                while (q < f.deltaPosition && testHolds(q))
+                    ++q;
+                m.conflictSet |= f.failureVars[q - f.position - 1];
+                m.arrivedForward = false;
+                m.held = true;
+            }
+            Restore(c);
+        }
+    }
+    c.passed.clear();
+}
+
+bool GROUNDING::testHolds(unsigned position) {
+    assert(walkBody && position < walkBody->getSize());
+    const LITERAL &l = walkBody->literalAt(position);
+    if (l.atom.isBuiltin()) return MatchBuiltin(l, nullptr) != l.negative;
+    if (l.negative) return !negativeLiteralIsFalse(l);
+    return matchBoundLiteral(l, walkBody->considerAt(position));
+}
+
+void GROUNDING::loadFromPhase(cell &c, size_t phase) {
     std::span<const PART_OF_INTERPRET> phases = phasesOf(c.predicateType, c.consider);
     for (;; ++phase) {
         c.part = phases[phase];
-        loadPhase(c, delta);
+        loadPhase(c);
         if (!c.atEnd() || phase + 1 == phases.size()) return;
     }
 }
@@ -132,6 +194,8 @@ void GROUNDING::openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATIO
     c.consider = consider;
     c.allBound = true;
     c.freshCount = 0;
+    c.narrowed = false;
+    c.passed.clear();
     c.index = c.predicate < indices.size() ? indices[c.predicate].get() : nullptr;
     // A literal indexed on an argument without an index object (a predicate that cannot be
     // indexed) walks all atoms instead.
@@ -168,20 +232,33 @@ void GROUNDING::openCell(cell &c, const LITERAL &literal, CONSIDER_INTERPRETATIO
     }
     if (a.isBuiltin() || c.allBound) return;
     if (c.indexedArgument >= 0) c.key = c.pattern[static_cast<size_t>(c.indexedArgument)];
-    loadFromPhase(c, Delta, 0);
+    loadFromPhase(c, 0);
 }
 
 void GROUNDING::goToNextSubstAtom(cell &c) {
     assert(!c.atEnd() && c.current < c.last);
     ++c.current;
-    if (!c.atEnd() || c.predicateType != PREDICATE_NAMES::TYPE_IDB) return;
+    if (!c.atEnd()) return;
+    if (c.narrowed) {
+        uint32_t end = c.stretches[c.stretch].end;
+        if (++c.stretch < c.stretches.size()) {
+            const POSITION_RANGE &next = c.stretches[c.stretch];
+            passOver(c, end, next.begin);
+            c.current = c.range.data() + next.begin;
+            c.last = c.range.data() + next.end;
+            return;
+        }
+        passOver(c, end, static_cast<uint32_t>(c.range.size()));
+        c.narrowed = false;
+    }
+    if (c.predicateType != PREDICATE_NAMES::TYPE_IDB) return;
     std::span<const PART_OF_INTERPRET> phases = phasesOf(c.predicateType, c.consider);
     size_t phase = 0;
     while (phases[phase] != c.part) {
         ++phase;
         assert(phase < phases.size());
     }
-    if (phase + 1 < phases.size()) loadFromPhase(c, Delta, phase + 1);
+    if (phase + 1 < phases.size()) loadFromPhase(c, phase + 1);
 }
 
 void GROUNDING::Restore(const cell &c) {
@@ -197,6 +274,29 @@ static bool tooDeep(const TERM &t) {
            t.getFunction().getNestingLevel() >= FUNCTION_TERM::MaxNesting;
 }
 
+bool GROUNDING::unify(cell &c, uint32_t tuple) {
+    std::span<const TERM> candidate = TERM_TUPLES::table().get(tuple);
+    size_t n = c.pattern.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TERM &t = candidate[i];
+        // A candidate nested too deep is passed over; the later ones may still match.
+        if (tooDeep(t)) return false;
+        if (!c.unbound[i]) {
+            if (!(c.pattern[i] == t)) return false;
+        } else if (c.pattern[i].isVar()) {
+            assert(c.pattern[i].value < MAX_VARIABLES);
+            TERM &slot = substitution[c.pattern[i].value];
+            if (slot.isNull())
+                slot = t;
+            else if (!(slot == t))
+                return false;
+        } else if (!t.isFunction() || !MatchFunctionTerm(c.pattern[i], t)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool GROUNDING::Match(const LITERAL &literal, cell &c) {
     if (c.allBound) {
         // A membership test: it holds at most once per arrival at the literal.
@@ -204,31 +304,13 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
         c.tested = true;
         return matchBoundLiteral(literal, c.consider, &c.matched);
     }
-    const TERM_TUPLES &tuples = TERM_TUPLES::table();
-    size_t n = c.pattern.size();
-    while (!c.atEnd()) {
+    for (;;) {
+        // What the filter passed over is settled before the walk goes on from it.
+        if (!c.passed.empty()) settlePassed(c);
+        if (c.atEnd()) return false;
         ++candidatesTested;
         uint32_t tuple = c.candidate();
-        std::span<const TERM> candidate = tuples.get(tuple);
-        bool ok = true;
-        for (size_t i = 0; ok && i < n; ++i) {
-            const TERM &t = candidate[i];
-            // A candidate nested too deep is passed over; the later ones may still match.
-            if (tooDeep(t)) {
-                ok = false;
-            } else if (!c.unbound[i]) {
-                ok = c.pattern[i] == t;
-            } else if (c.pattern[i].isVar()) {
-                assert(c.pattern[i].value < MAX_VARIABLES);
-                TERM &slot = substitution[c.pattern[i].value];
-                if (slot.isNull())
-                    slot = t;
-                else
-                    ok = slot == t;
-            } else {
-                ok = t.isFunction() && MatchFunctionTerm(c.pattern[i], t);
-            }
-        }
+        bool ok = unify(c, tuple);
         goToNextSubstAtom(c);
         if (ok) {
             c.matched = tuple;
@@ -236,7 +318,6 @@ bool GROUNDING::Match(const LITERAL &literal, cell &c) {
         }
         Restore(c);
     }
-    return false;
 }
 
 // Binds the pattern's unbound variables to the candidate's terms; on failure every slot this

@@ -9,6 +9,13 @@
 //
 // The search for such an atom looks candidates up by the first argument that is no current
 // null, through the predicate's index; only an atom made of nulls alone scans the predicate.
+//
+// Only a true atom makes an instance redundant, so a chain of nulls whose atoms are undefined
+// (it starts from a disjunction or an unstratified negation) would never meet one. An instance
+// that is not certain therefore builds no null deeper than the level allows: at most one more
+// Skolem functor nested than the level's number. Level L thus holds every such instance whose
+// nulls nest at most L + 1 deep, as the program with its nulls written as function terms does
+// up to that depth.
 #include "grounding/grounding.h"
 #include "model/program.h"
 
@@ -141,6 +148,30 @@ bool GROUNDING::isomorphisms(const DISJUNCTION &head) {
             j == args.size() ? isomorphicMatchNullLiteral(a, Delta) : isomorphicMatch(a, j);
         if (!exists) return false;
     }
+    return true;
+}
+
+bool GROUNDING::nullsBeyondLevel(const DISJUNCTION &head, size_t nullsBefore) {
+    bool beyond = false;
+    for (const ATOM &h : head) {
+        if (h.isAggregate() || !h.hasParams()) continue;
+        std::span<const TERM> written = h.getParams();
+        bool builds = false;
+        for (const TERM &t : written)
+            builds |= t.isFunction() && t.getFunction().null;
+        if (!builds) continue;
+        std::span<const TERM> args = ATOM::fromTuple(h.getIndex(), internInstance(h)).getParams();
+        // A nesting too deep to count is beyond every level.
+        for (size_t i = 0; i < written.size() && !beyond; ++i)
+            beyond = written[i].isFunction() && isSkolem(args[i]) &&
+                     (args[i].getFunction().nullDepth > level + 1 ||
+                      args[i].getFunction().nullDepth == UINT16_MAX);
+        if (beyond) break;
+    }
+    if (!beyond) return false;
+    // The instance belongs to a later level: the nulls built for its head are that level's.
+    FUNCTION_TERM::FunctionIndex2SkolemLevel().forgetAfter(nullsBefore);
+    nullsDeferred = true;
     return true;
 }
 

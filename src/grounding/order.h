@@ -98,6 +98,8 @@ public:
         return globalVarsInAggregates[written];
     }
     unsigned getMaxVariable() const { return maxVariable; }
+    // Written index of the delta literal of the current variant, -1 for none.
+    int getDeltaLiteral() const { return deltaLiteral; }
 
     // Not an EDB or builtin literal, and its predicate still grows.
     bool isRecursivePred(const LITERAL &l) const;

@@ -8,6 +8,8 @@ struct GROUNDING_SETTINGS {
     unsigned reorder = 2;          // body ordering: 0 written order, 1 by size, 2 greedy ("-OGo")
     bool semiNaive = true;         // semi-naive evaluation of recursive rules ("-OGs")
     bool backjumping = true;       // false: the body walk steps back one literal at a time
+    bool deltaFilter = true;       // false: every candidate before the delta literal is walked
+    unsigned narrowFrom = 32;      // shorter ranges are walked whole; 0 narrows all (tests)
     bool statistics = false;       // level and resumption counts on standard error ("-stats")
     bool clauseStatistics = false; // each clause, its order and its time ("-stats-grounding++")
     bool existential = false;      // level-wise instantiation of existential programs

@@ -182,14 +182,18 @@ bool FUNCTION_TERM::isSkolemFunctor(uint32_t functor) {
 }
 
 TERM FUNCTION_TERM::make(uint32_t functor, std::span<const TERM> args, bool ground) {
-    FUNCTION_TERM f{functor, TERM_TUPLES::table().intern(args), 1, ground,
-                    isSkolemFunctor(functor)};
+    const bool skolem = isSkolemFunctor(functor);
+    FUNCTION_TERM f{functor, TERM_TUPLES::table().intern(args), 1, ground, skolem};
+    uint16_t innerNulls = 0;
     for (const TERM &t : args) {
         if (!t.isFunction()) continue;
         const FUNCTION_TERM &inner = t.getFunction();
         f.depth = std::max(f.depth, inner.depth + 1);
         f.null = f.null || inner.null;
+        innerNulls = std::max(innerNulls, inner.nullDepth);
     }
+    f.nullDepth =
+        skolem && innerNulls < UINT16_MAX ? static_cast<uint16_t>(innerNulls + 1) : innerNulls;
     return TERM::function(static_cast<uint32_t>(TERM::Functions().add(f).first));
 }
 

@@ -244,7 +244,7 @@ public:
         if (functionIndex >= levels.size()) levels.resize(functionIndex + 1, NONE);
         if (levels[functionIndex] != NONE) return false;
         levels[functionIndex] = level;
-        ++recordCount;
+        order.push_back(functionIndex);
         return true;
     }
     bool find(uint32_t functionIndex, unsigned &level) const {
@@ -257,24 +257,34 @@ public:
         return find(functionIndex, l);
     }
     // The number of function terms with a level; it grows whenever a term gets its first one.
-    size_t recorded() const { return recordCount; }
+    size_t recorded() const { return order.size(); }
+    // Forgets the levels recorded after the first `count`, as if those terms had not been
+    // built: an instance that the grounder drops leaves no null behind, and a term that is
+    // built again later is recorded then.
+    void forgetAfter(size_t count) {
+        while (order.size() > count) {
+            levels[order.back()] = NONE;
+            order.pop_back();
+        }
+    }
 
 private:
     static constexpr unsigned NONE = 0xffffffffu;
     std::vector<unsigned> levels; // by function-term index, NONE when absent
-    size_t recordCount = 0;       // entries other than NONE
+    std::vector<uint32_t> order;  // the indices with a level, in the order they got it
 };
 
 // An interned function term: functor, argument tuple and ground flag. The flag is not part of
-// its identity: the entry keeps the flag with which it was first interned. Depth and the null
-// mark follow from functor and arguments; they are set when the term is interned, so no walk
-// over a deep term is ever needed to find them.
+// its identity: the entry keeps the flag with which it was first interned. Depth, the null
+// mark and the nesting of nulls follow from functor and arguments; they are set when the term
+// is interned, so no walk over a deep term is ever needed to find them.
 struct FUNCTION_TERM {
-    uint32_t functor = 0; // index into FUNCTION_TERM::Functors
-    uint32_t args = 0;    // argument tuple in TERM_TUPLES
-    uint32_t depth = 1;   // 1 + the deepest function argument's depth
-    bool ground = false;  // no variable inside, nested terms included
-    bool null = false;    // a Skolem functor occurs in it: the term names a null, not a value
+    uint32_t functor = 0;   // index into FUNCTION_TERM::Functors
+    uint32_t args = 0;      // argument tuple in TERM_TUPLES
+    uint32_t depth = 1;     // 1 + the deepest function argument's depth
+    bool ground = false;    // no variable inside, nested terms included
+    bool null = false;      // a Skolem functor occurs in it: the term names a null, not a value
+    uint16_t nullDepth = 0; // Skolem functors nested in it, at most 65535
 
     std::span<const TERM> getArgs() const { return TERM_TUPLES::table().get(args); }
     const std::string &getFunctorName() const;

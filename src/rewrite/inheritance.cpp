@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iostream>
 #include <set>
 #include <utility>
 
@@ -67,9 +66,8 @@ bool madeForAnAggregate(const RULE &rule) {
 
 class INHERITANCE {
 public:
-    INHERITANCE(const std::vector<OID> &objects, OBJECT_PROGRAM &program, std::ostream &warnings,
-                std::string &message)
-        : objects(objects), program(program), warnings(warnings), message(message) {}
+    INHERITANCE(const std::vector<OID> &objects, OBJECT_PROGRAM &program, std::string &message)
+        : objects(objects), program(program), message(message) {}
 
     bool run();
 
@@ -97,6 +95,11 @@ private:
     bool InheritanceRewritingRules(const OID &o);
     bool rewriteFacts(const OID &o);
     bool rewriteRule(const OID &o, RULE &rule);
+    // A defeasible fact of the object becomes its guarded rule with no body of its own.
+    bool guardFact(const OID &o, ATOM &&fact);
+    // Moves the predicate's facts from EDB to the true part of I, as the reader does when a
+    // rule first defines a predicate.
+    void makeRuleDefined(uint32_t predicate);
     // The next object variable of a statement, counting up from one above every variable in
     // it; false (with the message set) when no number is left.
     bool objectVariable(int &largest, const char *what, unsigned &variable);
@@ -108,7 +111,6 @@ private:
 
     const std::vector<OID> &objects;
     OBJECT_PROGRAM &program;
-    std::ostream &warnings;
     std::string &message;
     std::vector<signed char> complement; // by predicate: 1 has a complement, 0 not, -1 unknown
     RULES pending;                       // made, not yet appended to IDB
@@ -245,10 +247,8 @@ bool INHERITANCE::rewriteFacts(const OID &o) {
         }
         for (ATOM &a : atoms) {
             if (o.defeasible && o.defeasible->count(a)) {
-                warnings << "An EDB fact (" << a
-                         << ") would have to be rewritten. Currently, we do not handle this "
-                            "automatically. Please rewrite your program, such that "
-                         << a << " belongs to the IDB." << std::endl;
+                // A fact is a rule whose body always holds: guarded as the object's rules are.
+                if (!guardFact(o, std::move(a))) return false;
                 continue;
             }
             if (extend) addOIDParam(a, o.name);
@@ -273,6 +273,31 @@ bool INHERITANCE::rewriteFacts(const OID &o) {
             target.add(a);
         }
     }
+    return true;
+}
+
+void INHERITANCE::makeRuleDefined(uint32_t predicate) {
+    PREDICATE_NAMES &predicates = ATOM::Predicates();
+    if (predicates.type[predicate] == PREDICATE_NAMES::TYPE_IDB) return;
+    assert(predicates.type[predicate] == PREDICATE_NAMES::TYPE_EDB);
+    predicates.type[predicate] = PREDICATE_NAMES::TYPE_IDB;
+    // Instantiation looks the facts of a rule-defined predicate up in the true part of I.
+    ATOMSET &from = program.facts.setOf(predicate);
+    ATOMSET &to = program.interpretation.positive.setOf(predicate);
+    for (const ATOM &a : from)
+        to.add(a);
+    from.clear();
+}
+
+bool INHERITANCE::guardFact(const OID &o, ATOM &&fact) {
+    makeRuleDefined(fact.getIndex());
+    RULE rule;
+    rule.head = std::make_unique<DISJUNCTION>();
+    rule.head->add(std::move(fact));
+    if (!rewriteRule(o, rule)) return false;
+    assert(rule.body && rule.body->size() == 1);
+    pending.push_back(std::move(rule));
+    flush();
     return true;
 }
 
@@ -419,8 +444,8 @@ void addOIDParam(ATOM &atom, const TERM &term) {
 }
 
 INHERITANCE_RESULT InheritanceRewriting(const std::vector<OID> &objects, OBJECT_PROGRAM &program,
-                                        std::ostream &warnings, std::string &message) {
-    INHERITANCE pass(objects, program, warnings, message);
+                                        std::string &message) {
+    INHERITANCE pass(objects, program, message);
     return pass.run() ? INHERITANCE_DONE : INHERITANCE_FAILED;
 }
 

@@ -13,8 +13,10 @@
 //
 // says that p(X...) of o is overridden by a more specific object Y, and a rule of o whose head
 // atoms are all defeasible is guarded by "not __ovrK(o, X...)", where __ovrK holds when every
-// head atom is overridden. A negative body literal "not p(t)" of such a predicate becomes
-// "not __projp(t)", __projp dropping the object argument: no object derives p(t).
+// head atom is overridden. A defeasible fact is such a rule with no body of its own, so its
+// predicate becomes rule-defined and its other facts move to the true part of I. A negative body
+// literal "not p(t)" of such a predicate becomes "not __projp(t)", __projp dropping the object
+// argument: no object derives p(t).
 //
 // Rules are walked by index up to the end they had when their object's turn came; what the pass
 // appends is never rewritten again. The object variable of a rule, constraint or weak
@@ -24,7 +26,6 @@
 
 #include "model/program.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,10 @@ enum INHERITANCE_RESULT {
     INHERITANCE_FAILED, // the message tells why; the program is of no further use
 };
 
-// The whole pass over the objects, the default object first. A defeasible fact is reported on
-// warnings and dropped; an arity clash of a generated atom or a rule left without a free
-// variable number fails the pass.
+// The whole pass over the objects, the default object first. An arity clash of a generated
+// atom or a rule left without a free variable number fails the pass.
 INHERITANCE_RESULT InheritanceRewriting(const std::vector<OID> &objects, OBJECT_PROGRAM &program,
-                                        std::ostream &warnings, std::string &message);
+                                        std::string &message);
 
 // Inserts term as the first argument of the atom; raises the predicate's stored arity by one
 // when it still equals the atom's old number of arguments.

@@ -308,8 +308,10 @@ void MODEL_GENERATOR::done() {
 }
 
 void MODEL_GENERATOR::closeLevel(GINTERPRET &I, size_t chosenMark) {
-    // Only a level that was opened closes, and its choices lie above the mark.
+    // Only a level that was opened closes, and its choices lie above the mark; nothing it
+    // assigned is still waiting to be propagated.
     assert(level > 0 && chosenMark <= chosenAtomList.size());
+    assert(queueHead == 0 && propagationQueue.empty());
     --level;
     while (!I.valueTrail.empty()) {
         auto [atom, old] = I.valueTrail.back();

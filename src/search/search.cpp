@@ -201,7 +201,7 @@ bool MODEL_GENERATOR::levelLoop(GINTERPRET &I) {
 
 void MODEL_GENERATOR::assertFirst(const GLITERAL &literal, bool first, GINTERPRET &I) {
     uint32_t a = literal.atom.index;
-    assert(I.values[a] == TV_UNDEFINED);
+    assert(I.values[a] == TV_UNDEFINED && propagationQueue.empty());
     bool makeTrue = !literal.negative && first;
     bool makeFalse = literal.negative == first;
     if (makeTrue) {
@@ -354,10 +354,17 @@ MODEL_GENERATOR::COMPLETION MODEL_GENERATOR::falsifyUnsupported(GINTERPRET &I) {
             if (--pending == 0) support(program[ri]);
         }
     }
+    auto unsupported = [&](size_t a) {
+        return !aggregateAtom[a] && !completionSupported[a] && open(static_cast<uint32_t>(a));
+    };
+    // An unsupported must-be-true atom fails the candidate before anything is assigned: an
+    // atom queued here and never propagated would be taken from the queue at the next
+    // propagation, after the level's undo has made it undefined again.
+    for (size_t a = 0; a < atoms; ++a)
+        if (unsupported(a) && I.values[a] == TV_MUST_BE_TRUE) return COMPLETION_FAILED;
     bool changed = false;
     for (size_t a = 0; a < atoms; ++a) {
-        if (aggregateAtom[a] || completionSupported[a] || !open(static_cast<uint32_t>(a))) continue;
-        if (I.values[a] == TV_MUST_BE_TRUE) return COMPLETION_FAILED;
+        if (!unsupported(a)) continue;
         Propagate_Derive_False(static_cast<uint32_t>(a), I);
         changed = true;
     }

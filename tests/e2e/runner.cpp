@@ -160,6 +160,20 @@ private:
     std::string message;
 };
 
+// The name of the one test that the filter selects, or empty when it may select several.
+std::string singleTest() {
+    const std::string filter = ::testing::GTEST_FLAG(filter);
+    if (filter.empty() || filter.find_first_of("*?:-") != std::string::npos) return {};
+    return filter;
+}
+
+// Whether a file's tests, FILE or FILE/RUN in the suite, can hold the named test.
+bool mayHold(const std::string &test, const std::string &suite, const std::string &stem) {
+    const std::string prefix = suite + "." + stem;
+    return test.compare(0, prefix.size(), prefix) == 0 &&
+           (test.size() == prefix.size() || test[prefix.size()] == '/');
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -169,10 +183,13 @@ int main(int argc, char **argv) {
     for (const auto &e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file() && e.path().extension() == ".case") files.push_back(e.path());
     std::sort(files.begin(), files.end());
+    // CTest starts the runner once per test, by its full name: only that test's file is read.
+    const std::string only = singleTest();
     for (const auto &f : files) {
         std::string suite = fs::relative(f.parent_path(), root).string();
         std::replace(suite.begin(), suite.end(), '/', '_');
         if (suite == ".") suite = "top";
+        if (!only.empty() && !mayHold(only, suite, f.stem().string())) continue;
         std::vector<std::pair<std::string, CASE>> runs;
         std::string error;
         if (!parseCase(readFile(f), runs, error)) {

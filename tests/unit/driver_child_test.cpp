@@ -137,19 +137,18 @@ TEST(ChildRun, TheLevelComesBackThroughThePipe) {
         text += "filler_RSMP(" + std::to_string(i) + ").\n";
     text += "rsmp_RSMP(7).\nrsmp_RSMP(X)?\n";
     testing::internal::CaptureStderr();
-    int level = childResumptionLevel(KEX_BINARY, text);
+    std::optional<int> level = childResumptionLevel(KEX_BINARY, text);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(level, 7);
 }
 
-TEST(ChildRun, FailingChildGivesWarningAndLevelZero) {
-    const std::string warning =
-        "Warning: The resumption level could not be computed; level 0 is used.\n";
+// The caller warns, naming the level it uses in place of the child's.
+TEST(ChildRun, FailingChildGivesNoLevel) {
     struct ROW {
         const char *name;
         const char *path;
         std::string text;
-        std::string childErr; // what the child wrote before the warning
+        std::string childErr; // what reaches standard error
     };
     const ROW rows[] = {
         {"no executable", "/nonexistent/kex", "rsmp_RSMP(1).\nrsmp_RSMP(X)?\n",
@@ -163,10 +162,10 @@ TEST(ChildRun, FailingChildGivesWarningAndLevelZero) {
     };
     for (const ROW &row : rows) {
         testing::internal::CaptureStderr();
-        int level = childResumptionLevel(row.path, row.text);
+        std::optional<int> level = childResumptionLevel(row.path, row.text);
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(level, 0) << row.name;
-        EXPECT_EQ(err, row.childErr + warning) << row.name;
+        EXPECT_EQ(level, std::nullopt) << row.name;
+        EXPECT_EQ(err, row.childErr) << row.name;
     }
 }
 

@@ -1,7 +1,9 @@
 // Structure-based backjumping: the tables it computes for an order, and the walk it drives. The
 // chronological walk is the reference: both must give the same ground program, backjumping
 // with no more literal tries, and without the repeated instances that differ only in
-// variables no ground rule shows.
+// variables no ground rule shows. The delta filter must leave either walk as it is: the same
+// instances in the same order, repeated ones included.
+#include "grounding/delta_filter.h"
 #include "model/builtin.h"
 #include "support/grounding_fixture.h"
 
@@ -12,19 +14,22 @@ using namespace kex::test;
 
 namespace {
 
-// What one run of the grounder produced, as sorted lines, and how much it tried.
+// What one run of the grounder produced, as sorted lines and in the order it emitted them, and
+// how much it tried.
 struct OUTCOME {
     LINES trueAtoms, residual, violated;
-    uint64_t tries = 0;
+    LINES emitted; // the ground rules, constraints and weak constraints, in order
+    uint64_t tries = 0, candidates = 0;
     bool ok = false;
 };
 
 class BackjumpingTest : public GroundingTest {
 protected:
-    // Grounds the program with each walk; the program is read once (the reader makes the
-    // auxiliary rules of an aggregate only the first time it meets it), and each run starts
-    // from the facts as read.
-    std::pair<OUTCOME, OUTCOME> runBoth(const std::string &program) {
+    // Grounds the program under each of the settings; the program is read once (the reader
+    // makes the auxiliary rules of an aggregate only the first time it meets it), and each run
+    // starts from the facts as read.
+    std::vector<OUTCOME> runEach(const std::string &program,
+                                 const std::vector<GROUNDING_SETTINGS> &each) {
         clearAll();
         read(program);
         INTERPRET facts = I;
@@ -32,8 +37,8 @@ protected:
         std::vector<std::pair<unsigned long, int>> builtins;
         for (const auto &[p, b] : BUILTIN_TYPE::index_builtin_map())
             builtins.emplace_back(p, b->getId());
-        OUTCOME out[2];
-        for (int backjumping = 0; backjumping < 2; ++backjumping) {
+        std::vector<OUTCOME> out;
+        for (const GROUNDING_SETTINGS &s : each) {
             I = facts;
             // The registry may still hold the previous run's entries, when that run ended early.
             BUILTIN_TYPE::clearIndexBuiltinMap();
@@ -43,16 +48,32 @@ protected:
             GroundConstraints.clear();
             GroundWConstraints.clear();
             ViolatedWConstraints.clear();
-            settings.backjumping = backjumping != 0;
-            OUTCOME &o = out[backjumping];
+            settings = s;
+            OUTCOME &o = out.emplace_back();
             o.ok = ground();
             o.trueAtoms = trueAtoms();
             o.residual = residual();
+            for (const GRULE &r : GroundIDB)
+                o.emitted.push_back(text(r));
+            for (const GCONSTRAINT &c : GroundConstraints)
+                o.emitted.push_back(text(c));
+            for (const GWEAKCONSTRAINT &w : GroundWConstraints)
+                o.emitted.push_back(text(w));
             for (const GWEAKCONSTRAINT &w : ViolatedWConstraints)
                 o.violated.push_back(text(w));
             std::sort(o.violated.begin(), o.violated.end());
             o.tries = literalTries;
+            o.candidates = candidatesTested;
         }
+        return out;
+    }
+
+    // The chronological walk and backjumping, under the test's settings otherwise.
+    std::pair<OUTCOME, OUTCOME> runBoth(const std::string &program) {
+        GROUNDING_SETTINGS chronological = settings, backjumping = settings;
+        chronological.backjumping = false;
+        backjumping.backjumping = true;
+        std::vector<OUTCOME> out = runEach(program, {chronological, backjumping});
         return {out[0], out[1]};
     }
 
@@ -224,4 +245,141 @@ TEST_F(BackjumpingTest, SameProgramAsTheChronologicalWalk) {
     };
     for (const char *p : programs)
         expectSameProgram(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The delta filter: the same walk as without it, in the same order
+
+class DeltaFilterTest : public BackjumpingTest {
+protected:
+    // The program grounded without the filter and with it narrowing every range, with each
+    // walk; the runs with the filter must emit what those without it emit, in the same order.
+    // The runs with the filter, backjumping first.
+    std::pair<OUTCOME, OUTCOME> expectSameWalk(const std::string &program) {
+        std::vector<GROUNDING_SETTINGS> each;
+        for (bool backjumping : {true, false})
+            for (bool filter : {true, false}) {
+                GROUNDING_SETTINGS s = settings;
+                s.backjumping = backjumping;
+                s.deltaFilter = filter;
+                s.narrowFrom = 0;
+                each.push_back(s);
+            }
+        std::vector<OUTCOME> out = runEach(program, each);
+        for (size_t k = 0; k < out.size(); k += 2) {
+            SCOPED_TRACE(k == 0 ? "backjumping" : "chronological walk");
+            EXPECT_EQ(out[k].ok, out[k + 1].ok) << program;
+            EXPECT_EQ(out[k].emitted, out[k + 1].emitted) << program;
+            EXPECT_EQ(out[k].trueAtoms, out[k + 1].trueAtoms) << program;
+            EXPECT_EQ(out[k].violated, out[k + 1].violated) << program;
+        }
+        return {out[0], out[2]};
+    }
+};
+
+// A deep recursion whose order puts the relation before the delta literal: with the filter each
+// iteration looks at the one candidate that the new atom can follow, not at the whole relation.
+TEST_F(DeltaFilterTest, DeepRecursionLooksAtWhatDeltaCanFollow) {
+    std::string text = "dd_d(1..200).\n";
+    for (int i = 1; i < 200; ++i)
+        text += "dd_s(" + std::to_string(i) + "," + std::to_string(i + 1) + ").\n";
+    text += "dd_r(1).\ndd_r(Y) :- dd_r(X), dd_s(X,Y), dd_d(Y).\n";
+    auto [filtered, chronological] = expectSameWalk(text);
+    std::vector<OUTCOME> plain = runEach(text, {settings});
+    EXPECT_EQ(filtered.trueAtoms.size(), 200u);
+    // Without the filter every iteration compares every atom of dd_s.
+    EXPECT_GT(plain[0].candidates, 199u * 199u);
+    EXPECT_LT(filtered.candidates, 10u * 200u);
+    EXPECT_LT(chronological.candidates, 10u * 200u);
+}
+
+// The candidates passed over would have failed further on and jumped back, leaving their
+// literal's variables in the conflict set: where one of those is bound before the filtered
+// literal, a later jump goes back to it, and the walk repeats an instance. Each case repeats its
+// line only when the marks are taken. Written order: the filtered literal rf_e(U,V) after
+// rf_a(X) and rf_b(W), then a test that fails for the candidate passed over (U = 5), then the
+// delta literal rf_r(U). (Negative literals come last in the written order.)
+TEST_F(DeltaFilterTest, TakesTheMarksOfWhatItPassesOver) {
+    struct CASE {
+        const char *name;
+        const char *test; // between the filtered and the delta literal
+    };
+    const CASE cases[] = {
+        {"a bound positive literal", "rf_t(U,W)"},
+        {"a comparison", "U <= W"},
+    };
+    settings.reorder = 0;
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text =
+            "rf_a(2). rf_b(1). rf_b(2). rf_e(1,1). rf_e(5,1). rf_t(1,1). rf_t(1,2).\n"
+            "rf_s(0,1).\nrf_r(0) v rf_q(0).\n"
+            "rf_r(Y) :- rf_r(X), rf_s(X,Y).\n"
+            "rf_r(X) :- rf_a(X), rf_b(W), rf_e(U,V), " +
+            std::string(c.test) + ", rf_r(U).\n";
+        OUTCOME filtered = expectSameWalk(text).first;
+        EXPECT_EQ(counts(filtered.emitted)["rf_r(2) :- rf_r(1)."], 2);
+    }
+}
+
+// The argument that binds the delta literal's variable, first or not; a relation of the same
+// component read from I; the delta literal bound already or not; function terms, which the
+// filter leaves alone.
+TEST_F(DeltaFilterTest, SameWalkOverEveryKindOfRange) {
+    const char *programs[] = {
+        // Reversed edges: the lists by the second argument.
+        "ra_e(2,1). ra_e(3,2). ra_e(4,3). ra_e(4,1). ra_e(5,4). ra_e(6,5). ra_e(1,6).\n"
+        "ra_r(1).\nra_r(Y) :- ra_r(X), ra_e(Y,X), not ra_m(Y). ra_m(3).",
+        // Closure with two recursive literals: the second variant filters the first, from I.
+        "rb_e(1,2). rb_e(2,3). rb_e(3,4). rb_e(4,5). rb_e(5,1). rb_e(2,5).\n"
+        "rb_t(X,Y) :- rb_e(X,Y).\nrb_t(X,Z) :- rb_t(X,Y), rb_t(Y,Z).",
+        // Undefined atoms in Delta and I, and a delta literal that binds a variable itself.
+        "rc_e(1,2). rc_e(2,3). rc_e(3,4). rc_e(4,1). rc_k(a). rc_k(b).\n"
+        "rc_v(a,1) v rc_w(a,1).\nrc_v(Z,Y) :- rc_e(X,Y), rc_v(Z,X), rc_k(Z).",
+        "rd_n(z). rd_e(z,s(z)). rd_e(s(z),s(s(z))). rd_e(s(s(z)),z).\n"
+        "rd_p(f(z)).\nrd_p(f(Y)) :- rd_e(X,Y), rd_p(f(X)).",
+    };
+    for (unsigned reorder : {0u, 2u}) {
+        settings.reorder = reorder;
+        for (const char *p : programs)
+            expectSameWalk(p);
+    }
+}
+
+// Narrowing a range in atom order: the stretches hold exactly the atoms whose term at the
+// argument is one of the values, in order; by the first argument through searches, by another
+// through the lists of the atoms by their term there.
+TEST(DeltaFilterRanges, StretchesHoldTheAtomsWithTheValues) {
+    ATOMSET set;
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 4; ++b)
+            set.add(edb("nr_p", {TERM::integer(a), TERM::integer(b)}));
+    std::span<const uint32_t> range = set.tuples();
+    const TERM_TUPLES &tuples = TERM_TUPLES::table();
+    std::vector<TERM> values = {TERM::integer(4), TERM::integer(2), TERM::integer(9)};
+    for (unsigned argument : {0u, 1u}) {
+        KEYED_LISTS lists;
+        lists.build(
+            [&](auto &&f) {
+                for (uint32_t t : range)
+                    f(tuples.get(t)[argument], t);
+            },
+            range.size());
+        std::vector<POSITION_RANGE> stretches;
+        ASSERT_TRUE(narrowRange(range, argument, values, &lists, 0, stretches));
+        std::vector<uint32_t> walked, expected;
+        for (const POSITION_RANGE &s : stretches) {
+            EXPECT_LT(s.begin, s.end);
+            EXPECT_TRUE(walked.empty() || s.begin > walked.back());
+            for (uint32_t i = s.begin; i < s.end; ++i)
+                walked.push_back(i);
+        }
+        for (uint32_t i = 0; i < range.size(); ++i) {
+            int v = tuples.get(range[i])[argument].getInt();
+            if (v == 2 || v == 4) expected.push_back(i);
+        }
+        EXPECT_EQ(walked, expected) << argument;
+        // Short ranges, or many values, are walked whole.
+        EXPECT_FALSE(narrowRange(range, argument, values, &lists, 32, stretches));
+    }
 }

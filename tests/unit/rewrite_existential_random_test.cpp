@@ -13,7 +13,12 @@
 // Queries of both run under the default options, so that the level the run computes for
 // itself is what is tried: their answers must be those of the flat program, unless the run
 // warns that more levels may change them.
+//
+// Cyclic programs whose chains start from atoms that are not certain (a disjunction or an
+// even loop through negation) have no true atom for a null to map onto: each level ends its
+// chains by depth alone, and is the flat program whose nulls nest one deeper than the level.
 #include "support/corpus_util.h"
+#include "support/models.h"
 #include "support/process.h"
 #include "support/random.h"
 #include "support/sample.h"
@@ -24,6 +29,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sys/resource.h>
 
 using namespace kex::test;
 namespace fs = std::filesystem;
@@ -229,6 +235,7 @@ struct CYCLIC_PROGRAM {
     std::vector<std::string> existentialRules; // "name|body": the flat program writes them
     std::vector<std::string> unary, binary;    // derived predicates a literal may name
     bool leaf = false;
+    bool branching = false; // every null is a person in some answer sets only
 
     std::string flat(unsigned depth) const {
         std::string out = rules + "dep(a,0).\ndep(b,0).\n";
@@ -246,6 +253,9 @@ struct CYCLIC_PROGRAM {
 
 struct CYCLIC_GENERATOR {
     RANDOM random;
+    // The persons are not certain, and neither is any atom that a null can reach: every
+    // derived rule reads a person, a null or a derived atom positively.
+    bool uncertain = false;
     explicit CYCLIC_GENERATOR(uint64_t seed) : random(seed) {}
 
     std::string pick(const std::vector<std::string> &names) {
@@ -258,15 +268,36 @@ struct CYCLIC_GENERATOR {
         p.rules += text;
     }
 
+    // A person that is one only in some answer sets: a disjunction, or an even loop through
+    // negation.
+    void uncertainPerson(CYCLIC_PROGRAM &p, const std::string &x) {
+        std::string e = "e(" + x + ")", other = "w" + x;
+        if (random.chance(50))
+            both(p, e + " v " + other + ".\n");
+        else
+            both(p, e + " :- not " + other + ".\n" + other + " :- not " + e + ".\n");
+    }
+
     CYCLIC_PROGRAM program() {
         CYCLIC_PROGRAM p;
-        both(p, "e(a).\n");
-        if (random.chance(50)) both(p, "e(b).\n");
+        if (uncertain) {
+            uncertainPerson(p, "a");
+            if (random.chance(50)) uncertainPerson(p, "b");
+        } else {
+            both(p, "e(a).\n");
+            if (random.chance(50)) both(p, "e(b).\n");
+        }
         both(p, "g(a,a).\n");
         if (random.chance(50)) both(p, "g(a,b).\n");
         p.existential += "#exists{F} n1(X,F) :- e(X).\n";
         p.existentialRules.push_back("n1|e(X)");
-        both(p, "e(F) :- n1(X,F).\n");
+        if (uncertain && random.chance(25)) {
+            // A choice at every null: the answer sets double with every level.
+            p.branching = true;
+            both(p, "e(F) v o(F) :- n1(X,F).\n");
+        } else {
+            both(p, "e(F) :- n1(X,F).\n");
+        }
         if (random.chance(50)) {
             p.leaf = true;
             std::string body = random.chance(50) ? "e(X)" : "n1(Y,X)";
@@ -276,7 +307,9 @@ struct CYCLIC_GENERATOR {
         // h never holds: a literal over it meets an empty set.
         both(p, "h(X) :- g(X,X), X != X.\n");
         p.unary = {"e", "h"};
-        p.binary = {"n1", "g"};
+        p.binary = {"n1"};
+        // A rule over the facts of g alone would make certain atoms.
+        if (!uncertain) p.binary.push_back("g");
         if (p.leaf) p.binary.push_back("n2");
         for (unsigned i = random.below(4) + 2, k = 0; k < i; ++k)
             derivedRule(p, k);
@@ -287,7 +320,7 @@ struct CYCLIC_GENERATOR {
     // cycle through negation passes through the nulls' depth.
     void derivedRule(CYCLIC_PROGRAM &p, unsigned k) {
         std::string d = "d" + std::to_string(k), t = "t" + std::to_string(k);
-        switch (random.below(8)) {
+        switch (random.below(9)) {
         case 0: {
             // Joins further down: d(X) holds when a chain of nulls below X goes on.
             unsigned length = 2 + random.below(2);
@@ -337,7 +370,7 @@ struct CYCLIC_GENERATOR {
         case 5:
             // The head atom meets itself negated: an odd loop over the constants' facts.
             both(p, d + "(X) :- g(X,Y), not " + d + "(X), " + pick(p.unary) + "(Y).\n" + d +
-                        "(X) :- g(X,X).\n");
+                        "(X) :- g(X,X)" + (uncertain ? ", e(X)" : "") + ".\n");
             p.unary.push_back(d);
             break;
         case 6:
@@ -345,9 +378,19 @@ struct CYCLIC_GENERATOR {
             both(p, d + "(Y) :- " + null(p) + "(X,Y), " + pick(p.unary) + "(X).\n");
             p.unary.push_back(d);
             break;
-        default:
+        case 7:
             both(p, t + "(X,Y) :- " + pick(p.binary) + "(X,Y), " + pick(p.unary) + "(Y).\n");
             p.binary.push_back(t);
+            break;
+        default: {
+            // A negation over a function term of a person, which the person's null decides: at
+            // a level where the term is a null, its atom may map onto r(g(b)).
+            std::string r = "r" + std::to_string(k);
+            if (!uncertain) both(p, r + "(g(b)).\n");
+            both(p, r + "(g(X)) :- " + null(p) + "(X,F).\n" + d + "(X) :- e(X), not " + r +
+                        "(g(X)).\n");
+            p.unary.push_back(d);
+        }
         }
     }
 
@@ -386,6 +429,17 @@ struct CYCLIC_GENERATOR {
     }
 };
 
+// A run that does not end is stopped, and so is one that grows without bound.
+void limitRun() {
+    rlimit cpu{10, 10}, core{0, 0};
+    setrlimit(RLIMIT_CPU, &cpu);
+    setrlimit(RLIMIT_CORE, &core);
+    if (MEMORY_LIMITS_WORK) {
+        rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+        setrlimit(RLIMIT_AS, &memory);
+    }
+}
+
 // The functors of the existential run, f<k>_<variable>, as the flat program names them.
 std::string flatNames(const std::string &text) {
     static const std::regex functor("\\bf(\\d+)_\\d+\\(");
@@ -401,15 +455,33 @@ struct RUN {
 RUN run(const fs::path &file, std::vector<std::string> options) {
     options.insert(options.begin(), "-silent");
     options.push_back(file.string());
-    PROCESS_RESULT r = runKex(options);
+    PROCESS_RESULT r = runKexAfter(limitRun, options);
     return {r.status, answerOf(flatNames(r.out)), r.err};
+}
+
+// The answer sets of a flat program whose depth bound adds the dep atoms.
+std::vector<std::string> withoutDepths(const std::vector<std::string> &models) {
+    std::vector<std::string> out;
+    for (const std::string &m : models) {
+        std::vector<std::string> atoms = modelAtoms(m);
+        if (atoms.empty() && m != "{}") {
+            out.push_back(m);
+            continue;
+        }
+        std::string kept = "{";
+        for (const std::string &a : atoms)
+            if (a.rfind("dep(", 0) != 0) kept += (kept.size() > 1 ? ", " : "") + a;
+        out.push_back(kept + "}");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Query answers: the tuple lines, as a set, without those that name a null.
 RUN runQuery(const fs::path &file, std::vector<std::string> options) {
     options.insert(options.begin(), "-silent");
     options.push_back(file.string());
-    PROCESS_RESULT r = runKex(options);
+    PROCESS_RESULT r = runKexAfter(limitRun, options);
     std::set<std::string> lines;
     for (const std::string &line : splitLines(r.out))
         if (line.find("sk") == std::string::npos) lines.insert(line);
@@ -548,5 +620,61 @@ TEST_P(CyclicExistentialAgainstDeep, QueryAnswersOfTheDefaultLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CyclicExistentialAgainstDeep, ::testing::Range(0u, CYCLIC_SHARDS));
+
+constexpr unsigned UNCERTAIN_SHARDS = 2;
+constexpr unsigned UNCERTAIN_ROUNDS = 40; // over all shards
+constexpr unsigned UNCERTAIN_LEVELS = 3;
+
+class UncertainChainsAgainstFlat : public ::testing::TestWithParam<unsigned> {};
+
+// Each level ends, with the answer sets of the flat program whose nulls nest one deeper than
+// the level, and so do its query's answers; at the level the run computes for itself they are
+// those of the deep flat program, unless the run warns.
+TEST_P(UncertainChainsAgainstFlat, EachLevelIsTheFlatProgramOfItsDepth) {
+    TEMP_FOLDER dir("exist-uncertain-" + std::to_string(GetParam()));
+    const unsigned rounds = scaledRounds(UNCERTAIN_ROUNDS / UNCERTAIN_SHARDS);
+    CYCLIC_GENERATOR generate(shiftedSeed(20271107 + GetParam()));
+    generate.uncertain = true;
+    unsigned compared = 0;
+    for (unsigned round = 0; round < rounds; ++round) {
+        CYCLIC_PROGRAM p = generate.program();
+        auto [asked, flatQuery] = generate.query(p);
+        fs::path existential = dir.write("exist.kex", p.existential);
+        fs::path queried = dir.write("exist-query.kex", p.existential + asked);
+        std::string context = "program:\n" + p.existential;
+        const char *mode = round % 2 ? "-cautious" : "-brave";
+        for (unsigned level = 0; level < UNCERTAIN_LEVELS; ++level) {
+            std::string kernel = "-kernel=" + std::to_string(level);
+            std::string flat = p.flat(level + 1);
+            std::string where = context + kernel + "\nflat:\n" + flat;
+            RUN levels = run(existential, {kernel});
+            RUN plain = run(dir.write("flat.kex", flat), {});
+            EXPECT_EQ(levels.status, 0) << where << levels.err;
+            EXPECT_EQ(plain.status, 0) << where << plain.err;
+            EXPECT_EQ(levels.answers, withoutDepths(plain.answers)) << where;
+            RUN answered = runQuery(queried, {mode, kernel});
+            RUN expected = runQuery(dir.write("flat-query.kex", flat + flatQuery), {mode});
+            EXPECT_EQ(answered.status, 0) << where << "query: " << asked << answered.err;
+            EXPECT_EQ(answered.answers, expected.answers) << where << "query: " << asked << mode;
+        }
+        // The deep flat program of a choice at every null has too many answer sets.
+        if (p.branching) continue;
+        std::vector<RUN> deep;
+        for (unsigned depth : DEPTHS)
+            deep.push_back(
+                runQuery(dir.write("flat-query.kex", p.flat(depth) + flatQuery), {mode}));
+        if (deep.front().answers != deep.back().answers) continue;
+        RUN answered = runQuery(queried, {mode});
+        std::string err = answered.err;
+        if (warned(err)) continue;
+        ++compared;
+        expectQueryAnswers(queried, mode, VARIANTS[round % std::size(VARIANTS)], deep.front(),
+                           context + "query: " + asked + "flat:\n" + p.flat(DEPTHS[0]), &answered);
+    }
+    EXPECT_GE(3 * compared, rounds) << compared << " of " << rounds << " default levels compared";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, UncertainChainsAgainstFlat,
+                         ::testing::Range(0u, UNCERTAIN_SHARDS));
 
 } // namespace

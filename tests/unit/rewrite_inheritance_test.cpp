@@ -20,15 +20,12 @@ using ATOMS = std::set<std::string>;
 class Inheritance : public ParserTest {
 protected:
     // Reads the program (with the default object first, as the driver makes it) and runs the
-    // pass; returns its result, with its warnings and message kept.
+    // pass; returns its result, with its message kept.
     INHERITANCE_RESULT rewrite(const std::string &text) {
         ObjectIDs.push_back(OID{TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr});
         EXPECT_EQ(parse(text), "") << text;
         OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
-        std::ostringstream w;
-        INHERITANCE_RESULT r = InheritanceRewriting(ObjectIDs, program, w, message);
-        warnings = w.str();
-        return r;
+        return InheritanceRewriting(ObjectIDs, program, message);
     }
     // The rules, constraints and weak constraints after the pass over a fresh program.
     std::vector<std::string> statementsAfter(const std::string &text) {
@@ -41,7 +38,7 @@ protected:
             all.push_back(c);
         return all;
     }
-    std::string warnings, message;
+    std::string message;
 };
 
 } // namespace
@@ -56,7 +53,21 @@ TEST_F(Inheritance, GuardedRuleAndOverride) {
                                 "-ip(ib,_0) :- iq(_0).",
                             }));
     EXPECT_EQ(atoms(EDB), (ATOMS{"__prec(ib,ia)"}));
-    EXPECT_EQ(warnings, "");
+}
+
+TEST_F(Inheritance, ContradictedFactIsAGuardedRule) {
+    // fa's fact fs(2) becomes the guarded rule of its rule form with no body of its own; fs is
+    // then rule-defined, so its other facts, of the default object and of fa, move to I.
+    const std::string k = std::to_string(RuleID);
+    ASSERT_EQ(rewrite("fs(3).\nfa { fs(2). fs(1). }\nfb : fa { -fs(2). }\n"), INHERITANCE_DONE);
+    EXPECT_EQ(printed(IDB), (TEXTS{
+                                "__ovrfs(fa,_0) :- -fs(_1,_0), __prec(_1,fa).",
+                                "__ovr" + k + "(fa,2) :- __ovrfs(fa,2).",
+                                "fs(fa,2) :- not __ovr" + k + "(fa,2).",
+                            }));
+    EXPECT_EQ(atoms(EDB), (ATOMS{"-fs(fb,2)", "__prec(fb,fa)"}));
+    EXPECT_EQ(atoms(I.positive), (ATOMS{"fs(#defaultobject,3)", "fs(fa,1)"}));
+    EXPECT_EQ(ATOM::Predicates().type[(*IDB[2].head)[0].getIndex()], PREDICATE_NAMES::TYPE_IDB);
 }
 
 TEST_F(Inheritance, GuardOverEveryHeadAtom) {
@@ -187,7 +198,7 @@ TEST(InheritanceFailure, GeneratedAtomWithAnotherArity) {
         parseStringStream("za { zp(X) :- zr(X). }\nzb : za { -zp(X) :- zq(X). }\n");
         OBJECT_PROGRAM program{IDB, EDB, I, Constraints, WConstraints};
         std::string message;
-        if (InheritanceRewriting(ObjectIDs, program, std::cerr, message) == INHERITANCE_FAILED)
+        if (InheritanceRewriting(ObjectIDs, program, message) == INHERITANCE_FAILED)
             std::cout << message << std::endl;
     });
     EXPECT_EQ(r.out, "__ovrzp, first used with arity 5, now seen with arity 2.\n");

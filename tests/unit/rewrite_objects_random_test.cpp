@@ -4,9 +4,10 @@
 // name in facts and heads, one variable shared by a body's positive literals, one variable of
 // its own for each literal of a query and of an aggregate's conjunction), "not p(t)" reads no
 // object, an ancestor's fact or rule head that a descendant contradicts word for word is
-// dropped (a fact) or blocked where some descendant derives the contradiction (a rule). An
-// object may have several parents, in any order, and reach an ancestor along several lines;
-// children often contradict what an ancestor holds, and siblings often hold the same atom.
+// blocked where some descendant derives the contradiction (a fact as the rule whose body always
+// holds). An object may have several parents, in any order, and reach an ancestor along several
+// lines; children often contradict what an ancestor holds, facts as well as rules, and do so by
+// facts and by ground rules whose bodies may or may not hold; siblings often hold the same atom.
 // The two must print the same answer sets (the object argument left out), the same brave and
 // cautious verdicts for a ground query over atoms of two objects, and the same tuples for a
 // query with variables over two objects. Aggregates over object predicates occur in the
@@ -78,9 +79,10 @@ struct QUERY_TEXT {
 };
 
 struct PROGRAM_TEXT {
+    std::string factsOnly;      // an object predicate that only facts define, or ""
     std::vector<int> s;         // the values of s
     bool choice;                // t(X) v u(X) :- s(X).  else t holds for the first value
-    std::vector<RULE_TEXT> top; // the default object's rules and constraints
+    std::vector<RULE_TEXT> top; // the default object's facts, rules and constraints
     std::vector<OBJECT_TEXT> objects;
     QUERY_TEXT ground, open;
 };
@@ -108,6 +110,9 @@ public:
 
     PROGRAM_TEXT program() {
         PROGRAM_TEXT p;
+        // A predicate of facts alone turns rule-defined when one of its facts is guarded.
+        factsOnly = random.chance(70) ? objectPredicate() : "";
+        p.factsOnly = factsOnly;
         for (int v = 1; v <= 4; ++v)
             if (v <= 2 || random.chance(60)) p.s.push_back(v);
         p.choice = random.chance(60);
@@ -121,9 +126,11 @@ public:
             for (unsigned k = 2 + random.below(2); k > 0; --k) {
                 // A contradiction of what an ancestor holds, or an atom that an earlier object
                 // holds as well, word for word; else a new one.
-                unsigned shape = random.below(100);
+                unsigned shape = random.below(100), kind = random.below(100);
                 ATOM_TEXT h;
-                RULE_TEXT r = random.chance(30) ? fact() : objectRule();
+                RULE_TEXT r = kind < 35   ? fact()
+                              : kind < 50 ? groundRule(fact().head)
+                                          : objectRule();
                 if (shape < 45 && heldBy(p.objects, above, h))
                     r = ruleFor({twin(h.pred), h.arg});
                 else if (shape >= 45 && shape < 80 && heldBy(p.objects, earlier, h))
@@ -132,8 +139,13 @@ public:
             }
             if (random.chance(30)) p.objects[i].rules.push_back(aggregateRule());
         }
-        for (unsigned k = random.below(3); k > 0; --k)
-            p.top.push_back(random.chance(25) ? objectRule() : aggregateRule());
+        // A fact of the default object, which is moved with the others when its predicate
+        // turns rule-defined; a predicate of no fact and no rule would end a query early.
+        if (!factsOnly.empty()) p.top.push_back(RULE_TEXT{true, {factsOnly, value()}});
+        for (unsigned k = random.below(3); k > 0; --k) {
+            unsigned kind = random.below(100);
+            p.top.push_back(kind < 20 ? objectRule() : kind < 50 ? fact() : aggregateRule());
+        }
         if (random.chance(30)) {
             RULE_TEXT c;
             c.isConstraint = true;
@@ -151,6 +163,13 @@ public:
 
 private:
     std::string objectPredicate() { return OBJECT_PREDICATES[random.below(4)]; }
+    // The head of a rule with a body: not the predicate of facts alone.
+    std::string rulePredicate() {
+        std::string pred = objectPredicate();
+        while (pred == factsOnly)
+            pred = objectPredicate();
+        return pred;
+    }
 
     // The parents of the i-th object: none, one or several of the earlier objects, in any
     // order; several more often than not where there are two to choose from.
@@ -179,10 +198,26 @@ private:
         return true;
     }
 
-    // A fact or a rule with the given head.
+    // A rule with the given head: over X, or for a ground head a fact or a rule whose body may
+    // or may not hold.
     RULE_TEXT ruleFor(const ATOM_TEXT &head) {
-        RULE_TEXT r = head.arg == "X" ? objectRule() : fact();
-        r.head = head;
+        if (head.arg != "X") return random.chance(50) ? RULE_TEXT{true, head} : groundRule(head);
+        RULE_TEXT r = objectRule();
+        if (head.pred != factsOnly) r.head = head;
+        return r;
+    }
+
+    // head :- one or two ground literals: of s (some values are missing), of t (guessed when
+    // there is a choice) or of an object predicate, either way.
+    RULE_TEXT groundRule(const ATOM_TEXT &head) {
+        RULE_TEXT r{true, head};
+        if (head.pred == factsOnly) return r;
+        for (unsigned k = 1 + random.below(2); k > 0; --k) {
+            unsigned kind = random.below(3);
+            if (kind == 0) r.body.push_back({LIT::BASE, random.chance(30), "s", value()});
+            if (kind == 1) r.body.push_back({LIT::BASE, random.chance(30), "t", value()});
+            if (kind == 2) r.body.push_back(object(value(), random.chance(40)));
+        }
         return r;
     }
     std::string value() { return std::to_string(1 + random.below(4)); }
@@ -192,14 +227,15 @@ private:
 
     RULE_TEXT fact() {
         RULE_TEXT r;
-        r.head = {objectPredicate(), value()};
+        bool own = !factsOnly.empty() && random.chance(35);
+        r.head = {own ? factsOnly : objectPredicate(), value()};
         return r;
     }
 
     // pred(X) :- a binder of X, then maybe a comparison and an object literal either way.
     RULE_TEXT objectRule() {
         RULE_TEXT r;
-        r.head = {objectPredicate(), "X"};
+        r.head = {rulePredicate(), "X"};
         unsigned binder = random.below(3);
         if (binder == 0) r.body.push_back({LIT::BASE, false, "s", "X"});
         if (binder == 1) r.body.push_back({LIT::BASE, false, "t", "X"});
@@ -252,6 +288,7 @@ private:
 
     RANDOM random;
     unsigned aggregates = 0;
+    std::string factsOnly;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -302,12 +339,15 @@ std::string sharedPart(const PROGRAM_TEXT &p) {
     return text;
 }
 
-// Whether the atom of the object is contradicted word for word by a proper descendant.
-bool defeasible(const PROGRAM_TEXT &p, size_t o, const ATOM_TEXT &a) {
+// Whether the atom of the object is contradicted word for word by a proper descendant (by a
+// rule with a body, with byRule).
+bool defeasible(const PROGRAM_TEXT &p, size_t o, const ATOM_TEXT &a, bool byRule = false) {
     for (size_t d = 0; d < p.objects.size(); ++d) {
         if (!ancestorsOf(p.objects, d)[o]) continue;
         for (const RULE_TEXT &r : p.objects[d].rules)
-            if (r.isObjectHead && r.head == ATOM_TEXT{twin(a.pred), a.arg}) return true;
+            if (r.isObjectHead && r.head == ATOM_TEXT{twin(a.pred), a.arg} &&
+                (!byRule || !r.body.empty()))
+                return true;
     }
     return false;
 }
@@ -319,16 +359,24 @@ std::string ruleText(const RULE_TEXT &r, bool flat, const std::string &object, b
                               : r.plainHead;
     }
     std::string body = bodyText(r.body, flat);
-    if (guarded) body += ", not " + atomText("zzovr" + tag(r.head.pred), object + ",X");
+    if (guarded)
+        body += (body.empty() ? "not " : ", not ") +
+                atomText("zzovr" + tag(r.head.pred), object + "," + r.head.arg);
     if (!body.empty()) text += (r.isConstraint ? ":- " : " :- ") + body;
     return text + ".\n";
 }
 
+// Makes the object predicate known before the objects are read: by a rule that never fires,
+// or for the predicate of facts alone by a constraint, which leaves it to the facts.
+std::string declaration(const PROGRAM_TEXT &p, const std::string &pred, const std::string &args) {
+    if (pred == p.factsOnly) return ":- " + atomText(pred, args) + ", never(X).\n";
+    return atomText(pred, args) + " :- never(X).\n";
+}
+
 std::string objectProgram(const PROGRAM_TEXT &p) {
-    // Every object predicate and its twin are known before the objects are read.
     std::string text = sharedPart(p);
     for (const char *pred : OBJECT_PREDICATES)
-        text += atomText(pred, "X") + " :- never(X).\n";
+        text += declaration(p, pred, "X");
     for (const RULE_TEXT &r : p.top)
         text += ruleText(r, false, "", false);
     for (const OBJECT_TEXT &o : p.objects) {
@@ -346,7 +394,7 @@ std::string objectProgram(const PROGRAM_TEXT &p) {
 std::string flatProgram(const PROGRAM_TEXT &p) {
     std::string text = sharedPart(p);
     for (const char *pred : OBJECT_PREDICATES) {
-        text += atomText(pred, "odef,X") + " :- never(X).\n";
+        text += declaration(p, pred, "odef,X");
         text += atomText("zzproj" + tag(pred), "X") + " :- " + atomText(pred, "O,X") + ".\n";
     }
     for (const RULE_TEXT &r : p.top)
@@ -360,9 +408,7 @@ std::string flatProgram(const PROGRAM_TEXT &p) {
             text += atomText("zzovr" + tag(pred), name + ",X") + " :- " +
                     atomText(twin(pred), "D,X") + ", zzprec(D," + name + ").\n";
         for (const RULE_TEXT &r : p.objects[o].rules) {
-            bool overridden = r.isObjectHead && defeasible(p, o, r.head);
-            if (overridden && r.body.empty()) continue; // a contradicted fact is dropped
-            text += ruleText(r, true, name, overridden);
+            text += ruleText(r, true, name, r.isObjectHead && defeasible(p, o, r.head));
         }
     }
     return text;
@@ -402,7 +448,8 @@ std::string flatQueryText(const QUERY_TEXT &q) {
 // Runs
 
 // What a run printed, brought to a common form: models with the object argument and the flat
-// program's own atoms left out, verdicts without their query, tuples sorted.
+// program's own atoms left out, verdicts without their query, tuples sorted; then its status
+// and its standard error, which no notice of the object program may fill.
 std::vector<std::string> normalized(const PROCESS_RESULT &r, bool flat) {
     std::vector<std::string> lines;
     for (const std::string &line : splitLines(r.out)) {
@@ -431,33 +478,48 @@ std::vector<std::string> normalized(const PROCESS_RESULT &r, bool flat) {
     }
     std::sort(lines.begin(), lines.end());
     lines.push_back("status " + std::to_string(r.status));
+    lines.push_back("stderr " + r.err);
     return lines;
 }
 
 constexpr unsigned SHARDS = 4;
 // Options that must not change the answers, one per round after the default options.
-const char *const VARIANTS[] = {"-ORp-", "-OS", "-OR-", "-ORb-", "-ORdr-", "-OH-"};
+const char *const VARIANTS[] = {"-ORp-", "-OS", "-OR-", "-ORb-", "-ORdr-", "-OH-", "--noGUS"};
 constexpr size_t VARIANT_COUNT = std::size(VARIANTS);
 
-// Whether two objects of the program hold rules or facts that a descendant contradicts: the
-// shape where the order of a parent list once mattered.
-bool blocksInTwoObjects(const PROGRAM_TEXT &p) {
-    unsigned objects = 0;
-    for (size_t o = 0; o < p.objects.size(); ++o)
-        for (const RULE_TEXT &r : p.objects[o].rules)
-            if (r.isObjectHead && defeasible(p, o, r.head)) {
-                ++objects;
-                break;
+// What a program blocks: rules or facts of two objects (the shape where the order of a parent
+// list once mattered), a fact, a fact that a descendant contradicts through a rule whose body
+// may or may not hold, and a fact of the predicate that only facts define.
+struct BLOCKED {
+    unsigned twoObjects = 0, fact = 0, factByRule = 0, factsOnly = 0;
+    void add(const PROGRAM_TEXT &p) {
+        unsigned objects = 0;
+        bool f = false, byRule = false, only = false;
+        for (size_t o = 0; o < p.objects.size(); ++o) {
+            bool here = false;
+            for (const RULE_TEXT &r : p.objects[o].rules) {
+                if (!r.isObjectHead || !defeasible(p, o, r.head)) continue;
+                here = true;
+                f = f || r.body.empty();
+                byRule = byRule || (r.body.empty() && defeasible(p, o, r.head, true));
+                only = only || r.head.pred == p.factsOnly;
             }
-    return objects >= 2;
-}
+            objects += here;
+        }
+        twoObjects += objects >= 2;
+        fact += f;
+        factByRule += byRule;
+        factsOnly += only;
+    }
+};
 
 class ObjectsAgainstTheFlatProgram : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
     TEMP_FOLDER folder("objects-random-" + std::to_string(GetParam()));
     const unsigned rounds = scaledRounds(40);
-    unsigned roundsWithModels = 0, twoBlocked = 0;
+    unsigned roundsWithModels = 0;
+    BLOCKED blocked;
     for (unsigned round = 0; round < rounds; ++round) {
         const uint64_t seed = shiftedSeed(1000 * GetParam() + round);
         GENERATOR generator(seed);
@@ -470,7 +532,7 @@ TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
             if (!answerOf(r.out).empty()) break;
             p = generator.program();
         }
-        twoBlocked += blocksInTwoObjects(p);
+        blocked.add(p);
         const std::string objects = objectProgram(p), flat = flatProgram(p);
         fs::path objectFile = folder.write("objects.kex", objects);
         fs::path flatFile = folder.write("flat.kex", flat);
@@ -516,9 +578,13 @@ TEST_P(ObjectsAgainstTheFlatProgram, SameAnswersAndQueryAnswers) {
         compare("-cautious", &p.open);
         if (HasFailure()) break;
     }
-    // Most programs have answer sets to compare, and some block atoms in two objects.
+    // Most programs have answer sets to compare, some block atoms in two objects, and some
+    // block a fact, also through a rule.
     EXPECT_GT(2 * roundsWithModels, rounds);
-    EXPECT_GT(twoBlocked, 0u);
+    EXPECT_GT(blocked.twoObjects, 0u);
+    EXPECT_GT(blocked.fact, 0u);
+    EXPECT_GT(blocked.factByRule, 0u);
+    EXPECT_GT(blocked.factsOnly, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ObjectsAgainstTheFlatProgram, ::testing::Range(0u, SHARDS));

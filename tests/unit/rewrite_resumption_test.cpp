@@ -158,7 +158,7 @@ TEST_F(Resumption, GeneratedTextsParseAndGiveTheLevel) {
         // The child reads the text with a fresh predicate table: any message of its reader
         // would show on standard error, and the level would be missing.
         testing::internal::CaptureStderr();
-        int level = childResumptionLevel(KEX_BINARY, text);
+        std::optional<int> level = childResumptionLevel(KEX_BINARY, text);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << row.name << "\n" << text;
         EXPECT_EQ(level, row.level) << row.name << "\n" << text;
     }

@@ -37,11 +37,22 @@ struct SHAPE {
     unsigned strongPercent = 0; // share of atoms that are the strong negation of another
     unsigned maxConstraints = 2;
     unsigned maxWeak = 0;
-    bool equalWeights = false; // every weight 1: ties, several optimal answer sets
-    bool headCycles = false;   // keep programs whose heads depend on each other positively
-    bool aggregates = false;   // aggregate literals over a lower stratum of atoms e(V)
-    bool decided = false;      // facts, rules that never fire, constraints and weak constraints
+    bool equalWeights = false;    // every weight 1: ties, several optimal answer sets
+    bool headCycles = false;      // keep programs whose heads depend on each other positively
+    bool aggregates = false;      // aggregate literals over a lower stratum of atoms e(V)
+    bool decided = false;         // facts, rules that never fire, constraints and weak constraints
+    bool cycleComponents = false; // components whose head cycles run along guessed edges
 };
+
+// A lower guard, an upper one or both, each strict or not, below the bounds given.
+void drawGuards(RANDOM &random, AGGREGATE_TEXT &g, unsigned lowers, unsigned uppers) {
+    unsigned guards = random.below(3); // lower, upper, both
+    if (guards != 1) g.lower = static_cast<int>(random.below(lowers));
+    g.lowerStrict = random.chance(30);
+    g.upperStrict = random.chance(30);
+    // A strict upper guard of 0 is refused by the reader.
+    if (guards != 0) g.upper = static_cast<int>(random.below(uppers)) + (g.upperStrict ? 1 : 0);
+}
 
 // Three strata: base atoms c0, c1, ... with a guess among them, maybe a head cycle
 // ("c0 v c1 :- c0. c0 :- c1. c1 v c2.") and a positive loop with outside support; element atoms
@@ -83,12 +94,7 @@ PROGRAM generateWithAggregates(RANDOM &random, const SHAPE &shape) {
         auto aggregate = [&] {
             AGGREGATE_TEXT g;
             g.function = functions[random.below(5)];
-            unsigned guards = random.below(3); // lower, upper, both
-            if (guards != 1) g.lower = static_cast<int>(random.below(7));
-            g.lowerStrict = random.chance(30);
-            g.upperStrict = random.chance(30);
-            // A strict upper guard of 0 is refused by the reader.
-            if (guards != 0) g.upper = static_cast<int>(random.below(9)) + (g.upperStrict ? 1 : 0);
+            drawGuards(random, g, 7, 9);
             g.negative = negatedOnly || random.chance(35);
             return g;
         };
@@ -238,7 +244,113 @@ PROGRAM generateDecided(RANDOM &random, const SHAPE &shape) {
     return p;
 }
 
+// Components that are not head-cycle-free, as users write them: three nodes x with the
+// disjunction "p(x) v q(x) :- r(x).", a start "r(s).", guessed edges k from x to y ("in(k) v
+// out(k)." or an even loop through negation) and the rules that carry r along them, forwards
+// through p and the guess ("r(y) :- p(x), in(k).") and backwards through q, unguarded or not
+// ("r(x) :- q(y)."). The start's edge leads into a cycle of the other two nodes, so that p and q
+// of one head lie on one positive cycle through several rules, and more edges go anywhere, onto
+// their own node too. A constraint mostly asks for r at a node of the cycle, which makes it
+// must-be-true; others hold aggregates of every function and guard form, negated or not, over
+// in, p, q or r, next to a literal or alone; weak constraints on one to five levels weigh those
+// atoms and aggregates. The values of nodes and edges are distinct and may be 0.
+PROGRAM generateCycleComponent(RANDOM &random, const SHAPE &shape) {
+    static const char *const functions[] = {"#count", "#sum", "#min", "#max", "#times"};
+    static const char *const sets[] = {"in", "in", "p", "q", "r"};
+    auto shuffled = [&](unsigned n) {
+        std::vector<unsigned> v(n);
+        for (unsigned i = 0; i < n; ++i)
+            v[i] = i;
+        for (size_t i = n; i > 1; --i)
+            std::swap(v[i - 1], v[random.below(static_cast<unsigned>(i))]);
+        return v;
+    };
+    for (;;) {
+        PROGRAM p;
+        unsigned nodes = 3, edges = 3 + random.below(2);
+        std::vector<unsigned> nodeValue = shuffled(6), edgeValue = shuffled(7);
+        auto atom = [&](const std::string &name) {
+            p.names.push_back(name);
+            return static_cast<unsigned>(p.names.size() - 1);
+        };
+        std::vector<unsigned> r, pa, qa, in, out;
+        for (unsigned x = 0; x < nodes; ++x) {
+            std::string v = "(" + std::to_string(nodeValue[x]) + ")";
+            r.push_back(atom("r" + v));
+            pa.push_back(atom("p" + v));
+            qa.push_back(atom("q" + v));
+            // The head's two atoms in either order.
+            if (random.chance(80))
+                p.rules.push_back({{pa[x], qa[x]}, {r[x]}, {}});
+            else
+                p.rules.push_back({{qa[x], pa[x]}, {r[x]}, {}});
+        }
+        p.rules.push_back({{r[0]}, {}, {}});
+        for (unsigned k = 0; k < edges; ++k) {
+            std::string v = "(" + std::to_string(edgeValue[k]) + ")";
+            in.push_back(atom("in" + v));
+            out.push_back(atom("out" + v));
+            if (random.chance(75)) {
+                p.rules.push_back({{in[k], out[k]}, {}, {}});
+            } else {
+                p.rules.push_back({{in[k]}, {}, {out[k]}});
+                p.rules.push_back({{out[k]}, {}, {in[k]}});
+            }
+            // The start leads into the others, which form a cycle; some edges go back.
+            unsigned x, y;
+            if (k == 0) {
+                x = 0, y = 1;
+            } else if (k < nodes) {
+                x = k, y = k + 1 == nodes ? 1 : k + 1;
+            } else {
+                x = 1 + random.below(nodes - 1), y = random.below(nodes);
+            }
+            if (random.chance(85)) p.rules.push_back({{r[y]}, {pa[x], in[k]}, {}});
+            switch (random.below(4)) {
+            case 0:
+                break;
+            case 1: // only along an edge taken
+                p.rules.push_back({{r[x]}, {qa[y], in[k]}, {}});
+                break;
+            case 2: // only along one left out
+                p.rules.push_back({{r[x]}, {qa[y]}, {in[k]}});
+                break;
+            default:
+                p.rules.push_back({{r[x]}, {qa[y]}, {}});
+                break;
+            }
+        }
+        auto anyAtom = [&] { return random.below(static_cast<unsigned>(p.names.size())); };
+        auto aggregate = [&] {
+            AGGREGATE_TEXT g{functions[random.below(random.chance(85) ? 4 : 5)]};
+            g.predicate = sets[random.below(5)];
+            drawGuards(random, g, 5, 8);
+            g.negative = random.chance(50);
+            return g;
+        };
+        if (random.chance(90)) p.rules.push_back({{}, {}, {r[1 + random.below(nodes - 1)]}});
+        for (unsigned k = 1 + random.below(shape.maxConstraints); k > 0; --k) {
+            RULE_TEXT c;
+            if (random.chance(50)) addOnce(random.chance(70) ? c.pos : c.neg, anyAtom());
+            c.aggregates.push_back(aggregate());
+            p.rules.push_back(c);
+        }
+        unsigned levels = 1 + random.below(5);
+        for (unsigned k = shape.maxWeak ? random.below(shape.maxWeak + 1) : 0; k > 0; --k) {
+            WEAK_TEXT w;
+            for (unsigned n = 1 + random.below(2); n > 0; --n)
+                addOnce(random.chance(75) ? w.pos : w.neg, anyAtom());
+            if (random.chance(25)) w.aggregates.push_back(aggregate());
+            w.weight = 1000 * (1 + random.below(3));
+            w.level = 1 + random.below(levels);
+            p.weak.push_back(w);
+        }
+        if (p.headCycle()) return p;
+    }
+}
+
 PROGRAM generate(RANDOM &random, const SHAPE &shape) {
+    if (shape.cycleComponents) return generateCycleComponent(random, shape);
     if (shape.aggregates) return generateWithAggregates(random, shape);
     if (shape.decided) return generateDecided(random, shape);
     for (;;) {
@@ -355,10 +467,10 @@ PROGRAM shrink(PROGRAM p, RUN run, const std::string &kind, const TEMP_FOLDER &f
 }
 
 // Runs the programs of the shape: each for all its answer sets under the default options and
-// under one other answer-preserving option, and in one more mode, both taken in turn; reports
-// the first failure of each run kind, shrunk.
+// under one other answer-preserving option, or under every one of options when they are given,
+// and in one more mode, both taken in turn; reports the first failure of each run kind, shrunk.
 void runOracle(const char *tag, uint64_t seed, unsigned count, const SHAPE &shape,
-               std::vector<MODE> modes) {
+               std::vector<MODE> modes, std::vector<const char *> options = {}) {
     TEMP_FOLDER folder(tag);
     seed = shiftedSeed(seed);
     RANDOM random(seed);
@@ -366,8 +478,11 @@ void runOracle(const char *tag, uint64_t seed, unsigned count, const SHAPE &shap
     count = scaledRounds(count);
     for (unsigned k = 0; k < count; ++k) {
         PROGRAM p = generate(random, shape);
-        std::vector<RUN> now{{MODE::ALL, ""},
-                             {MODE::ALL, ANSWER_PRESERVING[1 + k % (ANSWER_PRESERVING_COUNT - 1)]}};
+        std::vector<RUN> now{{MODE::ALL, ""}};
+        if (options.empty())
+            now.push_back({MODE::ALL, ANSWER_PRESERVING[1 + k % (ANSWER_PRESERVING_COUNT - 1)]});
+        for (const char *option : options)
+            now.push_back({MODE::ALL, option});
         if (modes.size() > 1) now.push_back({modes[1 + k % (modes.size() - 1)], ""});
         for (RUN run : now) {
             if (failed.count(run.name())) continue;
@@ -446,6 +561,19 @@ TEST(SearchOracle, AggregatesFedByHeadCycles) {
                .headCycles = true,
                .aggregates = true},
               {MODE::ALL, MODE::FIRST, MODE::BRAVE_TUPLES, MODE::CAUTIOUS_TUPLES, MODE::DET});
+}
+
+// Components whose head cycles run along guessed edges, with aggregates over their atoms in
+// constraints and weak constraints on up to five levels: the branches whose completion fails
+// must leave nothing behind for the others.
+TEST(SearchOracle, HeadCycleComponents) {
+    const std::vector<const char *> options{"--noGUS", "-OH-", "--cannotchoosecomplpt",
+                                            "--nocomplpt", "--pospts"};
+    SHAPE shape{.maxConstraints = 2, .cycleComponents = true};
+    runOracle("cycle-components", 1312, 20, shape, {MODE::ALL, MODE::FIRST, MODE::BRAVE}, options);
+    shape.maxWeak = 4;
+    runOracle("cycle-components-weak", 1313, 20, shape, {MODE::ALL, MODE::TRACE, MODE::COSTBOUND},
+              options);
 }
 
 // The oracle itself, on programs whose answer sets are known.
