@@ -35,6 +35,16 @@ void assignCost(COST &to, const COST &from) {
     std::construct_at(&to, from);
 }
 
+// The integers of a record, in the order a kept record holds them.
+constexpr HEURISTIC_COUNTS::INT HEURISTIC_COUNTS::*COUNT_FIELDS[12] = {
+    &HEURISTIC_COUNTS::mbtEliminated,       &HEURISTIC_COUNTS::mbt2Eliminated,
+    &HEURISTIC_COUNTS::mbt3Eliminated,      &HEURISTIC_COUNTS::mbtIntroduced,
+    &HEURISTIC_COUNTS::mbt2Introduced,      &HEURISTIC_COUNTS::mbt3Introduced,
+    &HEURISTIC_COUNTS::satisfiedRules,      &HEURISTIC_COUNTS::satisfiedRulesStrict,
+    &HEURISTIC_COUNTS::bodiesTrue,          &HEURISTIC_COUNTS::atomsAssigned,
+    &HEURISTIC_COUNTS::nonHCFRulesTrueBody, &HEURISTIC_COUNTS::nonHCFAtomsTrue,
+};
+
 bool sameCounts(const HeuristicCounters &x, const HeuristicCounters &y) {
     return x.mbtEliminated == y.mbtEliminated && x.mbt2Eliminated == y.mbt2Eliminated &&
            x.mbt3Eliminated == y.mbt3Eliminated && x.mbtIntroduced == y.mbtIntroduced &&
@@ -83,7 +93,8 @@ void LOOKAHEAD_REUSE::stop() {
     // Everything freed; the set keeps its order, which points at this object.
     ranked.clear();
     auto drop = [](auto &v) { std::remove_reference_t<decltype(v)>().swap(v); };
-    drop(records), drop(freeRecords), drop(currentRecord), drop(assignedBy), drop(supportReadBy);
+    drop(records), drop(fullCounters), drop(freeRecords), drop(currentRecord), drop(assignedBy),
+        drop(supportReadBy);
     drop(supportLimit), drop(walkedAt), drop(footAssigned), drop(footSupport), drop(extraReads);
     drop(footStamp), drop(supportStamp), drop(supportSlot), drop(bits), drop(posCount);
     drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
@@ -95,7 +106,8 @@ void LOOKAHEAD_REUSE::stop() {
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
     drop(sourceReadBy), drop(functionReadBy), drop(sourceReads), drop(sourceStamp);
     drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
-    drop(limitsOf), drop(limitPool), drop(movedFunctions), drop(functionMoved);
+    drop(limitsOf), drop(limitPool), drop(movedFunctions), drop(functionMoved), drop(nodes);
+    freeNodes = NONE;
     allowed = enabled = false;
     needRebuild = true;
 }
@@ -164,24 +176,18 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
 
     ranked.clear();
     records.clear();
+    fullCounters.clear();
     freeRecords.clear();
     currentRecord.assign(size_t{3} * atoms, NONE);
-    assignedBy.resize(atoms);
-    supportReadBy.resize(atoms);
-    for (uint32_t a = 0; a < atoms; ++a) {
-        assignedBy[a].clear();
-        supportReadBy[a].clear();
-    }
+    nodes.clear();
+    freeNodes = NONE;
+    assignedBy.assign(atoms, LIST{});
+    supportReadBy.assign(atoms, LIST{});
     supportLimit.assign(atoms, 0);
-    auto clearLists = [](std::vector<std::vector<DEPENDENT>> &lists, size_t size) {
-        lists.resize(size);
-        for (auto &l : lists)
-            l.clear();
-    };
     // The aggregate propagation is set up after the run starts.
     aggregates = g->hasAggregates && g->aggregates.active();
-    clearLists(sourceReadBy, gus ? atoms : 0);
-    clearLists(functionReadBy, g->aggregates.functionCount());
+    sourceReadBy.assign(gus ? atoms : 0, LIST{});
+    functionReadBy.assign(g->aggregates.functionCount(), LIST{});
     limitsOf.assign(g->aggregates.functionCount(), NONE);
     limitPool.clear();
     movedFunctions.clear();
@@ -193,9 +199,10 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
         sourcePending[a] = 0;
     pendingSources.clear();
     registrations = 0;
-    costBelow.clear();
-    costAt.clear();
-    costRaised.clear();
+    costBelow = costAt = costRaised = volatileRecords = LIST{};
+    listEntries = 0;
+    recordReads = 64 + (size_t{atoms} + ruleCount) / 16;
+    listBudget = 4096 + 8 * (size_t{atoms} + ruleCount);
     hadBest = g->bestCost != nullptr;
     lastOptimumKnown = g->optimumKnown;
     if (hadBest) {
@@ -494,8 +501,8 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
     unsigned taken = 0;
     auto take = [&](uint32_t id) {
         assert(itemEpoch[id] <= epochs.size());
-        const HeuristicCounters *L = &records[itemL[id]].counters;
-        const HeuristicCounters *R = itemR[id] != NONE ? &records[itemR[id]].counters : nullptr;
+        const HeuristicCounters *L = &counters(itemL[id], 0);
+        const HeuristicCounters *R = itemR[id] != NONE ? &counters(itemR[id], 1) : nullptr;
         if (costs) {
             shifted(*L, itemEpoch[id], true, keptL);
             L = &keptL;
@@ -523,7 +530,17 @@ uint32_t LOOKAHEAD_REUSE::newRecord() {
         return r;
     }
     records.emplace_back();
+    if (costs) fullCounters.emplace_back();
     return static_cast<uint32_t>(records.size() - 1);
+}
+
+const HeuristicCounters &LOOKAHEAD_REUSE::counters(uint32_t record, unsigned slot) const {
+    if (costs) return fullCounters[record];
+    HeuristicCounters &h = expanded[slot];
+    const RECORD &r = records[record];
+    for (unsigned k = 0; k < 12; ++k)
+        h.*COUNT_FIELDS[k] = r.counts[k];
+    return h;
 }
 
 void LOOKAHEAD_REUSE::release(uint32_t record) {
@@ -563,20 +580,37 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
 
     uint32_t id = newRecord();
     RECORD &r = records[id];
-    r.counters = g->heuristicCounters;
-    if (costs) rebase(r.counters, I);
+    for (unsigned k = 0; k < 12; ++k) {
+        HEURISTIC_COUNTS::INT v = g->heuristicCounters.*COUNT_FIELDS[k];
+        assert(v >= 0 && v <= UINT32_MAX);
+        r.counts[k] = static_cast<uint32_t>(v);
+    }
+    if (costs) {
+        fullCounters[id] = g->heuristicCounters;
+        rebase(fullCounters[id], I);
+    }
     r.atom = atom;
-    r.kind = kind;
+    r.kind = static_cast<uint8_t>(kind);
     r.refs = 1; // the current record's own
     r.current = true;
     currentRecord[size_t{3} * atom + kind] = id;
     DEPENDENT d{id, r.generation};
+    ++registrations;
+    // A look-ahead that read a large part of the program is made again by nearly every change:
+    // it is kept until the next change of any kind, and the dependent lists stay within a
+    // multiple of the program's size.
+    size_t reads = footAssigned.size() + footSupport.size() + extraReads.size() +
+                   sourceReads.size() + (aggregates ? g->aggregates.reads.size() : 0);
+    if (reads > recordReads || listEntries + reads > listBudget) {
+        append(volatileRecords, d);
+        return id;
+    }
     for (uint32_t x : footAssigned)
         append(assignedBy[x], d);
     if (g->weakTouched) append(g->costAtBound ? costAt : costBelow, d);
     // A look-ahead that raised the cost compared every weak constraint then left with one open
     // literal against the best cost.
-    if (costs && r.counters.heuristicCost->size() != 0) append(costRaised, d);
+    if (costs && fullCounters[id].heuristicCost->size() != 0) append(costRaised, d);
     // A support count is read only for being 0 to 3 after the decrements of the look-ahead:
     // from count + 4 on, every value reads alike.
     auto supportDependent = [&](uint32_t h, uint32_t before, uint32_t decrements) {
@@ -595,7 +629,6 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
             append(sourceReadBy[x], d);
         }
     if (aggregates) registerReads(d);
-    ++registrations;
     return id;
 }
 
@@ -707,24 +740,51 @@ void LOOKAHEAD_REUSE::capture(const GINTERPRET &I, size_t trailStart, int below)
     }
 }
 
-void LOOKAHEAD_REUSE::append(std::vector<DEPENDENT> &list, DEPENDENT d) {
+void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
     // Entries of records made again stay until the list is walked; at every power of two the
     // list drops them, so it stays within twice its live entries.
-    size_t size = list.size();
-    if (size >= 16 && (size & (size - 1)) == 0)
-        std::erase_if(list, [&](const DEPENDENT &e) {
-            const RECORD &r = records[e.record];
-            return r.generation != e.generation || !r.current;
-        });
-    list.push_back(d);
+    if (list.size >= 16 && (list.size & (list.size - 1)) == 0)
+        for (uint32_t *link = &list.first; *link != NONE;) {
+            NODE &n = nodes[*link];
+            const RECORD &r = records[n.d.record];
+            if (r.generation == n.d.generation && r.current) {
+                link = &n.next;
+                continue;
+            }
+            uint32_t x = *link;
+            *link = n.next;
+            n.next = freeNodes;
+            freeNodes = x;
+            --list.size;
+            --listEntries;
+        }
+    uint32_t x = freeNodes;
+    if (x != NONE) {
+        freeNodes = nodes[x].next;
+    } else {
+        x = static_cast<uint32_t>(nodes.size());
+        nodes.emplace_back();
+    }
+    nodes[x] = NODE{d, list.first};
+    list.first = x;
+    ++list.size;
+    ++listEntries;
 }
 
-void LOOKAHEAD_REUSE::dirtyList(std::vector<DEPENDENT> &list) {
-    for (const DEPENDENT &e : list) {
+void LOOKAHEAD_REUSE::dirtyList(LIST &list) {
+    uint32_t last = NONE;
+    for (uint32_t x = list.first; x != NONE; x = nodes[x].next) {
+        DEPENDENT e = nodes[x].d;
         const RECORD &r = records[e.record];
         if (r.generation == e.generation && r.current) dirty(e.record);
+        last = x;
     }
-    list.clear();
+    if (last != NONE) {
+        nodes[last].next = freeNodes;
+        freeNodes = list.first;
+    }
+    listEntries -= list.size;
+    list = LIST{};
 }
 
 void LOOKAHEAD_REUSE::dirty(uint32_t record) {
@@ -749,14 +809,15 @@ void LOOKAHEAD_REUSE::checkRecords(GINTERPRET &I) {
 void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
     const RECORD &r = records[record];
     bool failed = g->Lookahead(r.atom, r.kind == AS_FALSE, r.kind == AS_TRUE, I);
-    if (failed || !sameCounts(r.counters, g->heuristicCounters))
+    if (failed || !sameCounts(counters(record, 0), g->heuristicCounters))
         InternalError("kept look-ahead record");
     if (costs) {
         HeuristicCounters fresh = g->heuristicCounters;
         rebase(fresh, I);
-        assert(fresh.hasCosts() && r.counters.hasCosts());
-        if (!(*fresh.heuristicCost == *r.counters.heuristicCost) ||
-            !(*fresh.eliminatedWCCost == *r.counters.eliminatedWCCost))
+        const HeuristicCounters &kept = fullCounters[record];
+        assert(fresh.hasCosts() && kept.hasCosts());
+        if (!(*fresh.heuristicCost == *kept.heuristicCost) ||
+            !(*fresh.eliminatedWCCost == *kept.eliminatedWCCost))
             InternalError("kept look-ahead costs");
     }
 }
@@ -877,9 +938,9 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
     if (epoch != 0) pushNext(id / 3);
     scratchItem.atom = atom;
     scratchItem.negative = negative;
-    shifted(records[L].counters, epoch, false, scratchItem.literal);
+    shifted(counters(L, 0), epoch, false, scratchItem.literal);
     scratchItem.hasComplement = R != NONE;
-    if (R != NONE) shifted(records[R].counters, epoch, false, scratchItem.complement);
+    if (R != NONE) shifted(counters(R, 1), epoch, false, scratchItem.complement);
     keyScratch.clear();
     GreaterEqualHeuristic(g->heuristicSequence, g->combinationSequence)
         .appendKey(scratchItem, itemForm, keyScratch);
@@ -1174,6 +1235,7 @@ void LOOKAHEAD_REUSE::gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fr
 // The changes since the last fill: the pre-filter's state follows them, and the records and
 // steps they touch are dirtied.
 void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
+    dirtyList(volatileRecords);
     gatherTrail(I, nullptr);
     flushSources();
     if (costs) checkCostState(I);
@@ -1217,6 +1279,7 @@ void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
 // are brought up to date.
 void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
     fresh.clear();
+    dirtyList(volatileRecords);
     gatherTrail(I, &fresh);
     flushSources();
     if (costs) {

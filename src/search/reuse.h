@@ -38,6 +38,7 @@
 #include "search/heuristic.h"
 #include "search/id_heap.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,16 +131,27 @@ private:
     };
 
     // A look-ahead's result, never changed once made; shared by the items that use it.
+    // Its integers are counts of one propagation, within 32 bits; with weak constraints the
+    // whole record, costs too, lies in fullCounters.
     struct RECORD {
-        HeuristicCounters counters;
+        std::array<uint32_t, 12> counts{};
         uint32_t atom = 0;
-        unsigned kind = 0;
         uint32_t refs = 0;
         uint32_t generation = 0;
+        uint8_t kind = 0;
         bool current = false; // the atom's current record of its kind
     };
     struct DEPENDENT {
         uint32_t record, generation;
+    };
+    // A list of the records that read something, in one pool of nodes for all lists: its first
+    // node and its length.
+    struct LIST {
+        uint32_t first = NONE, size = 0;
+    };
+    struct NODE {
+        DEPENDENT d;
+        uint32_t next;
     };
     struct SUPPORT_READ {
         uint32_t atom, before, decrements;
@@ -193,9 +205,11 @@ private:
     void verify(uint32_t record, GINTERPRET &I);
     void checkRecords(GINTERPRET &I);
     uint32_t newRecord();
+    // The record's counters, in the scratch of the slot (0 or 1) where they are not kept whole.
+    const HeuristicCounters &counters(uint32_t record, unsigned slot) const;
     void release(uint32_t record);
-    void append(std::vector<DEPENDENT> &list, DEPENDENT d);
-    void dirtyList(std::vector<DEPENDENT> &list);
+    void append(LIST &list, DEPENDENT d);
+    void dirtyList(LIST &list);
     void dirty(uint32_t record);
 
     // items
@@ -267,12 +281,16 @@ private:
 
     // Records; the current one of each atom and kind.
     std::vector<RECORD> records;
+    std::vector<HeuristicCounters> fullCounters; // by record, with costs
+    mutable HeuristicCounters expanded[2];       // counters()'s scratch
     std::vector<uint32_t> freeRecords;
-    std::vector<uint32_t> currentRecord;                           // by atom * 3 + kind
-    std::vector<std::vector<DEPENDENT>> assignedBy, supportReadBy; // by atom
-    std::vector<uint32_t> supportLimit; // by atom: support counts from here on read alike
-    std::vector<std::vector<DEPENDENT>> sourceReadBy;   // by atom
-    std::vector<std::vector<DEPENDENT>> functionReadBy; // by aggregate function
+    std::vector<uint32_t> currentRecord; // by atom * 3 + kind
+    std::vector<NODE> nodes;
+    uint32_t freeNodes = NONE;
+    std::vector<LIST> assignedBy, supportReadBy; // by atom
+    std::vector<uint32_t> supportLimit;          // by atom: support counts from here on read alike
+    std::vector<LIST> sourceReadBy;              // by atom
+    std::vector<LIST> functionReadBy;            // by aggregate function
     // By "#count" and "#sum" function: the records whose comparisons a move of its bounds
     // may cross, in a pool of those that have any; the functions whose bounds moved.
     std::vector<uint32_t> limitsOf;
@@ -281,9 +299,13 @@ private:
     std::vector<unsigned char> functionMoved;
     // Records whose look-ahead met a weak constraint: with every cost it compared below the best
     // cost (they stay while the cost only falls and the best only rises), or not.
-    std::vector<DEPENDENT> costBelow, costAt;
+    LIST costBelow, costAt;
     // Records whose look-ahead raised the cost.
-    std::vector<DEPENDENT> costRaised;
+    LIST costRaised;
+    // Records kept only until the next change; the entries of the dependent lists, and how
+    // many reads one record may register and all of them together.
+    LIST volatileRecords;
+    size_t listEntries = 0, recordReads = 0, listBudget = 0;
     // What they read as of the last flush.
     bool hadBest = false, lastOptimumKnown = false;
     COST lastCost, lastBest;

@@ -567,6 +567,21 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
                           "f(22).\nin(X,Y) v out(X,Y) :- e(X,Y).\np(X) v q(X) :- r(X).\nr(1).\n"
                           "r(Y) :- p(X), in(X,Y).\nr(Y) :- q(X), e(Y,X).\n"
                           ":- d(X), f(X), not r(X).\n";
+    // Long chains from choices, and independent choices that constraints link to them: each
+    // look-ahead on a chain's choice assigns a large part of the program, so its record is
+    // kept only until the next change.
+    std::string chains;
+    for (int i = 1; i <= 4; ++i) {
+        std::string n = std::to_string(i), c = "c" + n + "_";
+        chains += "x" + n + " v y" + n + ".\n" + c + "1 :- x" + n + ".\n";
+        for (int k = 2; k <= 200; ++k)
+            chains += c + std::to_string(k) + " :- " + c + std::to_string(k - 1) + ".\n";
+        chains += ":- " + c + "200, y" + std::to_string(i % 4 + 1) + ", p" + n + ".\n";
+    }
+    for (int j = 1; j <= 12; ++j)
+        chains += "p" + std::to_string(j) + " v q" + std::to_string(j) + ".\n:- p" +
+                  std::to_string(j) + ", q" + std::to_string(j % 12 + 1) + ", x" +
+                  std::to_string(j % 4 + 1) + ".\n";
     // Groups of four atoms, at most two chosen in each.
     std::string groups = "g(1..12).\nm(1..4).\npick(G,M) v nopick(G,M) :- g(G), m(M).\n"
                          ":- g(G), #count{M : pick(G,M)} > 2.\n";
@@ -575,6 +590,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
          std::vector<std::pair<std::string, std::string>>{{"reach", reach},
                                                           {"groups", groups},
                                                           {"mbt-body", mbtBody},
+                                                          {"chains", chains},
                                                           {"weak-one", weakOne},
                                                           {"weak-levels", weakLevels},
                                                           {"independent", independent},
