@@ -168,8 +168,9 @@ void DEPGRAPH<A, C, P>::computeAllComponentSubprograms(const RULES_T &rules) {
 template <class A, class C, class P>
 void DEPGRAPH<A, C, P>::computeAllComponentConstraints(const C &constraints) {
     size_t k = components.size();
+    componentConstraints.clear();
+    if (k == 0 || constraints.empty()) return;
     componentConstraints.assign(k, C());
-    if (k == 0) return;
     for (const CONSTRAINT_T &c : constraints) {
         unsigned best = 0;
         bool found = false, dropped = false;

@@ -181,7 +181,11 @@ public:
     const std::vector<unsigned> &getComponent(unsigned m) const { return components[m]; }
     unsigned getNodeComponent(size_t i) const { return nodeComponent[i]; }
     const PROGRAM_T &getSubprogram(unsigned m) const { return subprograms[m]; }
-    const CONSTRAINTS_T &getConstraints(unsigned m) const { return componentConstraints[m]; }
+    // A graph built without constraints keeps no list for each component.
+    const CONSTRAINTS_T &getConstraints(unsigned m) const {
+        static const CONSTRAINTS_T none;
+        return m < componentConstraints.size() ? componentConstraints[m] : none;
+    }
     bool isSelfRecursive(unsigned m) const { return selfRecursive[m] != 0; }
 
     // Component properties, computed on first use (depgraph_properties.cpp).
@@ -213,7 +217,8 @@ public:
     std::vector<std::vector<unsigned>> components;   // per component: its nodes, ascending
     std::vector<unsigned> nodeComponent;             // per node; DG_NO_COMPONENT for a hole
     std::vector<PROGRAM_T> subprograms;              // per component: its rules
-    std::vector<CONSTRAINTS_T> componentConstraints; // per component: copies of its constraints
+    std::vector<CONSTRAINTS_T> componentConstraints; // per component: copies of its constraints,
+                                                     // or none at all without constraints
 
 private:
     void buildGraph(const RULES_T &rules);

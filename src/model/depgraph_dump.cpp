@@ -87,7 +87,7 @@ void DEPGRAPH<A, C, P>::debug(std::ostream &out) const {
 
         for (const auto *rule : subprograms[m])
             out << "   " << *rule << std::endl;
-        for (const CONSTRAINT_T &c : componentConstraints[m])
+        for (const CONSTRAINT_T &c : getConstraints(m))
             out << "   " << c << std::endl;
     }
 }

@@ -83,6 +83,9 @@ private:
     }
 
     std::vector<uint32_t> ids;
+
+public:
+    uint32_t number = 0; // free for the owner: the kept results number their heaps
 };
 
 } // namespace kex

@@ -99,14 +99,14 @@ void LOOKAHEAD_REUSE::stop() {
     drop(footStamp), drop(supportStamp), drop(supportSlot), drop(bits), drop(posCount);
     drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
     drop(flags), drop(bucketFirst), drop(bucketNext), drop(bucketPrev), drop(steps), drop(claim);
-    drop(itemAtom), drop(itemL), drop(itemR), drop(itemClass), drop(itemNegative);
-    drop(itemPlace), drop(frontier);
+    drop(shortcutAtom), drop(itemL), drop(itemR), drop(itemClass), drop(classes);
+    drop(freeClasses), drop(itemPlace), drop(frontier), drop(itemEpoch);
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
     drop(sourceReadBy), drop(functionReadBy), drop(sourceReads), drop(sourceStamp);
     drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
-    drop(limitsOf), drop(limitPool), drop(movedFunctions), drop(functionMoved), drop(nodes);
+    drop(limitsOf), drop(limits), drop(movedFunctions), drop(functionMoved), drop(nodes);
     freeNodes = NONE;
     allowed = enabled = false;
     needRebuild = true;
@@ -188,8 +188,9 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     aggregates = g->hasAggregates && g->aggregates.active();
     sourceReadBy.assign(gus ? atoms : 0, LIST{});
     functionReadBy.assign(g->aggregates.functionCount(), LIST{});
-    limitsOf.assign(g->aggregates.functionCount(), NONE);
-    limitPool.clear();
+    limitsOf.assign(g->aggregates.functionCount(), LIST{});
+    limits.clear();
+    freeLimits = NONE;
     movedFunctions.clear();
     functionMoved.assign(g->aggregates.functionCount(), 0);
     sourceStamp.assign(gus ? atoms : 0, 0);
@@ -200,16 +201,14 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     pendingSources.clear();
     registrations = 0;
     costBelow = costAt = costRaised = volatileRecords = LIST{};
-    listEntries = 0;
     recordReads = 64 + (size_t{atoms} + ruleCount) / 16;
-    listBudget = 4096 + 8 * (size_t{atoms} + ruleCount);
     hadBest = g->bestCost != nullptr;
     lastOptimumKnown = g->optimumKnown;
     if (hadBest) {
         assignCost(lastBest, *g->bestCost);
         assignCost(lastCost, I.cost);
     }
-    itemEpoch.assign(size_t{3} * atoms, 0);
+    itemEpoch.assign(costs ? size_t{3} * atoms : 0, 0);
     epochs.clear();
     walkedAt.assign(ruleCount, UNKNOWN);
     footStamp.assign(atoms, 0);
@@ -222,10 +221,11 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     totalLookaheads = totalInconsistent = totalCached = totalFailed = executedSteps = 0;
     itemL.assign(size_t{3} * atoms, NONE);
     itemR.assign(size_t{3} * atoms, NONE);
-    itemClass.assign(size_t{3} * atoms, ranked.end());
+    itemClass.assign(size_t{3} * atoms, NONE);
     itemPlace.assign(size_t{3} * atoms, 0);
-    itemAtom.assign(size_t{3} * atoms, 0);
-    itemNegative.assign(size_t{3} * atoms, 0);
+    shortcutAtom.assign(atoms, 0);
+    classes.clear();
+    freeClasses.clear();
 
     heap.clear();
     queued.assign(atoms, 0);
@@ -323,17 +323,17 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
         STEP now;
         if (!processStep(k, I, now)) {
             // What the plain pass had counted up to here; the kept state starts anew.
-            STEP counted = now;
+            uint64_t lookaheads = now.lookaheads, inconsistent = now.inconsistent;
             for (uint32_t a = 0; a < k; ++a) {
-                counted.lookaheads += steps[a].lookaheads;
-                counted.inconsistent += steps[a].inconsistent;
+                lookaheads += steps[a].lookaheads;
+                inconsistent += steps[a].inconsistent;
             }
-            g->lookaheadsPerformed += counted.lookaheads;
-            g->inconsistentLookaheads += counted.inconsistent;
+            g->lookaheadsPerformed += static_cast<unsigned>(lookaheads);
+            g->inconsistentLookaheads += static_cast<unsigned>(inconsistent);
             ++g->choicePoints;
             inPass = false;
             needRebuild = true;
-            judge(counted.lookaheads);
+            judge(lookaheads);
             return false;
         }
         reconcileClaims(k, before, now);
@@ -500,10 +500,10 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
     // unless equal candidates are worse than each other.
     unsigned taken = 0;
     auto take = [&](uint32_t id) {
-        assert(itemEpoch[id] <= epochs.size());
         const HeuristicCounters *L = &counters(itemL[id], 0);
         const HeuristicCounters *R = itemR[id] != NONE ? &counters(itemR[id], 1) : nullptr;
         if (costs) {
+            assert(itemEpoch[id] <= epochs.size());
             shifted(*L, itemEpoch[id], true, keptL);
             L = &keptL;
             if (R != nullptr) {
@@ -511,7 +511,8 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
                 R = &keptR;
             }
         }
-        pt.keep(itemAtom[id], itemNegative[id] != 0, *L, R);
+        uint32_t atom = id % 3 == SHORTCUT ? shortcutAtom[id / 3] : id / 3;
+        pt.keep(atom, id % 3 == NEG, *L, R);
         ++taken;
     };
     for (const auto &[key, ids] : ranked) {
@@ -597,11 +598,10 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     DEPENDENT d{id, r.generation};
     ++registrations;
     // A look-ahead that read a large part of the program is made again by nearly every change:
-    // it is kept until the next change of any kind, and the dependent lists stay within a
-    // multiple of the program's size.
+    // it is kept until the next change of any kind, and registers nowhere.
     size_t reads = footAssigned.size() + footSupport.size() + extraReads.size() +
                    sourceReads.size() + (aggregates ? g->aggregates.reads.size() : 0);
-    if (reads > recordReads || listEntries + reads > listBudget) {
+    if (reads > recordReads) {
         append(volatileRecords, d);
         return id;
     }
@@ -660,62 +660,72 @@ void LOOKAHEAD_REUSE::registerReads(DEPENDENT d) {
     }
 }
 
-namespace {
-// The heap order of a side: the limit crossed first on top.
-bool crossedLater(unsigned side, int64_t x, int64_t y) {
-    return side % 2 == 0 ? x > y : x < y;
-}
-} // namespace
-
 void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDENT d) {
-    if (limitsOf[f] == NONE) {
-        limitsOf[f] = static_cast<uint32_t>(limitPool.size());
-        limitPool.emplace_back();
+    LIST &list = limitsOf[f];
+    // Limits of records made again stay until the bounds move; at every power of two the list
+    // drops them.
+    if (list.size >= 16 && (list.size & (list.size - 1)) == 0)
+        for (uint32_t *link = &list.first; *link != NONE;) {
+            LIMIT &e = limits[*link];
+            const RECORD &r = records[e.d.record];
+            if (r.generation == e.d.generation && r.current) {
+                link = &e.next;
+                continue;
+            }
+            uint32_t x = *link;
+            *link = e.next;
+            freeLimit(x);
+            --list.size;
+        }
+    uint32_t x = freeLimits;
+    if (x != NONE) {
+        freeLimits = limits[x].next;
+    } else {
+        x = static_cast<uint32_t>(limits.size());
+        limits.emplace_back();
     }
-    std::vector<LIMIT> &h = limitPool[limitsOf[f]].side[side];
-    auto later = [side](const LIMIT &x, const LIMIT &y) {
-        return crossedLater(side, x.limit, y.limit);
-    };
-    // Entries of records made again stay until they are crossed; at every power of two the
-    // heap drops them.
-    size_t size = h.size();
-    if (size >= 16 && (size & (size - 1)) == 0) {
-        std::erase_if(h, [&](const LIMIT &e) {
-            const RECORD &r = records[e.record];
-            return r.generation != e.generation || !r.current;
-        });
-        std::make_heap(h.begin(), h.end(), later);
-    }
-    h.push_back({limit, d.record, d.generation});
-    std::push_heap(h.begin(), h.end(), later);
+    limits[x] = LIMIT{limit, d, list.first, static_cast<uint8_t>(side)};
+    list.first = x;
+    ++list.size;
+}
+
+void LOOKAHEAD_REUSE::freeLimit(uint32_t x) {
+    limits[x].next = freeLimits;
+    freeLimits = x;
 }
 
 void LOOKAHEAD_REUSE::dirtyFunction(uint32_t f) {
     dirtyList(functionReadBy[f]);
     // Every record with a limit there read the function.
-    if (limitsOf[f] != NONE)
-        for (std::vector<LIMIT> &h : limitPool[limitsOf[f]].side)
-            h.clear();
+    LIST &list = limitsOf[f];
+    for (uint32_t x = list.first; x != NONE;) {
+        uint32_t next = limits[x].next;
+        freeLimit(x);
+        x = next;
+    }
+    list = LIST{};
 }
 
 void LOOKAHEAD_REUSE::checkLimits() {
     for (uint32_t f : movedFunctions) {
         functionMoved[f] = 0;
-        if (limitsOf[f] == NONE) continue;
         const AGGREGATE_BOUNDS &b = g->aggregates.boundsOf(f);
-        for (unsigned side = 0; side < 4; ++side) {
-            std::vector<LIMIT> &h = limitPool[limitsOf[f]].side[side];
-            int64_t now = side < 2 ? b.lower : b.upper;
-            auto later = [side](const LIMIT &x, const LIMIT &y) {
-                return crossedLater(side, x.limit, y.limit);
-            };
-            while (!h.empty() && (side % 2 == 0 ? now > h.front().limit : now < h.front().limit)) {
-                LIMIT e = h.front();
-                std::pop_heap(h.begin(), h.end(), later);
-                h.pop_back();
-                const RECORD &r = records[e.record];
-                if (r.generation == e.generation && r.current) dirty(e.record);
+        LIST &list = limitsOf[f];
+        for (uint32_t *link = &list.first; *link != NONE;) {
+            LIMIT &e = limits[*link];
+            const RECORD &r = records[e.d.record];
+            bool live = r.generation == e.d.generation && r.current;
+            int64_t now = e.side < 2 ? b.lower : b.upper;
+            bool crossed = e.side % 2 == 0 ? now > e.limit : now < e.limit;
+            if (live && !crossed) {
+                link = &e.next;
+                continue;
             }
+            if (live) dirty(e.d.record);
+            uint32_t x = *link;
+            *link = e.next;
+            freeLimit(x);
+            --list.size;
         }
     }
     movedFunctions.clear();
@@ -756,7 +766,6 @@ void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
             n.next = freeNodes;
             freeNodes = x;
             --list.size;
-            --listEntries;
         }
     uint32_t x = freeNodes;
     if (x != NONE) {
@@ -768,7 +777,6 @@ void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
     nodes[x] = NODE{d, list.first};
     list.first = x;
     ++list.size;
-    ++listEntries;
 }
 
 void LOOKAHEAD_REUSE::dirtyList(LIST &list) {
@@ -783,7 +791,6 @@ void LOOKAHEAD_REUSE::dirtyList(LIST &list) {
         nodes[last].next = freeNodes;
         freeNodes = list.first;
     }
-    listEntries -= list.size;
     list = LIST{};
 }
 
@@ -923,15 +930,15 @@ void LOOKAHEAD_REUSE::newEpoch(const GINTERPRET &I) {
 
 void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint32_t L,
                                  uint32_t R) {
-    assert(itemL[id] == NONE);
-    itemAtom[id] = atom;
-    itemNegative[id] = negative;
+    assert(itemL[id] == NONE && negative == (id % 3 == NEG));
+    assert(id % 3 == SHORTCUT || atom == id / 3);
+    if (id % 3 == SHORTCUT) shortcutAtom[id / 3] = atom;
     itemL[id] = L;
     itemR[id] = R;
     ++records[L].refs;
     if (R != NONE) ++records[R].refs;
     uint32_t epoch = static_cast<uint32_t>(epochs.size());
-    itemEpoch[id] = epoch;
+    if (costs) itemEpoch[id] = epoch;
     // Ranked against an epoch of this fill: the next fill, whose cost holds the change and
     // which has no epochs yet, ranks it again (also a step that had no items when the epoch
     // began).
@@ -944,18 +951,33 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
     keyScratch.clear();
     GreaterEqualHeuristic(g->heuristicSequence, g->combinationSequence)
         .appendKey(scratchItem, itemForm, keyScratch);
-    auto c = ranked.try_emplace(keyScratch).first;
+    auto [c, made] = ranked.try_emplace(keyScratch);
+    if (made) {
+        // Items name their entry by a number, freed with the entry.
+        uint32_t number = static_cast<uint32_t>(classes.size());
+        if (!freeClasses.empty()) {
+            number = freeClasses.back();
+            freeClasses.pop_back();
+            classes[number] = c;
+        } else {
+            classes.push_back(c);
+        }
+        c->second.number = number;
+    }
     c->second.insert(id, itemPlace, newerFirst);
-    itemClass[id] = c;
+    itemClass[id] = c->second.number;
 }
 
 void LOOKAHEAD_REUSE::retract(uint32_t k) {
     for (uint32_t id = 3 * k; id < 3 * k + 3; ++id) {
         if (itemL[id] == NONE) continue;
-        RANKED::iterator c = itemClass[id];
+        RANKED::iterator c = classes[itemClass[id]];
         c->second.erase(id, itemPlace, newerFirst);
-        if (c->second.empty()) ranked.erase(c);
-        itemClass[id] = ranked.end();
+        if (c->second.empty()) {
+            freeClasses.push_back(itemClass[id]);
+            ranked.erase(c);
+        }
+        itemClass[id] = NONE;
         release(itemL[id]);
         if (itemR[id] != NONE) release(itemR[id]);
         itemL[id] = itemR[id] = NONE;

@@ -42,6 +42,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kex {
@@ -58,6 +60,33 @@ class HeuristicPT;
 extern bool LookaheadReuse;
 extern bool LookaheadReuseChecks;
 extern bool LookaheadReuseSteady;
+
+// A vector that grows by chunks: growing moves nothing and needs no room for twice its size.
+template <class T>
+class CHUNKED {
+public:
+    T &operator[](size_t i) { return chunks[i >> SHIFT][i & MASK]; }
+    const T &operator[](size_t i) const { return chunks[i >> SHIFT][i & MASK]; }
+    size_t size() const { return count; }
+    // Empty; the chunks stay for what comes next.
+    void clear() { count = 0; }
+    T &emplace_back() {
+        if (count >> SHIFT == chunks.size()) chunks.push_back(std::make_unique<T[]>(MASK + 1));
+        T &t = (*this)[count++];
+        t = T();
+        return t;
+    }
+    void swap(CHUNKED &o) noexcept {
+        chunks.swap(o.chunks);
+        std::swap(count, o.count);
+    }
+
+private:
+    static constexpr unsigned SHIFT = 12;
+    static constexpr size_t MASK = (size_t{1} << SHIFT) - 1;
+    std::vector<std::unique_ptr<T[]>> chunks;
+    size_t count = 0;
+};
 
 class LOOKAHEAD_REUSE {
 public:
@@ -153,24 +182,22 @@ private:
         DEPENDENT d;
         uint32_t next;
     };
+    // A record whose aggregate comparisons come out alike only while a bound of a function
+    // stays on one side of the limit; side 0 and 1 the lower bound above or below it, 2 and 3
+    // the upper bound. The limits of a function form one list in their own pool.
+    struct LIMIT {
+        int64_t limit;
+        DEPENDENT d;
+        uint32_t next;
+        uint8_t side;
+    };
     struct SUPPORT_READ {
         uint32_t atom, before, decrements;
     };
-    // A record whose aggregate comparisons come out alike only while a bound of a function
-    // stays on one side of the limit.
-    struct LIMIT {
-        int64_t limit;
-        uint32_t record, generation;
-    };
-    // By the side that is dirtied: the lower bound above, the lower bound below, the upper
-    // bound above, the upper bound below its limit; each a heap, the limit crossed first on top.
-    struct LIMITS {
-        std::vector<LIMIT> side[4];
-    };
     // What one step of the fill produced.
     struct STEP {
-        uint32_t lookaheads = 0, inconsistent = 0, cached = 0, failed = 0;
-        bool executed = false;   // it made a HandlePT
+        uint8_t lookaheads = 0, inconsistent = 0, cached = 0, failed = 0; // at most 5 each
+        bool executed = false;                                            // it made a HandlePT
         bool claimsSelf = false; // it marked its atom looked ahead positive
         uint32_t claimed = NONE; // the other atom its shortcut marked
     };
@@ -247,6 +274,7 @@ private:
     void registerReads(DEPENDENT d);
     void addLimit(uint32_t function, unsigned side, int64_t limit, DEPENDENT d);
     void dirtyFunction(uint32_t function);
+    void freeLimit(uint32_t x);
     void checkLimits();
     void addPendingRule(uint32_t id);
     void weakOneOpen(uint32_t id);
@@ -280,12 +308,12 @@ private:
     uint32_t atoms = 0, ruleCount = 0, weakStart = 0;
 
     // Records; the current one of each atom and kind.
-    std::vector<RECORD> records;
+    CHUNKED<RECORD> records;
     std::vector<HeuristicCounters> fullCounters; // by record, with costs
     mutable HeuristicCounters expanded[2];       // counters()'s scratch
     std::vector<uint32_t> freeRecords;
     std::vector<uint32_t> currentRecord; // by atom * 3 + kind
-    std::vector<NODE> nodes;
+    CHUNKED<NODE> nodes;
     uint32_t freeNodes = NONE;
     std::vector<LIST> assignedBy, supportReadBy; // by atom
     std::vector<uint32_t> supportLimit;          // by atom: support counts from here on read alike
@@ -293,8 +321,9 @@ private:
     std::vector<LIST> functionReadBy;            // by aggregate function
     // By "#count" and "#sum" function: the records whose comparisons a move of its bounds
     // may cross, in a pool of those that have any; the functions whose bounds moved.
-    std::vector<uint32_t> limitsOf;
-    std::vector<LIMITS> limitPool;
+    std::vector<LIST> limitsOf;
+    CHUNKED<LIMIT> limits;
+    uint32_t freeLimits = NONE;
     std::vector<uint32_t> movedFunctions;
     std::vector<unsigned char> functionMoved;
     // Records whose look-ahead met a weak constraint: with every cost it compared below the best
@@ -302,10 +331,9 @@ private:
     LIST costBelow, costAt;
     // Records whose look-ahead raised the cost.
     LIST costRaised;
-    // Records kept only until the next change; the entries of the dependent lists, and how
-    // many reads one record may register and all of them together.
+    // Records kept only until the next change, and how many reads one record may register.
     LIST volatileRecords;
-    size_t listEntries = 0, recordReads = 0, listBudget = 0;
+    size_t recordReads = 0;
     // What they read as of the last flush.
     bool hadBest = false, lastOptimumKnown = false;
     COST lastCost, lastBest;
@@ -318,7 +346,7 @@ private:
     COST fillCost;
     std::vector<EPOCH> epochs;
     size_t costTrailSeen = 0;
-    std::vector<uint32_t> itemEpoch; // by item id
+    std::vector<uint32_t> itemEpoch; // by item id, with costs
     uint64_t registrations = 0;
     std::vector<uint64_t> walkedAt; // by rule id: registrations at its last walk
 
@@ -346,11 +374,15 @@ private:
     std::vector<uint32_t> claim; // by atom: the step that marked it looked ahead positive
     uint64_t totalLookaheads = 0, totalInconsistent = 0, totalCached = 0, totalFailed = 0;
     uint64_t executedSteps = 0;
-    std::vector<uint32_t> itemAtom, itemL, itemR; // by item id = atom * 3 + SUB
-    std::vector<unsigned char> itemNegative;
-    std::vector<RANKED::iterator> itemClass; // by item id: its key's entry in ranked
-    std::vector<uint32_t> itemPlace;         // by item id: its place in the entry's heap
-    mutable std::vector<uint32_t> frontier;  // copyInto's scratch
+    // By item id = atom * 3 + SUB; the item of SUB is the atom's literal, the item of SHORTCUT
+    // that of the atom its shortcut marked (shortcutAtom, by atom).
+    std::vector<uint32_t> itemL, itemR;
+    std::vector<uint32_t> shortcutAtom;
+    std::vector<uint32_t> itemClass;       // by item id: its key's entry in ranked, by number
+    std::vector<uint32_t> itemPlace;       // by item id: its place in the entry's heap
+    std::vector<RANKED::iterator> classes; // the entries of ranked, by number
+    std::vector<uint32_t> freeClasses;
+    mutable std::vector<uint32_t> frontier; // copyInto's scratch
     RANKED ranked;
     KEY keyScratch;
     HeuristicItem scratchItem;
