@@ -49,9 +49,7 @@ DEPGRAPH<A, C, P>::DEPGRAPH(const RULES_T &rules, const C &constraints, unsigned
     nodeComponent = std::move(factory.nodeComponent);
     if (flags & DG_SPECIAL_ORDERING) special_ordering(factory, nodeExists.get());
 
-    components.assign(factory.componentCount, {});
-    for (size_t i = 0; i < n; ++i)
-        if (nodeExists[i]) components[nodeComponent[i]].push_back(static_cast<unsigned>(i));
+    components.build(nodeComponent, factory.componentCount);
 
     computeAllComponentSubprograms(rules);
     computeAllComponentConstraints(constraints);
@@ -187,6 +185,19 @@ void DEPGRAPH<A, C, P>::computeAllComponentConstraints(const C &constraints) {
         }
         if (found && !dropped) componentConstraints[best].push_back(c);
     }
+}
+
+void COMPONENT_NODES::build(const std::vector<unsigned> &nodeComponent, size_t count) {
+    start.assign(count + 1, 0);
+    for (unsigned m : nodeComponent)
+        if (m != DG_NO_COMPONENT) ++start[m + 1];
+    for (size_t m = 0; m < count; ++m)
+        start[m + 1] += start[m];
+    nodes.assign(start[count], 0);
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < nodeComponent.size(); ++i)
+        if (nodeComponent[i] != DG_NO_COMPONENT)
+            nodes[fill[nodeComponent[i]]++] = static_cast<unsigned>(i);
 }
 
 template <class A, class C, class P>

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <vector>
 
 namespace kex {
@@ -152,6 +153,22 @@ struct DG_P_ATOMS {
     }
 };
 
+// The nodes of every component, ascending, in one array: a ground graph has about one
+// component per atom.
+class COMPONENT_NODES {
+public:
+    // Component of each node (DG_NO_COMPONENT for a hole) and the component count.
+    void build(const std::vector<unsigned> &nodeComponent, size_t count);
+    size_t size() const { return start.empty() ? 0 : start.size() - 1; }
+    std::span<const unsigned> operator[](size_t m) const {
+        return {nodes.data() + start[m], nodes.data() + start[m + 1]};
+    }
+
+private:
+    std::vector<unsigned> start; // by component, and one past the last
+    std::vector<unsigned> nodes;
+};
+
 template <class A, class CONSTRAINTS_T = std::vector<TCONSTRAINT<TLITERAL<A>>>,
           class PROGRAM_T = TPROGRAM<TRULE<A, TLITERAL<A>>>>
 class DEPGRAPH {
@@ -178,7 +195,7 @@ public:
     bool isNode(size_t i) const { return i < nodes.atoms.size() && nodes.atoms[i]; }
     const A *getNodeAtom(size_t i) const { return nodes.atoms[i]; }
     unsigned long getComponentCount() const { return components.size(); }
-    const std::vector<unsigned> &getComponent(unsigned m) const { return components[m]; }
+    std::span<const unsigned> getComponent(unsigned m) const { return components[m]; }
     unsigned getNodeComponent(size_t i) const { return nodeComponent[i]; }
     const PROGRAM_T &getSubprogram(unsigned m) const { return subprograms[m]; }
     // A graph built without constraints keeps no list for each component.
@@ -214,7 +231,7 @@ public:
     mutable int hcfCache = -1;                       // isHCF(), likewise
     mutable int stronglyHcfCache = -1;               // isStronglyHCF(), likewise
     std::vector<EDGE> edges;                         // negative dependencies
-    std::vector<std::vector<unsigned>> components;   // per component: its nodes, ascending
+    COMPONENT_NODES components;                      // per component: its nodes, ascending
     std::vector<unsigned> nodeComponent;             // per node; DG_NO_COMPONENT for a hole
     std::vector<PROGRAM_T> subprograms;              // per component: its rules
     std::vector<CONSTRAINTS_T> componentConstraints; // per component: copies of its constraints,

@@ -158,7 +158,7 @@ bool componentsUnfoundedFree(const DEPGRAPH<GATOM> &graph, const GINTERPRET &I,
                              const GATOMSET &chosen, GATOMSET &S, FILL fill) {
     std::vector<uint32_t> members;
     for (unsigned k = 0; k < graph.getComponentCount(); ++k) {
-        const std::vector<unsigned> &nodes = graph.getComponent(k);
+        std::span<const unsigned> nodes = graph.getComponent(k);
         unsigned count = fill(nodes, S);
         const GPROGRAM &program = graph.getSubprogram(k);
         R(program, I, S, count);
@@ -258,7 +258,7 @@ bool IsUnfoundedFree_R_early(const GRULES &rules, const GINTERPRET &I, const GAT
     GATOMSET Sj;
     unsigned inComponents = 0;
     bool ok = componentsUnfoundedFree(graph, I, chosen, Sj,
-                                      [&](const std::vector<unsigned> &nodes, GATOMSET &set) {
+                                      [&](std::span<const unsigned> nodes, GATOMSET &set) {
                                           for (unsigned node : nodes)
                                               set.flags[node] = 1;
                                           inComponents += static_cast<unsigned>(nodes.size());
@@ -285,7 +285,7 @@ bool IsStable(const GINTERPRET &I, const GRULES &rules, bool hcf, const DEPGRAPH
     case 1: {
         GATOMSET S;
         stable = componentsUnfoundedFree(
-            graph, I, chosen, S, [&](const std::vector<unsigned> &nodes, GATOMSET &set) {
+            graph, I, chosen, S, [&](std::span<const unsigned> nodes, GATOMSET &set) {
                 unsigned count = 0;
                 for (unsigned node : nodes) {
                     bool in = node < I.values.size() && holdsIn(I, node) && !isAggregateAtom(node);

@@ -13,13 +13,16 @@ namespace kex {
 
 class ID_HEAP {
 public:
-    // place holds, by id, the place of each id in the heap that has it; one table serves every
-    // heap of a run, as an id is in one heap at most.
-    void insert(uint32_t id, std::vector<uint32_t> &place, bool laterFirst) {
+    // place[id] is the place of each id in the heap that has it (a vector by id, or anything
+    // that gives such a reference); one table serves every heap of a run, as an id is in one
+    // heap at most.
+    template <class PLACE>
+    void insert(uint32_t id, PLACE &&place, bool laterFirst) {
         ids.push_back(id);
         up(ids.size() - 1, place, laterFirst);
     }
-    void erase(uint32_t id, std::vector<uint32_t> &place, bool laterFirst) {
+    template <class PLACE>
+    void erase(uint32_t id, PLACE &&place, bool laterFirst) {
         size_t p = place[id];
         assert(p < ids.size() && ids[p] == id);
         uint32_t last = ids.back();
@@ -55,7 +58,8 @@ private:
     static bool before(uint32_t a, uint32_t b, bool laterFirst) {
         return laterFirst ? a > b : a < b;
     }
-    void up(size_t p, std::vector<uint32_t> &place, bool laterFirst) {
+    template <class PLACE>
+    void up(size_t p, PLACE &place, bool laterFirst) {
         uint32_t id = ids[p];
         while (p > 0) {
             size_t parent = (p - 1) / 2;
@@ -67,7 +71,8 @@ private:
         ids[p] = id;
         place[id] = static_cast<uint32_t>(p);
     }
-    void down(size_t p, std::vector<uint32_t> &place, bool laterFirst) {
+    template <class PLACE>
+    void down(size_t p, PLACE &place, bool laterFirst) {
         uint32_t id = ids[p];
         for (;;) {
             size_t c = 2 * p + 1;

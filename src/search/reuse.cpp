@@ -96,15 +96,15 @@ void LOOKAHEAD_REUSE::stop() {
     drop(records), drop(fullCounters), drop(freeRecords), drop(currentRecord), drop(assignedBy),
         drop(supportReadBy);
     drop(supportLimit), drop(walkedAt), drop(footAssigned), drop(footSupport), drop(extraReads);
-    drop(footStamp), drop(supportStamp), drop(supportSlot), drop(bits), drop(posCount);
+    drop(stamp), drop(stampBits), drop(supportSlot), drop(bits), drop(posCount);
     drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
     drop(flags), drop(bucketFirst), drop(bucketNext), drop(bucketPrev), drop(steps), drop(claim);
-    drop(shortcutAtom), drop(itemL), drop(itemR), drop(itemClass), drop(classes);
+    drop(shortcutAtom), drop(itemL), drop(itemR), drop(itemClass), drop(classes), drop(slotOf);
     drop(freeClasses), drop(itemPlace), drop(frontier), drop(itemEpoch);
     drop(keyScratch), drop(heap), drop(queued), drop(queuedNext), drop(nextFill);
     drop(pendingAtoms), drop(pendingRules), drop(fresh), drop(atomPending), drop(rulePending);
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
-    drop(sourceReadBy), drop(functionReadBy), drop(sourceReads), drop(sourceStamp);
+    drop(sourceReadBy), drop(functionReadBy), drop(sourceReads);
     drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
     drop(limitsOf), drop(limits), drop(movedFunctions), drop(functionMoved), drop(nodes);
     freeNodes = NONE;
@@ -178,7 +178,9 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     records.clear();
     fullCounters.clear();
     freeRecords.clear();
-    currentRecord.assign(size_t{3} * atoms, NONE);
+    slotOf.assign(atoms, NONE);
+    slots = 0;
+    currentRecord.clear();
     nodes.clear();
     freeNodes = NONE;
     assignedBy.assign(atoms, LIST{});
@@ -193,7 +195,6 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     freeLimits = NONE;
     movedFunctions.clear();
     functionMoved.assign(g->aggregates.functionCount(), 0);
-    sourceStamp.assign(gus ? atoms : 0, 0);
     functionStamp.assign(g->aggregates.functionCount(), 0);
     // Every record is made from now on: source changes so far are known.
     for (uint32_t a : pendingSources)
@@ -208,22 +209,22 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
         assignCost(lastBest, *g->bestCost);
         assignCost(lastCost, I.cost);
     }
-    itemEpoch.assign(costs ? size_t{3} * atoms : 0, 0);
+    itemEpoch.clear();
     epochs.clear();
     walkedAt.assign(ruleCount, UNKNOWN);
-    footStamp.assign(atoms, 0);
-    supportStamp.assign(atoms, 0);
+    stamp.assign(atoms, 0);
+    stampBits.assign(atoms, 0);
     supportSlot.assign(atoms, 0);
     footClock = 0;
 
-    steps.assign(atoms, STEP{});
+    steps.clear();
     claim.assign(atoms, NONE);
     totalLookaheads = totalInconsistent = totalCached = totalFailed = executedSteps = 0;
-    itemL.assign(size_t{3} * atoms, NONE);
-    itemR.assign(size_t{3} * atoms, NONE);
-    itemClass.assign(size_t{3} * atoms, NONE);
-    itemPlace.assign(size_t{3} * atoms, 0);
-    shortcutAtom.assign(atoms, 0);
+    itemL.clear();
+    itemR.clear();
+    itemClass.clear();
+    itemPlace.clear();
+    shortcutAtom.clear();
     classes.clear();
     freeClasses.clear();
 
@@ -318,16 +319,17 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
         heap.pop_back();
         queued[k] = 0;
         current = k;
-        STEP before = steps[k];
+        STEP before = slotOf[k] != NONE ? steps[slotOf[k]] : STEP{};
         addTotals(before, false);
         STEP now;
         if (!processStep(k, I, now)) {
             // What the plain pass had counted up to here; the kept state starts anew.
             uint64_t lookaheads = now.lookaheads, inconsistent = now.inconsistent;
-            for (uint32_t a = 0; a < k; ++a) {
-                lookaheads += steps[a].lookaheads;
-                inconsistent += steps[a].inconsistent;
-            }
+            for (uint32_t a = 0; a < k; ++a)
+                if (slotOf[a] != NONE) {
+                    lookaheads += steps[slotOf[a]].lookaheads;
+                    inconsistent += steps[slotOf[a]].inconsistent;
+                }
             g->lookaheadsPerformed += static_cast<unsigned>(lookaheads);
             g->inconsistentLookaheads += static_cast<unsigned>(inconsistent);
             ++g->choicePoints;
@@ -337,7 +339,9 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
             return false;
         }
         reconcileClaims(k, before, now);
-        steps[k] = now;
+        // A step that looked ahead made the atom's slot.
+        assert(slotOf[k] != NONE || !now.executed);
+        if (slotOf[k] != NONE) steps[slotOf[k]] = now;
         addTotals(now, true);
     }
     inPass = false;
@@ -500,18 +504,19 @@ void LOOKAHEAD_REUSE::copyInto(HeuristicPT &pt) const {
     // unless equal candidates are worse than each other.
     unsigned taken = 0;
     auto take = [&](uint32_t id) {
-        const HeuristicCounters *L = &counters(itemL[id], 0);
-        const HeuristicCounters *R = itemR[id] != NONE ? &counters(itemR[id], 1) : nullptr;
+        uint32_t i = itemIndex(id);
+        const HeuristicCounters *L = &counters(itemL[i], 0);
+        const HeuristicCounters *R = itemR[i] != NONE ? &counters(itemR[i], 1) : nullptr;
         if (costs) {
-            assert(itemEpoch[id] <= epochs.size());
-            shifted(*L, itemEpoch[id], true, keptL);
+            assert(itemEpoch[i] <= epochs.size());
+            shifted(*L, itemEpoch[i], true, keptL);
             L = &keptL;
             if (R != nullptr) {
-                shifted(*R, itemEpoch[id], true, keptR);
+                shifted(*R, itemEpoch[i], true, keptR);
                 R = &keptR;
             }
         }
-        uint32_t atom = id % 3 == SHORTCUT ? shortcutAtom[id / 3] : id / 3;
+        uint32_t atom = id % 3 == SHORTCUT ? shortcutAtom[i / 3] : id / 3;
         pt.keep(atom, id % 3 == NEG, *L, R);
         ++taken;
     };
@@ -535,6 +540,21 @@ uint32_t LOOKAHEAD_REUSE::newRecord() {
     return static_cast<uint32_t>(records.size() - 1);
 }
 
+uint32_t LOOKAHEAD_REUSE::slot(uint32_t atom) {
+    uint32_t &s = slotOf[atom];
+    if (s != NONE) return s;
+    s = slots++;
+    currentRecord.insert(currentRecord.end(), 3, NONE);
+    itemL.insert(itemL.end(), 3, NONE);
+    itemR.insert(itemR.end(), 3, NONE);
+    itemClass.insert(itemClass.end(), 3, NONE);
+    itemPlace.insert(itemPlace.end(), 3, 0);
+    if (costs) itemEpoch.insert(itemEpoch.end(), 3, 0);
+    shortcutAtom.push_back(0);
+    steps.emplace_back();
+    return s;
+}
+
 const HeuristicCounters &LOOKAHEAD_REUSE::counters(uint32_t record, unsigned slot) const {
     if (costs) return fullCounters[record];
     HeuristicCounters &h = expanded[slot];
@@ -554,7 +574,7 @@ void LOOKAHEAD_REUSE::release(uint32_t record) {
 }
 
 uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
-    uint32_t kept = currentRecord[size_t{3} * atom + kind];
+    uint32_t kept = currentRecord[size_t{3} * slot(atom) + kind];
     if (kept != NONE) {
         if (LookaheadReuseChecks) verify(kept, I);
         return kept;
@@ -594,7 +614,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     r.kind = static_cast<uint8_t>(kind);
     r.refs = 1; // the current record's own
     r.current = true;
-    currentRecord[size_t{3} * atom + kind] = id;
+    currentRecord[size_t{3} * slotOf[atom] + kind] = id;
     DEPENDENT d{id, r.generation};
     ++registrations;
     // A look-ahead that read a large part of the program is made again by nearly every change:
@@ -619,13 +639,13 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
         supportLimit[h] = before < limit ? UINT32_MAX : std::max(supportLimit[h], limit);
     };
     for (const SUPPORT_READ &s : footSupport)
-        if (footStamp[s.atom] != footClock) supportDependent(s.atom, s.before, s.decrements);
+        if (!stamped(s.atom, FOOT)) supportDependent(s.atom, s.before, s.decrements);
     for (uint32_t h : extraReads)
-        if (footStamp[h] != footClock && supportStamp[h] != footClock)
+        if (!stamped(h, FOOT) && !stamped(h, SUPPORT))
             supportDependent(h, g->potentiallySupportingRules[h], 0);
     for (uint32_t x : sourceReads)
-        if (sourceStamp[x] != footClock) {
-            sourceStamp[x] = footClock;
+        if (!stamped(x, SOURCE)) {
+            setStamp(x, SOURCE);
             append(sourceReadBy[x], d);
         }
     if (aggregates) registerReads(d);
@@ -639,7 +659,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
 void LOOKAHEAD_REUSE::registerReads(DEPENDENT d) {
     AGGREGATE_PROPAGATION &p = g->aggregates;
     for (const AGGREGATE_PROPAGATION::COMPARISON &c : p.deferred)
-        if (footStamp[c.atom] == footClock) p.limit(c);
+        if (stamped(c.atom, FOOT)) p.limit(c);
     auto reader = [&](uint32_t f) {
         if (functionStamp[f] == footClock) return;
         functionStamp[f] = footClock;
@@ -734,15 +754,15 @@ void LOOKAHEAD_REUSE::checkLimits() {
 void LOOKAHEAD_REUSE::capture(const GINTERPRET &I, size_t trailStart, int below) {
     for (size_t i = trailStart; i < I.valueTrail.size(); ++i) {
         uint32_t a = static_cast<uint32_t>(I.valueTrail[i].first);
-        if (footStamp[a] == footClock) continue;
-        footStamp[a] = footClock;
+        if (stamped(a, FOOT)) continue;
+        setStamp(a, FOOT);
         footAssigned.push_back(a);
     }
     const uint32_t *base = g->potentiallySupportingRules.data();
     for (const auto &e : g->supportStack.above(below)) {
         uint32_t h = static_cast<uint32_t>(e.address - base);
-        if (supportStamp[h] != footClock) {
-            supportStamp[h] = footClock;
+        if (!stamped(h, SUPPORT)) {
+            setStamp(h, SUPPORT);
             supportSlot[h] = static_cast<uint32_t>(footSupport.size());
             footSupport.push_back({h, e.value, 0});
         }
@@ -799,7 +819,7 @@ void LOOKAHEAD_REUSE::dirty(uint32_t record) {
     r.current = false;
     uint32_t atom = r.atom;
     bool falseKind = r.kind == AS_FALSE;
-    currentRecord[size_t{3} * atom + r.kind] = NONE;
+    currentRecord[size_t{3} * slotOf[atom] + r.kind] = NONE;
     release(record);
     push(atom);
     // A record of the atom false also ranks the shortcut item of a head mate.
@@ -919,7 +939,9 @@ void LOOKAHEAD_REUSE::newEpoch(const GINTERPRET &I) {
               });
     epochs.push_back(std::move(e));
     for (uint32_t a = current + 1; a < atoms; ++a)
-        if (itemL[3 * a] != NONE || itemL[3 * a + 1] != NONE || itemL[3 * a + 2] != NONE) {
+        if (slotOf[a] != NONE &&
+            (itemL[3 * slotOf[a]] != NONE || itemL[3 * slotOf[a] + 1] != NONE ||
+             itemL[3 * slotOf[a] + 2] != NONE)) {
             push(a);
             pushNext(a);
         }
@@ -930,15 +952,16 @@ void LOOKAHEAD_REUSE::newEpoch(const GINTERPRET &I) {
 
 void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint32_t L,
                                  uint32_t R) {
-    assert(itemL[id] == NONE && negative == (id % 3 == NEG));
+    uint32_t i = 3 * slot(id / 3) + id % 3;
+    assert(itemL[i] == NONE && negative == (id % 3 == NEG));
     assert(id % 3 == SHORTCUT || atom == id / 3);
-    if (id % 3 == SHORTCUT) shortcutAtom[id / 3] = atom;
-    itemL[id] = L;
-    itemR[id] = R;
+    if (id % 3 == SHORTCUT) shortcutAtom[i / 3] = atom;
+    itemL[i] = L;
+    itemR[i] = R;
     ++records[L].refs;
     if (R != NONE) ++records[R].refs;
     uint32_t epoch = static_cast<uint32_t>(epochs.size());
-    if (costs) itemEpoch[id] = epoch;
+    if (costs) itemEpoch[i] = epoch;
     // Ranked against an epoch of this fill: the next fill, whose cost holds the change and
     // which has no epochs yet, ranks it again (also a step that had no items when the epoch
     // began).
@@ -964,23 +987,25 @@ void LOOKAHEAD_REUSE::insertItem(uint32_t id, uint32_t atom, bool negative, uint
         }
         c->second.number = number;
     }
-    c->second.insert(id, itemPlace, newerFirst);
-    itemClass[id] = c->second.number;
+    c->second.insert(id, PLACES{this}, newerFirst);
+    itemClass[i] = c->second.number;
 }
 
 void LOOKAHEAD_REUSE::retract(uint32_t k) {
+    if (slotOf[k] == NONE) return;
     for (uint32_t id = 3 * k; id < 3 * k + 3; ++id) {
-        if (itemL[id] == NONE) continue;
-        RANKED::iterator c = classes[itemClass[id]];
-        c->second.erase(id, itemPlace, newerFirst);
+        uint32_t i = itemIndex(id);
+        if (itemL[i] == NONE) continue;
+        RANKED::iterator c = classes[itemClass[i]];
+        c->second.erase(id, PLACES{this}, newerFirst);
         if (c->second.empty()) {
-            freeClasses.push_back(itemClass[id]);
+            freeClasses.push_back(itemClass[i]);
             ranked.erase(c);
         }
-        itemClass[id] = NONE;
-        release(itemL[id]);
-        if (itemR[id] != NONE) release(itemR[id]);
-        itemL[id] = itemR[id] = NONE;
+        itemClass[i] = NONE;
+        release(itemL[i]);
+        if (itemR[i] != NONE) release(itemR[i]);
+        itemL[i] = itemR[i] = NONE;
     }
 }
 
@@ -1068,7 +1093,8 @@ bool LOOKAHEAD_REUSE::recount(uint32_t a, const GINTERPRET &I) {
     if (flags[a] != 0) bucketRemove(a);
     flags[a] = static_cast<unsigned char>(f);
     total[a] = t;
-    contribution[a] = c;
+    assert(c <= UINT32_MAX); // two counts of the atom's occurrences
+    contribution[a] = static_cast<uint32_t>(c);
     if (f != 0) bucketAdd(a, t);
     return true;
 }

@@ -232,6 +232,12 @@ private:
     void verify(uint32_t record, GINTERPRET &I);
     void checkRecords(GINTERPRET &I);
     uint32_t newRecord();
+    // The atom's slot, made on first use; an item's place in the arrays by slot, or NONE.
+    uint32_t slot(uint32_t atom);
+    uint32_t itemIndex(uint32_t id) const {
+        uint32_t s = slotOf[id / 3];
+        return s == NONE ? NONE : 3 * s + id % 3;
+    }
     // The record's counters, in the scratch of the slot (0 or 1) where they are not kept whole.
     const HeuristicCounters &counters(uint32_t record, unsigned slot) const;
     void release(uint32_t record);
@@ -312,7 +318,7 @@ private:
     std::vector<HeuristicCounters> fullCounters; // by record, with costs
     mutable HeuristicCounters expanded[2];       // counters()'s scratch
     std::vector<uint32_t> freeRecords;
-    std::vector<uint32_t> currentRecord; // by atom * 3 + kind
+    std::vector<uint32_t> currentRecord; // by slot * 3 + kind
     CHUNKED<NODE> nodes;
     uint32_t freeNodes = NONE;
     std::vector<LIST> assignedBy, supportReadBy; // by atom
@@ -346,7 +352,7 @@ private:
     COST fillCost;
     std::vector<EPOCH> epochs;
     size_t costTrailSeen = 0;
-    std::vector<uint32_t> itemEpoch; // by item id, with costs
+    std::vector<uint32_t> itemEpoch; // by slot * 3 + SUB, with costs
     uint64_t registrations = 0;
     std::vector<uint64_t> walkedAt; // by rule id: registrations at its last walk
 
@@ -354,7 +360,21 @@ private:
     std::vector<uint32_t> footAssigned;
     std::vector<SUPPORT_READ> footSupport;
     std::vector<uint32_t> extraReads, sourceReads;
-    std::vector<uint32_t> footStamp, supportStamp, supportSlot, sourceStamp; // by atom
+    // By atom: what the look-ahead being recorded did with the atom, where stamp is footClock:
+    // assigned it, read its support count (at supportSlot in footSupport), read its source.
+    enum READ_BITS : uint8_t { FOOT = 1, SUPPORT = 2, SOURCE = 4 };
+    std::vector<uint32_t> stamp, supportSlot;
+    std::vector<uint8_t> stampBits;
+    bool stamped(uint32_t atom, unsigned bit) const {
+        return stamp[atom] == footClock && (stampBits[atom] & bit) != 0;
+    }
+    void setStamp(uint32_t atom, unsigned bit) {
+        if (stamp[atom] != footClock) {
+            stamp[atom] = footClock;
+            stampBits[atom] = 0;
+        }
+        stampBits[atom] = static_cast<uint8_t>(stampBits[atom] | bit);
+    }
     std::vector<uint32_t> functionStamp; // by aggregate function
     uint32_t footClock = 0;
 
@@ -363,23 +383,34 @@ private:
     std::vector<uint32_t> posCount, negCount;  // two-literal counts, by atom
     std::vector<uint32_t> headReady, negReady; // rules that make the atom a candidate
     std::vector<uint32_t> total;               // of a candidate's counts
-    std::vector<uint64_t> contribution;        // to the sum
+    std::vector<uint32_t> contribution;        // to the sum
     std::vector<unsigned char> flags;          // 1 positive, 2 negative candidate
     uint64_t sum = 0, n = 0;
     std::vector<uint32_t> bucketFirst, bucketNext, bucketPrev; // candidates by total
     uint64_t lastThreshold = 0;
 
     // Steps and their items.
-    std::vector<STEP> steps;
+    std::vector<STEP> steps;     // by slot
     std::vector<uint32_t> claim; // by atom: the step that marked it looked ahead positive
     uint64_t totalLookaheads = 0, totalInconsistent = 0, totalCached = 0, totalFailed = 0;
     uint64_t executedSteps = 0;
-    // By item id = atom * 3 + SUB; the item of SUB is the atom's literal, the item of SHORTCUT
-    // that of the atom its shortcut marked (shortcutAtom, by atom).
+    // Items have the id atom * 3 + SUB, the order of the steps; the item of POS and NEG is the
+    // atom's literal, the item of SHORTCUT that of the atom its shortcut marked. What items
+    // and records keep lies by candidate: an atom that had a record or an item has a slot, and
+    // the arrays below are by slot * 3 + SUB (or kind), shortcutAtom by slot.
+    std::vector<uint32_t> slotOf; // by atom
+    uint32_t slots = 0;
     std::vector<uint32_t> itemL, itemR;
     std::vector<uint32_t> shortcutAtom;
-    std::vector<uint32_t> itemClass;       // by item id: its key's entry in ranked, by number
-    std::vector<uint32_t> itemPlace;       // by item id: its place in the entry's heap
+    std::vector<uint32_t> itemClass; // its key's entry in ranked, by number
+    std::vector<uint32_t> itemPlace; // its place in the entry's heap
+    // The places of item ids in the heaps.
+    struct PLACES {
+        LOOKAHEAD_REUSE *reuse;
+        uint32_t &operator[](uint32_t id) const {
+            return reuse->itemPlace[size_t{3} * reuse->slotOf[id / 3] + id % 3];
+        }
+    };
     std::vector<RANKED::iterator> classes; // the entries of ranked, by number
     std::vector<uint32_t> freeClasses;
     mutable std::vector<uint32_t> frontier; // copyInto's scratch

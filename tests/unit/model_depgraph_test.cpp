@@ -18,6 +18,11 @@ using namespace kex::test;
 
 namespace {
 
+// A component's nodes, for comparing with a list.
+std::vector<unsigned> nodesOf(std::span<const unsigned> nodes) {
+    return {nodes.begin(), nodes.end()};
+}
+
 using PGRAPH = DEPGRAPH<ATOM>;
 using GGRAPH = DEPGRAPH<GATOM>;
 
@@ -201,7 +206,7 @@ TEST(DepGraph, WorkedExampleNumbering) {
         EXPECT_EQ(g.getAtomComponent(s), 1u);
         EXPECT_EQ(g.getAtomComponent(p), 2u);
         EXPECT_EQ(g.getAtomComponent(q), 3u);
-        EXPECT_EQ(g.getComponent(3), std::vector<unsigned>{q.getIndex()});
+        EXPECT_EQ(nodesOf(g.getComponent(3)), std::vector<unsigned>{q.getIndex()});
         EXPECT_EQ(listing(g.getSubprogram(3), program), "0 |");
         EXPECT_EQ(listing(g.getSubprogram(1), program), "1 |");
         EXPECT_EQ(listing(g.getSubprogram(0), program), "|");
@@ -361,7 +366,7 @@ TEST(DepGraph, ExitRulesBeforeRecursiveRulesInInputOrder) {
     PGRAPH g(program, {}, DG_BY_PREDICATE);
     unsigned m = g.getAtomComponent(p);
     ASSERT_EQ(m, g.getAtomComponent(q));
-    EXPECT_EQ(g.getComponent(m), (std::vector<unsigned>{p.getIndex(), q.getIndex()}));
+    EXPECT_EQ(nodesOf(g.getComponent(m)), (std::vector<unsigned>{p.getIndex(), q.getIndex()}));
     EXPECT_EQ(listing(g.getSubprogram(m), program), "0 2 4 7 8 | 1 3 5 ");
     EXPECT_EQ(listing(g.getSubprogram(g.getAtomComponent(s)), program), "5 |");
     EXPECT_EQ(listing(g.getSubprogram(g.getAtomComponent(r)), program), "|");
@@ -476,7 +481,7 @@ TEST(DepGraph, SpecialOrderingMovesNegatedComponentsFirst) {
     EXPECT_EQ(special.getAtomComponent(a), 0u);
     EXPECT_EQ(special.getAtomComponent(b), 1u);
     EXPECT_EQ(special.getAtomComponent(c), 2u);
-    EXPECT_EQ(special.getComponent(2), std::vector<unsigned>{c.getIndex()});
+    EXPECT_EQ(nodesOf(special.getComponent(2)), std::vector<unsigned>{c.getIndex()});
     EXPECT_EQ(listing(special.getSubprogram(2), program), "1 |");
 
     // p :- q and q :- not p: a cycle through negation keeps the previous order.
