@@ -682,9 +682,8 @@ void LOOKAHEAD_REUSE::registerReads(DEPENDENT d) {
 
 void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDENT d) {
     LIST &list = limitsOf[f];
-    // Limits of records made again stay until the bounds move; at every power of two the list
-    // drops them.
-    if (list.size >= 16 && (list.size & (list.size - 1)) == 0)
+    // Limits of records made again stay until the bounds move or the list is full.
+    if (list.full()) {
         for (uint32_t *link = &list.first; *link != NONE;) {
             LIMIT &e = limits[*link];
             const RECORD &r = records[e.d.record];
@@ -697,6 +696,8 @@ void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDE
             freeLimit(x);
             --list.size;
         }
+        list.compacted();
+    }
     uint32_t x = freeLimits;
     if (x != NONE) {
         freeLimits = limits[x].next;
@@ -771,9 +772,8 @@ void LOOKAHEAD_REUSE::capture(const GINTERPRET &I, size_t trailStart, int below)
 }
 
 void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
-    // Entries of records made again stay until the list is walked; at every power of two the
-    // list drops them, so it stays within twice its live entries.
-    if (list.size >= 16 && (list.size & (list.size - 1)) == 0)
+    // Entries of records made again stay until the list is walked or full.
+    if (list.full()) {
         for (uint32_t *link = &list.first; *link != NONE;) {
             NODE &n = nodes[*link];
             const RECORD &r = records[n.d.record];
@@ -787,6 +787,8 @@ void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
             freeNodes = x;
             --list.size;
         }
+        list.compacted();
+    }
     uint32_t x = freeNodes;
     if (x != NONE) {
         freeNodes = nodes[x].next;

@@ -175,8 +175,20 @@ private:
     };
     // A list of the records that read something, in one pool of nodes for all lists: its first
     // node and its length.
+    // A list of dependents, entries of records made again included until the list is walked.
+    // It drops those when it reaches 2^shift entries, and then waits for twice its live ones,
+    // so each entry is walked a bounded number of times however the records come and go.
     struct LIST {
-        uint32_t first = NONE, size = 0;
+        uint32_t first = NONE;
+        uint32_t size : 27 = 0, shift : 5 = 4;
+        bool full() const { return size >= (uint32_t{1} << shift); }
+        void compacted() {
+            unsigned s = 4;
+            while ((uint32_t{1} << s) < 2 * size)
+                ++s;
+            assert(s < 27);
+            shift = s & 31;
+        }
     };
     struct NODE {
         DEPENDENT d;
