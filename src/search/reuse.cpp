@@ -106,8 +106,9 @@ void LOOKAHEAD_REUSE::stop() {
     drop(ruleStamp), drop(affected), drop(atomAffected), drop(madeBefore);
     drop(sourceReadBy), drop(functionReadBy), drop(sourceReads);
     drop(functionStamp), drop(sourceTrail), drop(pendingSources), drop(sourcePending);
-    drop(limitsOf), drop(limits), drop(movedFunctions), drop(functionMoved), drop(nodes);
-    freeNodes = NONE;
+    drop(limitsOf), drop(limitPool), drop(movedFunctions), drop(functionMoved);
+    for (LIST_CLASS &c : listClasses)
+        c = LIST_CLASS{};
     allowed = enabled = false;
     needRebuild = true;
 }
@@ -181,8 +182,11 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     slotOf.assign(atoms, NONE);
     slots = 0;
     currentRecord.clear();
-    nodes.clear();
-    freeNodes = NONE;
+    for (LIST_CLASS &c : listClasses) {
+        // The chunks stay for what comes next.
+        c.unused.clear();
+        c.count = 0;
+    }
     assignedBy.assign(atoms, LIST{});
     supportReadBy.assign(atoms, LIST{});
     supportLimit.assign(atoms, 0);
@@ -190,9 +194,8 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     aggregates = g->hasAggregates && g->aggregates.active();
     sourceReadBy.assign(gus ? atoms : 0, LIST{});
     functionReadBy.assign(g->aggregates.functionCount(), LIST{});
-    limitsOf.assign(g->aggregates.functionCount(), LIST{});
-    limits.clear();
-    freeLimits = NONE;
+    limitsOf.assign(g->aggregates.functionCount(), NONE);
+    limitPool.clear();
     movedFunctions.clear();
     functionMoved.assign(g->aggregates.functionCount(), 0);
     functionStamp.assign(g->aggregates.functionCount(), 0);
@@ -680,73 +683,60 @@ void LOOKAHEAD_REUSE::registerReads(DEPENDENT d) {
     }
 }
 
-void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDENT d) {
-    LIST &list = limitsOf[f];
-    // Limits of records made again stay until the bounds move or the list is full.
-    if (list.full()) {
-        for (uint32_t *link = &list.first; *link != NONE;) {
-            LIMIT &e = limits[*link];
-            const RECORD &r = records[e.d.record];
-            if (r.generation == e.d.generation && r.current) {
-                link = &e.next;
-                continue;
-            }
-            uint32_t x = *link;
-            *link = e.next;
-            freeLimit(x);
-            --list.size;
-        }
-        list.compacted();
-    }
-    uint32_t x = freeLimits;
-    if (x != NONE) {
-        freeLimits = limits[x].next;
-    } else {
-        x = static_cast<uint32_t>(limits.size());
-        limits.emplace_back();
-    }
-    limits[x] = LIMIT{limit, d, list.first, static_cast<uint8_t>(side)};
-    list.first = x;
-    ++list.size;
+namespace {
+// The heap order of a side: the limit crossed first on top.
+bool crossedLater(unsigned side, int64_t x, int64_t y) {
+    return side % 2 == 0 ? x > y : x < y;
 }
+} // namespace
 
-void LOOKAHEAD_REUSE::freeLimit(uint32_t x) {
-    limits[x].next = freeLimits;
-    freeLimits = x;
+void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDENT d) {
+    if (limitsOf[f] == NONE) {
+        limitsOf[f] = static_cast<uint32_t>(limitPool.size());
+        limitPool.emplace_back();
+    }
+    LIMITS &pool = limitPool[limitsOf[f]];
+    std::vector<LIMIT> &h = pool.side[side];
+    auto later = [side](const LIMIT &x, const LIMIT &y) {
+        return crossedLater(side, x.limit, y.limit);
+    };
+    // The heap drops the entries of records made again when it reaches twice its live ones.
+    if (h.size() >= pool.compactAt[side]) {
+        std::erase_if(h, [&](const LIMIT &e) {
+            const RECORD &r = records[e.d.record];
+            return r.generation != e.d.generation || !r.current;
+        });
+        std::make_heap(h.begin(), h.end(), later);
+        pool.compactAt[side] = std::max<uint32_t>(16, 2 * static_cast<uint32_t>(h.size()));
+    }
+    h.push_back({limit, d});
+    std::push_heap(h.begin(), h.end(), later);
 }
 
 void LOOKAHEAD_REUSE::dirtyFunction(uint32_t f) {
     dirtyList(functionReadBy[f]);
     // Every record with a limit there read the function.
-    LIST &list = limitsOf[f];
-    for (uint32_t x = list.first; x != NONE;) {
-        uint32_t next = limits[x].next;
-        freeLimit(x);
-        x = next;
-    }
-    list = LIST{};
+    if (limitsOf[f] != NONE) limitPool[limitsOf[f]] = LIMITS{};
 }
 
 void LOOKAHEAD_REUSE::checkLimits() {
     for (uint32_t f : movedFunctions) {
         functionMoved[f] = 0;
+        if (limitsOf[f] == NONE) continue;
         const AGGREGATE_BOUNDS &b = g->aggregates.boundsOf(f);
-        LIST &list = limitsOf[f];
-        for (uint32_t *link = &list.first; *link != NONE;) {
-            LIMIT &e = limits[*link];
-            const RECORD &r = records[e.d.record];
-            bool live = r.generation == e.d.generation && r.current;
-            int64_t now = e.side < 2 ? b.lower : b.upper;
-            bool crossed = e.side % 2 == 0 ? now > e.limit : now < e.limit;
-            if (live && !crossed) {
-                link = &e.next;
-                continue;
+        for (unsigned side = 0; side < 4; ++side) {
+            std::vector<LIMIT> &h = limitPool[limitsOf[f]].side[side];
+            int64_t now = side < 2 ? b.lower : b.upper;
+            auto later = [side](const LIMIT &x, const LIMIT &y) {
+                return crossedLater(side, x.limit, y.limit);
+            };
+            while (!h.empty() && (side % 2 == 0 ? now > h.front().limit : now < h.front().limit)) {
+                DEPENDENT e = h.front().d;
+                std::pop_heap(h.begin(), h.end(), later);
+                h.pop_back();
+                const RECORD &r = records[e.record];
+                if (r.generation == e.generation && r.current) dirty(e.record);
             }
-            if (live) dirty(e.d.record);
-            uint32_t x = *link;
-            *link = e.next;
-            freeLimit(x);
-            --list.size;
         }
     }
     movedFunctions.clear();
@@ -771,49 +761,75 @@ void LOOKAHEAD_REUSE::capture(const GINTERPRET &I, size_t trailStart, int below)
     }
 }
 
-void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
-    // Entries of records made again stay until the list is walked or full.
-    if (list.full()) {
-        for (uint32_t *link = &list.first; *link != NONE;) {
-            NODE &n = nodes[*link];
-            const RECORD &r = records[n.d.record];
-            if (r.generation == n.d.generation && r.current) {
-                link = &n.next;
-                continue;
-            }
-            uint32_t x = *link;
-            *link = n.next;
-            n.next = freeNodes;
-            freeNodes = x;
-            --list.size;
-        }
-        list.compacted();
-    }
-    uint32_t x = freeNodes;
-    if (x != NONE) {
-        freeNodes = nodes[x].next;
+void LOOKAHEAD_REUSE::reallocate(LIST &list, unsigned sizeClass) {
+    assert(sizeClass > 0 && sizeClass < SIZE_CLASSES);
+    LIST_CLASS &c = listClasses[sizeClass];
+    LIST moved;
+    moved.sizeClass = sizeClass & 31;
+    if (!c.unused.empty()) {
+        moved.at = c.unused.back();
+        c.unused.pop_back();
     } else {
-        x = static_cast<uint32_t>(nodes.size());
-        nodes.emplace_back();
+        unsigned shift = sizeClass - 1;
+        unsigned perChunk = shift >= CHUNK_SHIFT ? 0 : CHUNK_SHIFT - shift;
+        moved.at = c.count++;
+        if ((moved.at & ((uint32_t{1} << perChunk) - 1)) == 0)
+            c.chunks.push_back(std::make_unique<DEPENDENT[]>(size_t{1} << (perChunk + shift)));
     }
-    nodes[x] = NODE{d, list.first};
-    list.first = x;
-    ++list.size;
+    moved.size = list.size;
+    assert(moved.size <= moved.capacity());
+    if (list.size != 0) std::copy_n(entries(list), list.size, entries(moved));
+    freeArray(list);
+    list = moved;
+}
+
+void LOOKAHEAD_REUSE::freeArray(LIST &list) {
+    if (list.sizeClass != 0) listClasses[list.sizeClass].unused.push_back(list.at);
+    list = LIST{};
+}
+
+void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
+    if (list.size == list.capacity()) {
+        uint32_t size = list.size;
+        if (size >= 4) {
+            // Entries of records made again stay until the list is walked or full.
+            DEPENDENT *e = entries(list);
+            uint32_t kept = 0;
+            for (uint32_t i = 0; i < size; ++i) {
+                const RECORD &r = records[e[i].record];
+                if (r.generation == e[i].generation && r.current) e[kept++] = e[i];
+            }
+            list.size = kept;
+        }
+        // A list at least half empty after the drop fills its array before the next drop, one
+        // more than half full moves to the next class: each entry is walked a bounded number
+        // of times however the records come and go. An array of four times the live entries
+        // or more is made smaller.
+        if (list.capacity() == 0 || list.size > list.capacity() / 2) {
+            reallocate(list, list.sizeClass + 1u);
+        } else if (list.sizeClass > 3 && 4 * list.size < list.capacity()) {
+            unsigned c = 3;
+            while ((uint32_t{1} << (c - 1)) < 2 * (uint32_t{list.size} + 1))
+                ++c;
+            if (c < list.sizeClass) reallocate(list, c);
+        }
+    }
+    entries(list)[list.size] = d;
+    list.size = (list.size + 1) & ((uint32_t{1} << 27) - 1);
 }
 
 void LOOKAHEAD_REUSE::dirtyList(LIST &list) {
-    uint32_t last = NONE;
-    for (uint32_t x = list.first; x != NONE; x = nodes[x].next) {
-        DEPENDENT e = nodes[x].d;
-        const RECORD &r = records[e.record];
-        if (r.generation == e.generation && r.current) dirty(e.record);
-        last = x;
+    if (list.size == 0) {
+        freeArray(list);
+        return;
     }
-    if (last != NONE) {
-        nodes[last].next = freeNodes;
-        freeNodes = list.first;
+    // The newest first.
+    const DEPENDENT *e = entries(list);
+    for (uint32_t i = list.size; i-- > 0;) {
+        const RECORD &r = records[e[i].record];
+        if (r.generation == e[i].generation && r.current) dirty(e[i].record);
     }
-    list = LIST{};
+    freeArray(list);
 }
 
 void LOOKAHEAD_REUSE::dirty(uint32_t record) {

@@ -173,35 +173,35 @@ private:
     struct DEPENDENT {
         uint32_t record, generation;
     };
-    // A list of the records that read something, in one pool of nodes for all lists: its first
-    // node and its length.
-    // A list of dependents, entries of records made again included until the list is walked.
-    // It drops those when it reaches 2^shift entries, and then waits for twice its live ones,
-    // so each entry is walked a bounded number of times however the records come and go.
+    // A list of the records that read something: an array of 2^(size class - 1) entries in
+    // the pool of its class (none in class 0), the oldest entry first.
     struct LIST {
-        uint32_t first = NONE;
-        uint32_t size : 27 = 0, shift : 5 = 4;
-        bool full() const { return size >= (uint32_t{1} << shift); }
-        void compacted() {
-            unsigned s = 4;
-            while ((uint32_t{1} << s) < 2 * size)
-                ++s;
-            assert(s < 27);
-            shift = s & 31;
-        }
+        uint32_t at = 0;
+        uint32_t size : 27 = 0, sizeClass : 5 = 0;
+        uint32_t capacity() const { return sizeClass == 0 ? 0 : uint32_t{1} << (sizeClass - 1); }
     };
-    struct NODE {
-        DEPENDENT d;
-        uint32_t next;
+    // The arrays of one size class, in chunks of at least 2^CHUNK_SHIFT entries: growing moves
+    // none of them. Arrays of lists walked for the last time wait for the next list of the
+    // class.
+    struct LIST_CLASS {
+        std::vector<std::unique_ptr<DEPENDENT[]>> chunks;
+        std::vector<uint32_t> unused;
+        uint32_t count = 0;
     };
+    static constexpr unsigned CHUNK_SHIFT = 12, SIZE_CLASSES = 28;
     // A record whose aggregate comparisons come out alike only while a bound of a function
-    // stays on one side of the limit; side 0 and 1 the lower bound above or below it, 2 and 3
-    // the upper bound. The limits of a function form one list in their own pool.
+    // stays on one side of the limit.
     struct LIMIT {
         int64_t limit;
         DEPENDENT d;
-        uint32_t next;
-        uint8_t side;
+    };
+    // By the side that is dirtied: the lower bound above, the lower bound below, the upper
+    // bound above, the upper bound below its limit; each a heap, the limit crossed first on
+    // top, so a move of a bound visits only the limits it crosses. Entries of records made
+    // again stay until they are crossed, or until the heap reaches compactAt.
+    struct LIMITS {
+        std::vector<LIMIT> side[4];
+        uint32_t compactAt[4] = {16, 16, 16, 16};
     };
     struct SUPPORT_READ {
         uint32_t atom, before, decrements;
@@ -253,6 +253,16 @@ private:
     // The record's counters, in the scratch of the slot (0 or 1) where they are not kept whole.
     const HeuristicCounters &counters(uint32_t record, unsigned slot) const;
     void release(uint32_t record);
+    DEPENDENT *entries(const LIST &list) {
+        LIST_CLASS &c = listClasses[list.sizeClass];
+        unsigned shift = list.sizeClass - 1,
+                 perChunk = shift >= CHUNK_SHIFT ? 0 : CHUNK_SHIFT - shift; // log2 arrays
+        return c.chunks[list.at >> perChunk].get() +
+               (size_t{list.at & ((uint32_t{1} << perChunk) - 1)} << shift);
+    }
+    // Moves the list's entries into an array of the class.
+    void reallocate(LIST &list, unsigned sizeClass);
+    void freeArray(LIST &list);
     void append(LIST &list, DEPENDENT d);
     void dirtyList(LIST &list);
     void dirty(uint32_t record);
@@ -292,7 +302,6 @@ private:
     void registerReads(DEPENDENT d);
     void addLimit(uint32_t function, unsigned side, int64_t limit, DEPENDENT d);
     void dirtyFunction(uint32_t function);
-    void freeLimit(uint32_t x);
     void checkLimits();
     void addPendingRule(uint32_t id);
     void weakOneOpen(uint32_t id);
@@ -331,17 +340,15 @@ private:
     mutable HeuristicCounters expanded[2];       // counters()'s scratch
     std::vector<uint32_t> freeRecords;
     std::vector<uint32_t> currentRecord; // by slot * 3 + kind
-    CHUNKED<NODE> nodes;
-    uint32_t freeNodes = NONE;
+    std::array<LIST_CLASS, SIZE_CLASSES> listClasses;
     std::vector<LIST> assignedBy, supportReadBy; // by atom
     std::vector<uint32_t> supportLimit;          // by atom: support counts from here on read alike
     std::vector<LIST> sourceReadBy;              // by atom
     std::vector<LIST> functionReadBy;            // by aggregate function
     // By "#count" and "#sum" function: the records whose comparisons a move of its bounds
-    // may cross, in a pool of those that have any; the functions whose bounds moved.
-    std::vector<LIST> limitsOf;
-    CHUNKED<LIMIT> limits;
-    uint32_t freeLimits = NONE;
+    // may cross, in a pool of those that have any (NONE); the functions whose bounds moved.
+    std::vector<uint32_t> limitsOf;
+    std::vector<LIMITS> limitPool;
     std::vector<uint32_t> movedFunctions;
     std::vector<unsigned char> functionMoved;
     // Records whose look-ahead met a weak constraint: with every cost it compared below the best
