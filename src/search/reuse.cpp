@@ -770,12 +770,15 @@ void LOOKAHEAD_REUSE::reallocate(LIST &list, unsigned sizeClass) {
         moved.at = c.unused.back();
         c.unused.pop_back();
     } else {
-        unsigned shift = sizeClass - 1;
-        unsigned perChunk = shift >= CHUNK_SHIFT ? 0 : CHUNK_SHIFT - shift;
         moved.at = c.count++;
-        if ((moved.at & ((uint32_t{1} << perChunk) - 1)) == 0)
-            c.chunks.push_back(std::make_unique<DEPENDENT[]>(size_t{1} << (perChunk + shift)));
     }
+    // The chunk, made on first use (or again, where an array of its own went back).
+    unsigned shift = sizeClass - 1;
+    unsigned perChunk = shift >= CHUNK_SHIFT ? 0 : CHUNK_SHIFT - shift;
+    size_t chunk = moved.at >> perChunk;
+    if (chunk == c.chunks.size()) c.chunks.emplace_back();
+    if (!c.chunks[chunk])
+        c.chunks[chunk] = std::make_unique<DEPENDENT[]>(size_t{1} << (perChunk + shift));
     moved.size = list.size;
     assert(moved.size <= moved.capacity());
     if (list.size != 0) std::copy_n(entries(list), list.size, entries(moved));
@@ -784,7 +787,13 @@ void LOOKAHEAD_REUSE::reallocate(LIST &list, unsigned sizeClass) {
 }
 
 void LOOKAHEAD_REUSE::freeArray(LIST &list) {
-    if (list.sizeClass != 0) listClasses[list.sizeClass].unused.push_back(list.at);
+    if (list.sizeClass != 0) {
+        LIST_CLASS &c = listClasses[list.sizeClass];
+        c.unused.push_back(list.at);
+        // An array of a chunk of its own goes back at once: a list that grew through the
+        // classes leaves no arrays as large as it behind.
+        if (list.sizeClass - 1u >= CHUNK_SHIFT) c.chunks[list.at].reset();
+    }
     list = LIST{};
 }
 

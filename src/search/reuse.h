@@ -182,13 +182,13 @@ private:
     };
     // The arrays of one size class, in chunks of at least 2^CHUNK_SHIFT entries: growing moves
     // none of them. Arrays of lists walked for the last time wait for the next list of the
-    // class.
+    // class, but those of a chunk of their own are freed.
     struct LIST_CLASS {
         std::vector<std::unique_ptr<DEPENDENT[]>> chunks;
         std::vector<uint32_t> unused;
         uint32_t count = 0;
     };
-    static constexpr unsigned CHUNK_SHIFT = 12, SIZE_CLASSES = 28;
+    static constexpr unsigned CHUNK_SHIFT = 9, SIZE_CLASSES = 28;
     // A record whose aggregate comparisons come out alike only while a bound of a function
     // stays on one side of the limit.
     struct LIMIT {
