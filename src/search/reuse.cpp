@@ -706,6 +706,8 @@ void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDE
             const RECORD &r = records[e.d.record];
             return r.generation != e.d.generation || !r.current;
         });
+        // Room for what it keeps until the next drop, and no more.
+        if (h.capacity() > 4 * h.size() + 16) h.shrink_to_fit();
         std::make_heap(h.begin(), h.end(), later);
         pool.compactAt[side] = std::max<uint32_t>(16, 2 * static_cast<uint32_t>(h.size()));
     }
@@ -737,6 +739,7 @@ void LOOKAHEAD_REUSE::checkLimits() {
                 const RECORD &r = records[e.record];
                 if (r.generation == e.generation && r.current) dirty(e.record);
             }
+            if (h.capacity() > 4 * h.size() + 16) h.shrink_to_fit();
         }
     }
     movedFunctions.clear();
