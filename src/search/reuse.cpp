@@ -799,6 +799,7 @@ unsigned LOOKAHEAD_REUSE::ruleBits(const GRULE &r) const {
     if (g->openCount(r) == 2) b |= TWO_OPEN;
     if (g->bodyFullyTrue(r)) b |= BODY_TRUE;
     if (r.undefPosBody == 0) b |= POS_BODY_TRUE;
+    if (g->positiveBodyOffers(r)) b |= POS_BODY_OFFERS;
     return b;
 }
 
@@ -826,7 +827,7 @@ void LOOKAHEAD_REUSE::applyRule(uint32_t ri, unsigned from, unsigned to) {
             --counter;
         return true;
     };
-    const unsigned ready = negpts ? BODY_TRUE : POS_BODY_TRUE;
+    const unsigned ready = negpts ? BODY_TRUE : POS_BODY_OFFERS;
     for (const GATOM &h : MODEL_GENERATOR::headOf(r)) {
         bool a = step(TWO_OPEN, negCount[h.index]);
         bool b = step(ready, headReady[h.index]);
@@ -857,9 +858,10 @@ void LOOKAHEAD_REUSE::applyConstraint(uint32_t c, unsigned from, unsigned to) {
 bool LOOKAHEAD_REUSE::recount(uint32_t a, const GINTERPRET &I) {
     bool undefined = I.values[a] == TV_UNDEFINED;
     unsigned f = 0;
-    // An aggregate atom heads no rule: it is a candidate by the rules it feeds.
-    if (undefined && (aggregates && g->aggregateAtom[a] ? g->isPositivePT(a, I) : headReady[a] > 0))
-        f |= 1;
+    // An aggregate atom heads no rule: with negative candidates it is a candidate by the rules
+    // it feeds, with positive ones alone never.
+    bool byFeeds = negpts && aggregates && g->aggregateAtom[a];
+    if (undefined && (byFeeds ? g->isPositivePT(a, I) : headReady[a] > 0)) f |= 1;
     if (negpts && undefined && negReady[a] > 0) f |= 2;
     uint64_t P = (f & 1) ? posCount[a] : 0, N = (f & 2) ? negCount[a] : 0;
     // The plain pre-filter adds the positive count for the positive literal, then both counts
@@ -897,7 +899,7 @@ void LOOKAHEAD_REUSE::bucketAdd(uint32_t a, uint32_t t) {
 void LOOKAHEAD_REUSE::checkCounts(const GINTERPRET &I) {
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
     std::vector<uint32_t> pos(atoms, 0), neg(atoms, 0), head(atoms, 0), negr(atoms, 0);
-    const unsigned ready = negpts ? BODY_TRUE : POS_BODY_TRUE;
+    const unsigned ready = negpts ? BODY_TRUE : POS_BODY_OFFERS;
     for (uint32_t ri = 0; ri < rules; ++ri) {
         const GRULE &r = (*g->rules)[ri];
         unsigned b = ruleBits(r);

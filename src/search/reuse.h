@@ -120,6 +120,9 @@ private:
         TWO_OPEN = 1,      // unsatisfied, exactly two open literals
         BODY_TRUE = 2,     // unsatisfied, the body fully true
         POS_BODY_TRUE = 4, // unsatisfied, the positive body fully true
+        // unsatisfied, the positive body true or must-be-true: it offers its head to the
+        // positive candidates alone
+        POS_BODY_OFFERS = 8,
     };
 
     // A look-ahead's result, never changed once made; shared by the items that use it.

@@ -443,6 +443,12 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
                       "). [1:" + std::to_string(1 + i % 5) + "]\n:~ b(" + n + "), a(" +
                       std::to_string(i % 30 + 1) + "). [" + std::to_string(i % 3) + ":1]\n";
     }
+    // Reachability whose rule reads a guessed atom back through an edge: under "--pospts" a
+    // failed look-ahead leaves q(15) must-be-true, and the rule for r(22) offers its head.
+    std::string mbtBody = "d(22). e(1,15). e(19,5). e(21,8). e(21,19). e(22,8). e(22,15). "
+                          "f(22).\nin(X,Y) v out(X,Y) :- e(X,Y).\np(X) v q(X) :- r(X).\nr(1).\n"
+                          "r(Y) :- p(X), in(X,Y).\nr(Y) :- q(X), e(Y,X).\n"
+                          ":- d(X), f(X), not r(X).\n";
     // Groups of four atoms, at most two chosen in each.
     std::string groups = "g(1..12).\nm(1..4).\npick(G,M) v nopick(G,M) :- g(G), m(M).\n"
                          ":- g(G), #count{M : pick(G,M)} > 2.\n";
@@ -450,6 +456,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnTheFamilies) {
     for (const auto &[name, text] :
          std::vector<std::pair<std::string, std::string>>{{"reach", reach},
                                                           {"groups", groups},
+                                                          {"mbt-body", mbtBody},
                                                           {"weak-one", weakOne},
                                                           {"weak-levels", weakLevels},
                                                           {"independent", independent},
