@@ -12,6 +12,7 @@ namespace kex {
 
 bool LookaheadReuse = true;
 bool LookaheadReuseChecks = false;
+bool LookaheadReuseSteady = false;
 
 namespace {
 
@@ -189,6 +190,7 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
     registrations = 0;
     costBelow.clear();
     costAt.clear();
+    costRaised.clear();
     hadBest = g->bestCost != nullptr;
     lastOptimumKnown = g->optimumKnown;
     if (hadBest) {
@@ -241,6 +243,8 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
         bits[rules + c] = static_cast<unsigned char>(constraintBits(c));
         applyConstraint(c, 0, bits[rules + c]);
     }
+    for (uint32_t w = weakStart; w < ruleCount; ++w)
+        bits[w] = static_cast<unsigned char>(bitsOf(w));
     for (uint32_t a : affected)
         atomAffected[a] = 0;
     affected.clear();
@@ -274,7 +278,10 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
         epochs.clear();
         costTrailSeen = I.costTrail.size();
     }
-    if (LookaheadReuseChecks) checkCounts(I);
+    if (LookaheadReuseChecks) {
+        checkCounts(I);
+        checkRecords(I);
+    }
     uint64_t threshold = 0;
     if (g->level != 1 && n != 0) threshold = (sum > 0 && sum < n) ? 1 : sum / n;
     if (lastThreshold != UNKNOWN && threshold != lastThreshold) {
@@ -343,6 +350,10 @@ bool LOOKAHEAD_REUSE::fill(HeuristicPT &pt, GINTERPRET &I) {
 void LOOKAHEAD_REUSE::judge(uint64_t performed) {
     windowPerformed += performed;
     if (++windowFills < WINDOW) return;
+    if (LookaheadReuseSteady) {
+        windowFills = windowPerformed = windowComputed = 0;
+        return;
+    }
     // After a good window one poor window alone may be a burst of changes in a program that
     // keeps well otherwise.
     if (2 * windowComputed <= windowPerformed) {
@@ -556,6 +567,9 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     for (uint32_t x : footAssigned)
         append(assignedBy[x], d);
     if (g->weakTouched) append(g->costAtBound ? costAt : costBelow, d);
+    // A look-ahead that raised the cost compared every weak constraint then left with one open
+    // literal against the best cost.
+    if (costs && r.counters.heuristicCost->size() != 0) append(costRaised, d);
     // A support count is read only for being 0 to 3 after the decrements of the look-ahead:
     // from count + 4 on, every value reads alike.
     auto supportDependent = [&](uint32_t h, uint32_t before, uint32_t decrements) {
@@ -633,6 +647,13 @@ void LOOKAHEAD_REUSE::dirty(uint32_t record) {
     push(atom);
     // A record of the atom false also ranks the shortcut item of a head mate.
     if (falseKind) pushHeadMates(atom, NONE);
+}
+
+// Every record nothing dirtied is what its look-ahead gives now, whether or not its step is
+// redone.
+void LOOKAHEAD_REUSE::checkRecords(GINTERPRET &I) {
+    for (uint32_t id : currentRecord)
+        if (id != NONE) verify(id, I);
 }
 
 void LOOKAHEAD_REUSE::verify(uint32_t record, GINTERPRET &I) {
@@ -980,10 +1001,15 @@ void LOOKAHEAD_REUSE::forEachAtomOfRule(uint32_t id, F f) const {
 }
 
 unsigned LOOKAHEAD_REUSE::bitsOf(uint32_t id) const {
-    // Weak constraints count for no candidate: a change of one only dirties the records that
-    // read it.
+    // Weak constraints count for no candidate: a change of one dirties the records that read
+    // it, and one left with one open literal is compared by the look-aheads that raise the cost.
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
-    if (id >= weakStart) return 0;
+    if (id >= weakStart) {
+        const GWEAKCONSTRAINT &w = (*g->weakConstraints)[id - weakStart];
+        return w.satisfied == UNSATISFIED && w.undefPosBody + w.undefNegBody == 1
+                   ? unsigned{ONE_OPEN}
+                   : 0u;
+    }
     return id < rules ? ruleBits((*g->rules)[id]) : constraintBits(id - rules);
 }
 
@@ -1014,6 +1040,10 @@ void LOOKAHEAD_REUSE::valueChanged(uint32_t atom) {
     if (gus) dirtyList(sourceReadBy[atom]);
     if (aggregates)
         g->aggregates.forEachFunctionOf(atom, [&](uint32_t f) { dirtyList(functionReadBy[f]); });
+}
+
+void LOOKAHEAD_REUSE::weakOneOpen(uint32_t) {
+    if (g->bestCost != nullptr) dirtyList(costRaised);
 }
 
 void LOOKAHEAD_REUSE::flushSources() {
@@ -1061,6 +1091,8 @@ void LOOKAHEAD_REUSE::flushStart(GINTERPRET &I) {
             applyRule(id, bits[id], b);
         else if (id < weakStart)
             applyConstraint(id - rules, bits[id], b);
+        else if (b & ONE_OPEN)
+            weakOneOpen(id);
         bits[id] = static_cast<unsigned char>(b);
     }
     pendingRules.clear();
@@ -1102,7 +1134,15 @@ void LOOKAHEAD_REUSE::flushMid(GINTERPRET &I) {
             ruleStamp[id] = flushClock;
             addPendingRule(id);
             walkRule(id);
-            if (bitsOf(id) != bits[id]) forEachAtomOfRule(id, live);
+            unsigned b = bitsOf(id);
+            if (b == bits[id]) return;
+            if (id < weakStart) {
+                forEachAtomOfRule(id, live);
+                return;
+            }
+            // A weak constraint counts for no candidate: its state is brought up to date now.
+            if (b & ONE_OPEN) weakOneOpen(id);
+            bits[id] = static_cast<unsigned char>(b);
         });
     }
 }

@@ -50,10 +50,13 @@ class GINTERPRET;
 class HeuristicPT;
 
 // Test settings: LookaheadReuse off makes every fill look ahead afresh (the plain passes);
-// LookaheadReuseChecks makes every kept record be recomputed where it is used, and the kept
-// counts be recomputed at every fill, and ends the run with an internal error at a difference.
+// LookaheadReuseChecks makes every kept record be recomputed where it is used and every record
+// nothing dirtied at the start of every fill, and the kept counts too, and ends the run with
+// an internal error at a difference; LookaheadReuseSteady keeps the results at every fill after
+// the first, however little keeping them saves.
 extern bool LookaheadReuse;
 extern bool LookaheadReuseChecks;
+extern bool LookaheadReuseSteady;
 
 class LOOKAHEAD_REUSE {
 public:
@@ -123,6 +126,7 @@ private:
         // unsatisfied, the positive body true or must-be-true: it offers its head to the
         // positive candidates alone
         POS_BODY_OFFERS = 8,
+        ONE_OPEN = 16, // a weak constraint: unsatisfied, exactly one open literal
     };
 
     // A look-ahead's result, never changed once made; shared by the items that use it.
@@ -176,6 +180,7 @@ private:
     // records
     uint32_t obtain(uint32_t atom, unsigned kind, GINTERPRET &I);
     void verify(uint32_t record, GINTERPRET &I);
+    void checkRecords(GINTERPRET &I);
     uint32_t newRecord();
     void release(uint32_t record);
     void append(std::vector<DEPENDENT> &list, DEPENDENT d);
@@ -215,6 +220,7 @@ private:
     void gatherTrail(const GINTERPRET &I, std::vector<uint32_t> *fresh);
     void valueChanged(uint32_t atom);
     void addPendingRule(uint32_t id);
+    void weakOneOpen(uint32_t id);
     void walkRule(uint32_t id);
     template <class F>
     void forEachRuleOf(uint32_t atom, F f) const;
@@ -255,6 +261,8 @@ private:
     // Records whose look-ahead met a weak constraint: with every cost it compared below the best
     // cost (they stay while the cost only falls and the best only rises), or not.
     std::vector<DEPENDENT> costBelow, costAt;
+    // Records whose look-ahead raised the cost.
+    std::vector<DEPENDENT> costRaised;
     // What they read as of the last flush.
     bool hadBest = false, lastOptimumKnown = false;
     COST lastCost, lastBest;

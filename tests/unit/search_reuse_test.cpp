@@ -153,22 +153,25 @@ TEST(LookaheadReuseRanking, CriteriaThatLookAtBothCandidatesHaveNoKey) {
 // Whole runs with and without kept results
 
 // A run in a child process: its models on standard output, the literals offered and the counts
-// on standard error.
+// on standard error. Steady, the kept results stay on where keeping them saves little, as in
+// most small programs.
 PROCESS_RESULT tracedRun(const std::vector<std::string> &options, const fs::path &program,
-                         bool keep) {
+                         bool keep, bool steady = false) {
     std::vector<std::string> args = {"kex", "-silent"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(program.string());
-    return runMainInChild(std::move(args), 60, [keep] {
+    return runMainInChild(std::move(args), 60, [keep, steady] {
         ChoiceTrace = stderr;
         LookaheadReuse = keep;
         LookaheadReuseChecks = keep;
+        LookaheadReuseSteady = steady;
     });
 }
 
 // The first difference of two runs of the program, or nothing.
-std::string differences(const std::vector<std::string> &options, const fs::path &program) {
-    PROCESS_RESULT kept = tracedRun(options, program, true);
+std::string differences(const std::vector<std::string> &options, const fs::path &program,
+                        bool steady = false) {
+    PROCESS_RESULT kept = tracedRun(options, program, true, steady);
     PROCESS_RESULT fresh = tracedRun(options, program, false);
     std::string where = program.string();
     for (const std::string &o : options)
@@ -261,7 +264,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnRandomPrograms) {
             folder.write("random" + std::to_string(k) + ".kex", randomProgram(random));
         std::vector<std::string> options = OPTION_SETS[k % OPTION_SETS.size()];
         options.push_back(k % 3 == 0 ? "-n=1" : "-n=40");
-        std::string d = differences(options, program);
+        std::string d = differences(options, program, k % 2 == 1);
         EXPECT_TRUE(d.empty()) << d << "\n" << readFile(program);
     }
 }
@@ -344,7 +347,7 @@ TEST(LookaheadReuseRuns, SameChoicesOnRecursiveAggregateAndWeakPrograms) {
         for (const auto *options : {&OPTION_SETS[0], &OPTION_SETS[1 + k % 4]}) {
             std::vector<std::string> o = *options;
             o.push_back(k % 2 == 0 ? "-n=1" : "-n=30");
-            std::string d = differences(o, program);
+            std::string d = differences(o, program, k % 3 == 1);
             EXPECT_TRUE(d.empty()) << d << "\n" << readFile(program);
         }
     }
@@ -389,6 +392,34 @@ TEST(LookaheadReuseRuns, StepsRankedAfterAnEpochRankAgainAtTheNextFill) {
         fs::path program = folder.write("epoch.kex", text);
         for (const char *n : {"-n=30", "-n=1"})
             EXPECT_EQ(differences({n}, program), "") << text;
+    }
+}
+
+// Look-aheads that compared the cost with the best cost, kept while the run's state moves
+// beside them, with every record recomputed at every fill. In "bound" x true leaves ":~ x, y."
+// with y open, and the cost of a plus its weight passes the bound of 1, so y is made false:
+// once a is chosen, the pass's failed look-ahead on m makes t true, after which both values of
+// l fail at once; the search goes back to b without another fill, the cost falls to 0 and x
+// true leaves y open. In "raised" a(7) true raises the cost, and a look-ahead that raises it
+// compares every weak constraint left with one open literal: once y(2) is decided, ":~ x(2),
+// y(2)." is one of them, and its weight brings the cost to the best.
+TEST(LookaheadReuseRuns, RecordsThatComparedTheCostWithTheBestAreMadeAgain) {
+    TEMP_FOLDER folder("reuse-bound");
+    const std::pair<const char *, const char *> programs[] = {
+        {"bound", "a v b.\n:~ a. [1:1]\nca1 :- a.\nca2 :- a.\nca3 :- a.\nca4 :- a.\ncb :- b.\n"
+                  "l v nl.\ncn :- nl.\nm v t.\ng v ng.\n:- m, g, a.\n:- m, ng, a.\n"
+                  "u v nu.\nv v nv.\n:- t, l, u.\n:- t, l, nu.\n:- t, nl, v.\n:- t, nl, nv.\n"
+                  "x v nx.\ny v ny.\n:~ x, y. [1:1]\np v q.\n:- y, p.\n"},
+        {"raised", "a(7) v b(7).\n:~ a(7). [2:1]\na(8) v b(8).\na(9) v b(9).\n:~ a(9). [2:1]\n"
+                   ":- b(7), b(8).\n:- b(8), b(9).\nx(2) v nx(2).\ny(2) v ny(2).\n"
+                   ":~ x(2), y(2). [3:1]\n:~ nx(2), ny(2). [2:1]\n"},
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"-costbound=1"}, {"-costbound=1", "-n=1"}, {"-costbound=2"}, {"-n=1"}, {}};
+    for (const auto &[name, text] : programs) {
+        fs::path program = folder.write(std::string(name) + ".kex", text);
+        for (const auto &options : runs)
+            EXPECT_EQ(differences(options, program, true), "");
     }
 }
 
