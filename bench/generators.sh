@@ -549,6 +549,9 @@ timetabling() {
     }'
 }
 
+scheduling_clingo() { scheduling "$1" clingo; }
+timetabling_clingo() { timetabling "$1" clingo; }
+
 # --- Front-ends ------------------------------------------------------------------------------
 
 # blocks_world N PREFIX: N blocks, the tower b1-on-b2-...-on-bN to be reversed in N moves:

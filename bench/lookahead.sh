@@ -15,6 +15,9 @@
 #   reach    a choice per edge, every node reached from node 1 (unfounded-set propagation)
 #   groups   groups of four atoms with :- g(G), #count{M : pick(G,M)} > 2 (aggregates)
 #   weighted independent choices, each a(i) weighing 1 at level 1 (the optimum)
+#   scheduling  n jobs on n/5 machines, one machine each (#count), a #sum of durations per machine
+#   timetabling n tasks in n/4 slots, one slot each and at most four per slot (#count), a task in
+#               no earlier slot than those it depends on (a transitive closure)
 #
 # The instances are deterministic (fixed seeds), so figures compare across builds.
 set -euo pipefail
@@ -22,7 +25,9 @@ set -euo pipefail
 KEX=${1:-build/kex}
 shift || true
 FAMILIES=("$@")
-if [[ ${#FAMILIES[@]} -eq 0 ]]; then FAMILIES=(tree indep diag reach groups weighted); fi
+if [[ ${#FAMILIES[@]} -eq 0 ]]; then
+    FAMILIES=(tree indep diag reach groups weighted scheduling timetabling)
+fi
 RUNS=${RUNS:-3}
 LIMIT=${LIMIT:-300}
 source "$(dirname "${BASH_SOURCE[0]}")/measure.sh"
@@ -55,6 +60,8 @@ for family in "${FAMILIES[@]}"; do
     tree | indep | groups | weighted) sizes=(5000 10000 20000) ;;
     diag) sizes=(2500 5000 10000) ;;
     reach) sizes=(2000 4000 8000) ;;
+    scheduling) sizes=(100 200 400) ;;
+    timetabling) sizes=(64 128 256) ;;
     *)
         echo "unknown family $family" >&2
         exit 1
