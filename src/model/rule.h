@@ -337,11 +337,11 @@ struct CONSTRAINT_FIELDS {
     bool queryConstraint = false; // added by the query handling
 };
 
+// Whether one is satisfied the model search keeps apart, a bit per constraint.
 template <>
 struct CONSTRAINT_FIELDS<TLITERAL<GATOM>> {
-    uint32_t satisfied = UNSATISFIED; // SATISFIED_BY_BODY once some body literal is false
-    uint32_t undefPosBody = 0;        // positive body literals not yet true
-    uint32_t undefNegBody = 0;        // negative body literals whose atom is undefined
+    uint32_t undefPosBody = 0; // positive body literals not yet true
+    uint32_t undefNegBody = 0; // negative body literals whose atom is undefined
 };
 
 // An integrity constraint: a body, plus the form's extra fields.

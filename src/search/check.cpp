@@ -388,7 +388,8 @@ bool MODEL_GENERATOR::countersDiffer(const GINTERPRET &I) const {
     if (mbt != I.mbtCount) report("must-be-true count", static_cast<size_t>(mbt));
     for (size_t a = 0; a < support.size(); ++a)
         if (support[a] != potentiallySupportingRules[a]) report("support count of atom", a);
-    auto checkConstraint = [&](const GCONSTRAINT &c, size_t index, const char *what) {
+    auto checkConstraint = [&](const GCONSTRAINT &c, bool satisfied, size_t index,
+                               const char *what) {
         uint32_t undefPos = 0, undefNeg = 0;
         bool isFalse = false;
         for (const GLITERAL &l : c) {
@@ -396,15 +397,14 @@ bool MODEL_GENERATOR::countersDiffer(const GINTERPRET &I) const {
             if (v == TV_UNDEFINED) ++(l.negative ? undefNeg : undefPos);
             if (I.isFalse(l)) isFalse = true;
         }
-        if (c.satisfied != (isFalse ? SATISFIED_BY_BODY : UNSATISFIED)) report(what, index);
-        if (c.satisfied == UNSATISFIED &&
-            (c.undefPosBody != undefPos || c.undefNegBody != undefNeg))
+        if (satisfied != isFalse) report(what, index);
+        if (!satisfied && (c.undefPosBody != undefPos || c.undefNegBody != undefNeg))
             report(what, index);
     };
-    for (size_t c = 0; c < constraints->size(); ++c)
-        checkConstraint((*constraints)[c], c, "constraint");
-    for (size_t w = 0; w < weakConstraints->size(); ++w)
-        checkConstraint((*weakConstraints)[w], w, "weak constraint");
+    for (uint32_t c = 0; c < constraints->size(); ++c)
+        checkConstraint((*constraints)[c], constraintIsSatisfied(c), c, "constraint");
+    for (uint32_t w = 0; w < weakConstraints->size(); ++w)
+        checkConstraint((*weakConstraints)[w], weakIsSatisfied(w), w, "weak constraint");
     // The sources are judged by the counters, so only once those agree.
     return differ || sourcesDiffer(I);
 }

@@ -234,8 +234,22 @@ private:
         return costOrderActive ? costOrder.compare() : I.cost.compare(*bestCost);
     }
     bool costOrderDiffers(const GINTERPRET &I);
-    void satisfyConstraint(GCONSTRAINT &c);
-    void satisfyWeakConstraint(GWEAKCONSTRAINT &w);
+    void satisfyConstraints(std::span<const uint32_t> list);
+    void satisfyWeakConstraint(uint32_t w);
+    bool constraintIsSatisfied(uint32_t c) const { return bitOf(constraintSatisfied, c); }
+    bool weakIsSatisfied(uint32_t w) const { return bitOf(weakSatisfied, w); }
+    uint32_t weakIndex(const GWEAKCONSTRAINT &w) const {
+        return static_cast<uint32_t>(&w - weakConstraints->data());
+    }
+    static bool bitOf(const std::vector<uint32_t> &bits, uint32_t i) {
+        return ((bits[i >> 5] >> (i & 31)) & 1u) != 0;
+    }
+    // A word of flags is logged whole; the log undoes its entries newest first, so two flags
+    // of one word set at different levels come back one at a time.
+    void setSatisfied(std::vector<uint32_t> &bits, uint32_t i) {
+        uint32_t &word = bits[i >> 5];
+        setCounter(word, word | (uint32_t{1} << (i & 31)));
+    }
     void bodyLiteralTrue(GRULE &r, GINTERPRET &I, bool &ok, bool countBodiesTrue);
     void setCounter(uint32_t &counter, uint32_t value) {
         counterStack.push(level, &counter);
@@ -399,6 +413,10 @@ private:
     OCCURRENCES posConstraintOccurrences, negConstraintOccurrences;
     OCCURRENCES posWeakOccurrences, negWeakOccurrences;
     std::vector<uint32_t> potentiallySupportingRules;
+    // Whether each constraint and each weak constraint is satisfied (a body literal is false),
+    // a bit each: an atom that becomes false walks many constraints, and the walk reads one
+    // dense array instead of every constraint's own fields.
+    std::vector<uint32_t> constraintSatisfied, weakSatisfied;
 
     AGGREGATE_PROPAGATION aggregates; // aggregate.cpp
 

@@ -217,9 +217,10 @@ bool MODEL_GENERATOR::initialiseRules(const GINTERPRET &I) {
 
 namespace {
 
-// Sets a constraint's counters from I; true when it is violated.
-bool initialiseConstraint(GCONSTRAINT &c, const GINTERPRET &I) {
-    c.satisfied = UNSATISFIED;
+// Sets a constraint's counters and its flag (bit i of bits) from I; true when it is violated.
+bool initialiseConstraint(GCONSTRAINT &c, std::vector<uint32_t> &bits, uint32_t i,
+                          const GINTERPRET &I) {
+    bool satisfied = false;
     c.undefPosBody = c.undefNegBody = 0;
     for (const GLITERAL &l : c) {
         TruthValue v = I.getValue(l.atom.index);
@@ -227,29 +228,34 @@ bool initialiseConstraint(GCONSTRAINT &c, const GINTERPRET &I) {
             if (v == TV_UNDEFINED)
                 ++c.undefPosBody;
             else if (v == TV_FALSE)
-                c.satisfied = SATISFIED_BY_BODY;
+                satisfied = true;
         } else {
             if (v == TV_UNDEFINED)
                 ++c.undefNegBody;
             else if (v != TV_FALSE)
-                c.satisfied = SATISFIED_BY_BODY;
+                satisfied = true;
         }
     }
-    return c.satisfied == UNSATISFIED && c.undefPosBody == 0 && c.undefNegBody == 0;
+    if (satisfied) bits[i >> 5] |= uint32_t{1} << (i & 31);
+    return !satisfied && c.undefPosBody == 0 && c.undefNegBody == 0;
 }
 
 } // namespace
 
 bool MODEL_GENERATOR::initialiseConstraints(const GINTERPRET &I) {
     bool ok = true;
-    for (GCONSTRAINT &c : *constraints)
-        if (initialiseConstraint(c, I)) ok = false;
+    GCONSTRAINTS &cs = *constraints;
+    constraintSatisfied.assign((cs.size() + 31) / 32, 0);
+    for (uint32_t c = 0; c < cs.size(); ++c)
+        if (initialiseConstraint(cs[c], constraintSatisfied, c, I)) ok = false;
     return ok;
 }
 
 void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET &I) {
-    for (GWEAKCONSTRAINT &w : *weakConstraints)
-        if (initialiseConstraint(w, I)) I.increaseCost(w.getWeights());
+    GWEAKCONSTRAINTS &ws = *weakConstraints;
+    weakSatisfied.assign((ws.size() + 31) / 32, 0);
+    for (uint32_t w = 0; w < ws.size(); ++w)
+        if (initialiseConstraint(ws[w], weakSatisfied, w, I)) I.increaseCost(ws[w].getWeights());
 }
 
 // The slots of the cost order, one per level that weak constraints add to, with each slot's

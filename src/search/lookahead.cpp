@@ -37,10 +37,12 @@ void MODEL_GENERATOR::stateSnapshot(const GINTERPRET &I, std::vector<uint64_t> &
         out.insert(out.end(),
                    {r.satisfied, r.undefHead, r.undefPosBody, r.undefNegBody, r.mbtHead,
                     r.mbtPosBody, r.trueHeadPos, r.gusBodyCount, uint64_t{r.gusPending}});
-    for (const GCONSTRAINT &c : *constraints)
-        out.insert(out.end(), {c.satisfied, c.undefPosBody, c.undefNegBody});
-    for (const GWEAKCONSTRAINT &w : *weakConstraints)
-        out.insert(out.end(), {w.satisfied, w.undefPosBody, w.undefNegBody});
+    for (uint32_t c = 0; c < constraints->size(); ++c)
+        out.insert(out.end(), {uint64_t{constraintIsSatisfied(c)}, (*constraints)[c].undefPosBody,
+                               (*constraints)[c].undefNegBody});
+    for (uint32_t w = 0; w < weakConstraints->size(); ++w)
+        out.insert(out.end(), {uint64_t{weakIsSatisfied(w)}, (*weakConstraints)[w].undefPosBody,
+                               (*weakConstraints)[w].undefNegBody});
     for (uint32_t s : potentiallySupportingRules)
         out.push_back(s);
     out.push_back(chosenAtomList.size());
@@ -190,7 +192,7 @@ void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(uint32_t a) {
     }
     for (uint32_t ci : posConstraintOccurrences[a]) {
         const GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied == UNSATISFIED && c.undefPosBody + c.undefNegBody == 2) ++count;
+        if (!constraintIsSatisfied(ci) && c.undefPosBody + c.undefNegBody == 2) ++count;
     }
 }
 
@@ -203,7 +205,7 @@ void MODEL_GENERATOR::addNegativeBinaryClauseOccurrences(uint32_t a) {
         }
     for (uint32_t ci : negConstraintOccurrences[a]) {
         const GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied == UNSATISFIED && c.undefPosBody + c.undefNegBody == 2) ++count;
+        if (!constraintIsSatisfied(ci) && c.undefPosBody + c.undefNegBody == 2) ++count;
     }
 }
 

@@ -99,15 +99,28 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
 // ---------------------------------------------------------------------------------------------
 // Small steps shared by the procedures
 
-void MODEL_GENERATOR::satisfyConstraint(GCONSTRAINT &c) {
-    setCounter(c.satisfied, SATISFIED_BY_BODY);
-    ++heuristicCounters.satisfiedRules;
-    ++heuristicCounters.satisfiedRulesStrict;
+// The constraints of an atom's list that are not yet satisfied become so. The list ascends, so
+// that the flags of a run of constraints in one word change, and are logged, together.
+void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> list) {
+    uint32_t *bits = constraintSatisfied.data();
+    uint32_t count = 0;
+    for (size_t i = 0; i < list.size();) {
+        uint32_t word = list[i] >> 5, had = bits[word], now = had;
+        do {
+            uint32_t bit = uint32_t{1} << (list[i] & 31);
+            count += (now & bit) == 0;
+            now |= bit;
+            ++i;
+        } while (i < list.size() && list[i] >> 5 == word);
+        if (now != had) setCounter(bits[word], now);
+    }
+    heuristicCounters.satisfiedRules += count;
+    heuristicCounters.satisfiedRulesStrict += count;
 }
 
-void MODEL_GENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT &w) {
-    setCounter(w.satisfied, SATISFIED_BY_BODY);
-    addEliminatedWCCost(w);
+void MODEL_GENERATOR::satisfyWeakConstraint(uint32_t w) {
+    setSatisfied(weakSatisfied, w);
+    addEliminatedWCCost((*weakConstraints)[w]);
 }
 
 // The rule's body lost an open literal (already counted); the inferences that follow.
@@ -169,7 +182,7 @@ bool MODEL_GENERATOR::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT 
 void MODEL_GENERATOR::inferFromWeakConstraints(GINTERPRET &I) {
     GWEAKCONSTRAINTS &ws = *weakConstraints;
     auto consider = [&](GWEAKCONSTRAINT &w) {
-        if (w.satisfied == UNSATISFIED && possibleInferenceFromWeakConstraint(w, I.cost))
+        if (!weakIsSatisfied(weakIndex(w)) && possibleInferenceFromWeakConstraint(w, I.cost))
             Propagate_DeriveFromConstraint(w, I);
     };
     if (!costOrderActive || !bestCost || costOrder.compare() >= 0) {
@@ -234,11 +247,9 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
     GRULES &rs = *rules;
     for (uint32_t r : posBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
-    for (uint32_t c : posConstraintOccurrences[a])
-        if ((*constraints)[c].satisfied == UNSATISFIED) satisfyConstraint((*constraints)[c]);
+    satisfyConstraints(posConstraintOccurrences[a]);
     for (uint32_t w : posWeakOccurrences[a])
-        if ((*weakConstraints)[w].satisfied == UNSATISFIED)
-            satisfyWeakConstraint((*weakConstraints)[w]);
+        if (!weakIsSatisfied(w)) satisfyWeakConstraint(w);
     for (uint32_t ri : negBodyOccurrences[a]) {
         GRULE &r = rs[ri];
         if ((r.satisfied & SATISFIED_BY_BODY) != 0) continue;
@@ -255,15 +266,15 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
         if (r.undefHead == 0) ++heuristicCounters.bodiesTrue;
     }
     for (uint32_t ci : negConstraintOccurrences[a]) {
+        if (constraintIsSatisfied(ci)) continue;
         GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied != UNSATISFIED) continue;
         decrement(c.undefNegBody);
         if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
             return false;
     }
     for (uint32_t wi : negWeakOccurrences[a]) {
+        if (weakIsSatisfied(wi)) continue;
         GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
-        if (w.satisfied != UNSATISFIED) continue;
         decrement(w.undefNegBody);
         if (!weakConstraintStep(w, I)) return false;
     }
@@ -275,11 +286,9 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
     GRULES &rs = *rules;
     for (uint32_t r : negBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
-    for (uint32_t c : negConstraintOccurrences[a])
-        if ((*constraints)[c].satisfied == UNSATISFIED) satisfyConstraint((*constraints)[c]);
+    satisfyConstraints(negConstraintOccurrences[a]);
     for (uint32_t w : negWeakOccurrences[a])
-        if ((*weakConstraints)[w].satisfied == UNSATISFIED)
-            satisfyWeakConstraint((*weakConstraints)[w]);
+        if (!weakIsSatisfied(w)) satisfyWeakConstraint(w);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
         return false;
     for (uint32_t ri : headOccurrences[a]) {
@@ -297,15 +306,15 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
         if (openBody(r) == 0) ++heuristicCounters.bodiesTrue;
     }
     for (uint32_t ci : posConstraintOccurrences[a]) {
+        if (constraintIsSatisfied(ci)) continue;
         GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied != UNSATISFIED) continue;
         decrement(c.undefPosBody);
         if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
             return false;
     }
     for (uint32_t wi : posWeakOccurrences[a]) {
+        if (weakIsSatisfied(wi)) continue;
         GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
-        if (w.satisfied != UNSATISFIED) continue;
         decrement(w.undefPosBody);
         if (!weakConstraintStep(w, I)) return false;
     }
@@ -337,11 +346,9 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) 
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
     for (uint32_t r : headOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByHead(rs[r], a, I)) return false;
-    for (uint32_t c : negConstraintOccurrences[a])
-        if ((*constraints)[c].satisfied == UNSATISFIED) satisfyConstraint((*constraints)[c]);
+    satisfyConstraints(negConstraintOccurrences[a]);
     for (uint32_t w : negWeakOccurrences[a])
-        if ((*weakConstraints)[w].satisfied == UNSATISFIED)
-            satisfyWeakConstraint((*weakConstraints)[w]);
+        if (!weakIsSatisfied(w)) satisfyWeakConstraint(w);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
         return false;
     for (uint32_t ri : posBodyOccurrences[a]) {
@@ -353,15 +360,15 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) 
         if (!ok) return false;
     }
     for (uint32_t ci : posConstraintOccurrences[a]) {
+        if (constraintIsSatisfied(ci)) continue;
         GCONSTRAINT &c = (*constraints)[ci];
-        if (c.satisfied != UNSATISFIED) continue;
         decrement(c.undefPosBody);
         if (c.undefPosBody + c.undefNegBody <= 1 && !Propagate_DeriveFromConstraint(c, I))
             return false;
     }
     for (uint32_t wi : posWeakOccurrences[a]) {
+        if (weakIsSatisfied(wi)) continue;
         GWEAKCONSTRAINT &w = (*weakConstraints)[wi];
-        if (w.satisfied != UNSATISFIED) continue;
         decrement(w.undefPosBody);
         if (!weakConstraintStep(w, I)) return false;
     }

@@ -1054,8 +1054,8 @@ unsigned LOOKAHEAD_REUSE::ruleBits(const GRULE &r) const {
 
 unsigned LOOKAHEAD_REUSE::constraintBits(uint32_t c) const {
     const GCONSTRAINT &k = (*g->constraints)[c];
-    return k.satisfied == UNSATISFIED && k.undefPosBody + k.undefNegBody == 2 ? unsigned{TWO_OPEN}
-                                                                              : 0u;
+    return !g->constraintIsSatisfied(c) && k.undefPosBody + k.undefNegBody == 2 ? unsigned{TWO_OPEN}
+                                                                                : 0u;
 }
 
 void LOOKAHEAD_REUSE::markAffected(uint32_t atom) {
@@ -1235,7 +1235,7 @@ unsigned LOOKAHEAD_REUSE::bitsOf(uint32_t id) const {
     uint32_t rules = static_cast<uint32_t>(g->rules->size());
     if (id >= weakStart) {
         const GWEAKCONSTRAINT &w = (*g->weakConstraints)[id - weakStart];
-        return w.satisfied == UNSATISFIED && w.undefPosBody + w.undefNegBody == 1
+        return !g->weakIsSatisfied(id - weakStart) && w.undefPosBody + w.undefNegBody == 1
                    ? unsigned{ONE_OPEN}
                    : 0u;
     }

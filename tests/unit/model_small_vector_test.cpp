@@ -126,7 +126,6 @@ TEST(SmallVector, ConstraintCountersAndBodyDoNotOverlap) {
     body.add(GLITERAL(GATOM(5), true));
     body.add(GLITERAL(GATOM(6), false));
     GCONSTRAINT c(std::move(body));
-    c.satisfied = 0xffffffffu;
     c.undefPosBody = 0xfffffffeu;
     c.undefNegBody = 0xfffffffdu;
     ASSERT_EQ(c.size(), 2u);
@@ -138,7 +137,6 @@ TEST(SmallVector, ConstraintCountersAndBodyDoNotOverlap) {
     EXPECT_EQ(c.size(), 3u);
     EXPECT_EQ(c.positiveSize(), 2u);
     EXPECT_EQ(c.negativeSize(), 1u);
-    EXPECT_EQ(c.satisfied, 0xffffffffu);
     EXPECT_EQ(c.undefPosBody, 0xfffffffeu);
     EXPECT_EQ(c.undefNegBody, 0xfffffffdu);
     GCONSTRAINTS all;

@@ -360,7 +360,6 @@ bool checkPlan(const GINTERPRET &model, const GRULES &rules, const GCONSTRAINTS 
         } else {
             GCONSTRAINT extended(c.getBody());
             extended.add(GLITERAL(atoms.abs, true));
-            extended.satisfied = c.satisfied;
             extended.undefPosBody = c.undefPosBody;
             extended.undefNegBody = c.undefNegBody;
             checkConstraints.push_back(std::move(extended));
