@@ -205,6 +205,7 @@ void AGGREGATE_PROPAGATION::clear() {
     sets = {};
     bounds = {};
     aggregateStack.reset();
+    coreStack.reset();
 }
 
 void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
@@ -285,8 +286,14 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
         for (const AGGREGATE_ELEMENT &e : sets[k])
             elementItems[fill[e.atom.index]++] = OCCURRENCE{k, valueOf(e)};
 
-    // A branch decides each element once: room for an entry per element occurrence.
-    aggregateStack.reserve(elementItems.size() + 64);
+    // A branch decides each element once: room for an entry per element occurrence, in the log
+    // of its function's kind.
+    size_t cores = 0;
+    for (const OCCURRENCE &o : elementItems)
+        cores +=
+            bounds[o.function].kind == AGGREGATE_COUNT || bounds[o.function].kind == AGGREGATE_SUM;
+    coreStack.reserve(cores + 64);
+    aggregateStack.reserve(elementItems.size() - cores + 64);
 
     // Bounds that decide an atom from the start (a set that instantiation could not settle
     // only for want of a holding "#min" or "#max" element stays open).
@@ -392,6 +399,17 @@ void AGGREGATE_PROPAGATION::limit(const COMPARISON &c) {
     max = std::min(max, hi);
 }
 
+bool AGGREGATE_PROPAGATION::verdictTest(uint32_t rd, VERDICT_TEST which, bool upper, int64_t bound,
+                                        OP op, int64_t k, bool known) {
+    AGGREGATE_READ &r = reads[rd];
+    if (known && (r.made & which) != 0) return (r.outcomes & which) != 0;
+    bool o = verdictComparison(rd, upper, bound, op, k);
+    AGGREGATE_READ &again = reads[rd];
+    again.made = static_cast<uint8_t>(again.made | which);
+    again.outcomes = static_cast<uint8_t>(o ? again.outcomes | which : again.outcomes & ~which);
+    return o;
+}
+
 AGGREGATE_VERDICT AGGREGATE_PROPAGATION::trackedVerdict(const ATOM_INFO &g) {
     const AGGREGATE_BOUNDS &b = bounds[g.function];
     const AGGREGATE_GUARDS &G = g.guards;
@@ -400,17 +418,25 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::trackedVerdict(const ATOM_INFO &g) {
     if (r.any) return verdict(b, G);
     if (r.verdictAtom == g.atom && r.verdictLower == b.lower && r.verdictUpper == b.upper)
         return static_cast<AGGREGATE_VERDICT>(r.verdict);
-    // verdict() for "#count" and "#sum", comparison by comparison.
+    // verdict() for "#count" and "#sum", comparison by comparison. A comparison the last
+    // verdict of the atom made on a bound that has not moved since would narrow the read as it
+    // did then: its outcome is taken instead.
+    bool same = r.verdictAtom == g.atom;
+    bool lowerKnown = same && r.verdictLower == b.lower,
+         upperKnown = same && r.verdictUpper == b.upper;
+    if (!same) r.made = 0;
+    if (!lowerKnown) r.made &= static_cast<uint8_t>(~(LOWER_ABOVE | LOWER_REACHES));
+    if (!upperKnown) r.made &= static_cast<uint8_t>(~(UPPER_BELOW | UPPER_WITHIN));
     AGGREGATE_VERDICT v = AGGREGATE_FALSE;
     if (G.hi >= G.lo) {
         beginCondition(g.atom, false);
-        bool no = test(rd, true, b.upper, 0, LT, G.lo) || test(rd, false, b.lower, 0, GT, G.hi);
+        bool no = verdictTest(rd, UPPER_BELOW, true, b.upper, LT, G.lo, upperKnown) ||
+                  verdictTest(rd, LOWER_ABOVE, false, b.lower, GT, G.hi, lowerKnown);
         if (!no) {
-            bool yes =
-                test(rd, false, b.lower, 0, GE, G.lo) && test(rd, true, b.upper, 0, LE, G.hi);
+            bool yes = verdictTest(rd, LOWER_REACHES, false, b.lower, GE, G.lo, lowerKnown) &&
+                       verdictTest(rd, UPPER_WITHIN, true, b.upper, LE, G.hi, upperKnown);
             v = yes ? AGGREGATE_TRUE : AGGREGATE_OPEN;
         }
-        endCondition();
     }
     AGGREGATE_READ &again = reads[rd];
     again.verdictAtom = g.atom;
@@ -421,7 +447,11 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::trackedVerdict(const ATOM_INFO &g) {
 }
 
 void AGGREGATE_PROPAGATION::log(uint32_t function) {
-    aggregateStack.push(generator->level, &bounds[function]);
+    AGGREGATE_BOUNDS &b = bounds[function];
+    if (b.kind == AGGREGATE_COUNT || b.kind == AGGREGATE_SUM)
+        coreStack.push(generator->level, &b);
+    else
+        aggregateStack.push(generator->level, &b);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,13 +44,20 @@ class MODEL_GENERATOR;
 // saturated product: the zeros and the factors of at least 2 among the undefined elements
 // are counted, and their product is saturating; the lower bound is 0 while an undefined
 // zero may still hold, the upper bound the product of every factor that may still hold.
-struct AGGREGATE_BOUNDS {
+// What a change of a "#count" or "#sum" function moves: its bounds and the cursors of its
+// walks. Their log holds this part alone.
+struct AGGREGATE_CORE {
+    int64_t lower = 0;  // smallest value the set can still give
+    int64_t upper = 0;  // largest value the set can still give
+    int32_t top = -1;   // position of the largest element that may be undefined
+    int32_t bottom = 0; // position of the smallest element that may be undefined
+};
+
+struct AGGREGATE_BOUNDS : AGGREGATE_CORE {
     static constexpr int64_t NONE_LOW = INT64_MIN;  // no value: "#max" extremes
     static constexpr int64_t NONE_HIGH = INT64_MAX; // no value: "#min" extremes
     static constexpr int64_t SATURATED = INT64_MAX; // a product past the 64-bit range
 
-    int64_t lower = 0;         // smallest value the set can still give
-    int64_t upper = 0;         // largest value the set can still give
     int64_t undefExtreme = 0;  // "#max": largest undefined value; "#min": smallest
     int64_t trueExtreme = 0;   // "#max": largest holding value; "#min": smallest
     int64_t trueProduct = 1;   // "#times": product of the holding non-zero values
@@ -58,8 +65,6 @@ struct AGGREGATE_BOUNDS {
     uint32_t trueZeros = 0;    // "#times": holding elements of value 0
     uint32_t undefZeros = 0;   // "#times": undefined elements of value 0
     uint32_t undefFactors = 0; // "#times": undefined elements of value at least 2
-    int32_t top = -1;          // position of the largest element that may be undefined
-    int32_t bottom = 0;        // position of the smallest element that may be undefined
     unsigned kind = AGGREGATE_COUNT;
 
     // The bounds at the start of a search: the function as instantiation left it, every
@@ -114,10 +119,13 @@ struct AGGREGATE_READ {
     int64_t lowMin = INT64_MIN, lowMax = INT64_MAX;   // the real lower bound may range so
     int64_t highMin = INT64_MIN, highMax = INT64_MAX; // and the upper bound so
     bool any = false;
-    // The last verdict taken, which the same bounds give again without new comparisons.
+    // The last verdict taken, which the same bounds give again without new comparisons, and
+    // the comparisons it made: a bound that has not moved since compares alike, so a verdict
+    // after a move of the other bound alone makes only the comparisons of the moved one.
     uint32_t verdictAtom = UINT32_MAX;
     int64_t verdictLower = 0, verdictUpper = 0;
     uint8_t verdict = 0;
+    uint8_t made = 0, outcomes = 0; // by VERDICT_TEST bit: compared, and came out true
 };
 
 // Aggregate propagation of one generator: occurrence lists, bounds, their undo log and the
@@ -160,7 +168,10 @@ public:
         return a + 1 < elementStart.size() && elementStart[a] != elementStart[a + 1];
     }
     // Restores the bounds logged above the level.
-    void undoTo(int level) { aggregateStack.undoTo(level); }
+    void undoTo(int level) {
+        aggregateStack.undoTo(level);
+        coreStack.undoTo(level);
+    }
 
     const AGGREGATE_BOUNDS &boundsOf(uint32_t function) const { return bounds[function]; }
     size_t functionCount() const { return bounds.size(); }
@@ -204,6 +215,26 @@ private:
         if (tracking) pending.push_back({read, conditionAtom, bound, addend, k, op, upper, o});
         return o;
     }
+    bool verdictComparison(uint32_t read, bool upper, int64_t bound, OP op, int64_t k) {
+        bool o = op == GE   ? bound >= k
+                 : op == GT ? bound > k
+                 : op == LE ? bound <= k
+                 : op == LT ? bound < k
+                            : bound == k;
+        limit({read, conditionAtom, bound, 0, k, op, upper, o});
+        return o;
+    }
+    // The comparisons of a verdict, by bit.
+    enum VERDICT_TEST : uint8_t {
+        UPPER_BELOW = 1,
+        LOWER_ABOVE = 2,
+        LOWER_REACHES = 4,
+        UPPER_WITHIN = 8
+    };
+    // A comparison of the verdict, or its outcome when the verdict before made it on the same
+    // bound; a verdict's comparisons narrow the read at once.
+    bool verdictTest(uint32_t read, VERDICT_TEST which, bool upper, int64_t bound, OP op, int64_t k,
+                     bool known);
     // A condition of a verdict (every comparison limits) or of an inference of the atom.
     void beginCondition(uint32_t atom, bool inference) {
         conditionAtom = atom;
@@ -240,7 +271,10 @@ private:
     std::vector<OCCURRENCE> elementItems;
     std::vector<std::span<const AGGREGATE_ELEMENT>> sets; // by function
     std::vector<AGGREGATE_BOUNDS> bounds;                 // by function
-    STACK<AGGREGATE_BOUNDS> aggregateStack;               // entries point into bounds
+    // The logs of the bounds: of "#count" and "#sum" functions their moving part, of the others
+    // the whole record. Each function is in one of them, so their undo order does not matter.
+    STACK<AGGREGATE_BOUNDS> aggregateStack; // entries point into bounds
+    STACK<AGGREGATE_CORE> coreStack;
     std::vector<unsigned char> monotone; // by function: every element's value at least 0
 
     // The reads of a recorded look-ahead.

@@ -57,6 +57,27 @@ struct OCCURRENCES {
     }
 };
 
+// Per atom, the satisfied flags of its constraints as words of a bit array and the bits it has
+// there, where its constraints lie in runs that this makes at least twice as short: the list
+// of atom a is items[start[a], start[a + 1]), empty where the plain list is walked instead.
+struct FLAG_RUNS {
+    struct RUN {
+        uint32_t word, mask;
+    };
+    std::vector<uint32_t> start; // one more entry than atoms
+    std::vector<RUN> items;
+
+    std::span<const RUN> operator[](uint32_t a) const {
+        return {items.data() + start[a], items.data() + start[a + 1]};
+    }
+    // From the lists of each atom, ascending.
+    void build(const OCCURRENCES &lists, size_t atoms);
+    void clear() {
+        start = {};
+        items = {};
+    }
+};
+
 // The settings of the search that the command line gives.
 struct SEARCH_OPTIONS {
     int statsLevel = 0;                   // 0, 1 "-stats", 2 "-stats++"
@@ -234,7 +255,12 @@ private:
         return costOrderActive ? costOrder.compare() : I.cost.compare(*bestCost);
     }
     bool costOrderDiffers(const GINTERPRET &I);
-    void satisfyConstraints(std::span<const uint32_t> list);
+    // The constraints of the atom's list, in the table of its sign, that are not yet satisfied
+    // become so.
+    void satisfyConstraints(uint32_t a, const OCCURRENCES &lists, const FLAG_RUNS &runs) {
+        if (!lists.empty(a)) satisfyListed(a, lists, runs);
+    }
+    void satisfyListed(uint32_t a, const OCCURRENCES &lists, const FLAG_RUNS &runs);
     void satisfyWeakConstraint(uint32_t w);
     bool constraintIsSatisfied(uint32_t c) const { return bitOf(constraintSatisfied, c); }
     bool weakIsSatisfied(uint32_t w) const { return bitOf(weakSatisfied, w); }
@@ -412,6 +438,7 @@ private:
     OCCURRENCES headOccurrences, posBodyOccurrences, negBodyOccurrences;
     OCCURRENCES posConstraintOccurrences, negConstraintOccurrences;
     OCCURRENCES posWeakOccurrences, negWeakOccurrences;
+    FLAG_RUNS posConstraintRuns, negConstraintRuns;
     std::vector<uint32_t> potentiallySupportingRules;
     // Whether each constraint and each weak constraint is satisfied (a body literal is false),
     // a bit each: an atom that becomes false walks many constraints, and the walk reads one

@@ -27,6 +27,26 @@ void buildLists(OCCURRENCES &table, size_t atoms, VISIT &&visit) {
 
 } // namespace
 
+void FLAG_RUNS::build(const OCCURRENCES &lists, size_t atoms) {
+    start.assign(atoms + 1, 0);
+    items.clear();
+    std::vector<RUN> runs;
+    for (uint32_t a = 0; a < atoms; ++a) {
+        std::span<const uint32_t> list = lists[a];
+        runs.clear();
+        for (uint32_t c : list) {
+            assert(runs.empty() || c >= runs.back().word * 32);
+            uint32_t bit = uint32_t{1} << (c & 31);
+            if (!runs.empty() && runs.back().word == c >> 5)
+                runs.back().mask |= bit;
+            else
+                runs.push_back({c >> 5, bit});
+        }
+        if (2 * runs.size() <= list.size()) items.insert(items.end(), runs.begin(), runs.end());
+        start[a + 1] = static_cast<uint32_t>(items.size());
+    }
+}
+
 MODEL_GENERATOR::MODEL_GENERATOR(
     GRULES &rules, GCONSTRAINTS &constraints, GWEAKCONSTRAINTS &weakConstraints,
     const CONJUNCTION *query, const VATOMSET *facts, const INTERPRET *interpretation,
@@ -136,6 +156,8 @@ void MODEL_GENERATOR::buildOccurrences() {
     byConstraint(negConstraintOccurrences, *constraints, true);
     byConstraint(posWeakOccurrences, *weakConstraints, false);
     byConstraint(negWeakOccurrences, *weakConstraints, true);
+    posConstraintRuns.build(posConstraintOccurrences, atoms);
+    negConstraintRuns.build(negConstraintOccurrences, atoms);
 }
 
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET &I) {
@@ -299,6 +321,8 @@ void MODEL_GENERATOR::done() {
     negConstraintOccurrences.clear();
     posWeakOccurrences.clear();
     negWeakOccurrences.clear();
+    posConstraintRuns.clear();
+    negConstraintRuns.clear();
     potentiallySupportingRules = {};
     chosenAtoms.reset();
     chosenAtomList.clear();

@@ -99,11 +99,34 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET &I) {
 // ---------------------------------------------------------------------------------------------
 // Small steps shared by the procedures
 
-// The constraints of an atom's list that are not yet satisfied become so. The list ascends, so
-// that the flags of a run of constraints in one word change, and are logged, together.
-void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> list) {
+namespace {
+
+uint32_t bitCount(uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    return (((x + (x >> 4)) & 0x0f0f0f0fu) * 0x01010101u) >> 24;
+}
+
+} // namespace
+
+// The list ascends, so that the flags of a run of constraints in one word change, and are
+// logged, together; where such runs make up the list, their words and bits are at hand.
+void MODEL_GENERATOR::satisfyListed(uint32_t a, const OCCURRENCES &lists, const FLAG_RUNS &runs) {
     uint32_t *bits = constraintSatisfied.data();
     uint32_t count = 0;
+    std::span<const FLAG_RUNS::RUN> words = runs[a];
+    if (!words.empty()) {
+        for (FLAG_RUNS::RUN run : words) {
+            uint32_t had = bits[run.word], fresh = run.mask & ~had;
+            if (fresh == 0) continue;
+            setCounter(bits[run.word], had | fresh);
+            count += bitCount(fresh);
+        }
+        heuristicCounters.satisfiedRules += count;
+        heuristicCounters.satisfiedRulesStrict += count;
+        return;
+    }
+    std::span<const uint32_t> list = lists[a];
     for (size_t i = 0; i < list.size();) {
         uint32_t word = list[i] >> 5, had = bits[word], now = had;
         do {
@@ -247,7 +270,7 @@ bool MODEL_GENERATOR::PropagateNegative(uint32_t a, GINTERPRET &I) {
     GRULES &rs = *rules;
     for (uint32_t r : posBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
-    satisfyConstraints(posConstraintOccurrences[a]);
+    satisfyConstraints(a, posConstraintOccurrences, posConstraintRuns);
     for (uint32_t w : posWeakOccurrences[a])
         if (!weakIsSatisfied(w)) satisfyWeakConstraint(w);
     for (uint32_t ri : negBodyOccurrences[a]) {
@@ -286,7 +309,7 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(uint32_t a, GINTERPRET &I) {
     GRULES &rs = *rules;
     for (uint32_t r : negBodyOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
-    satisfyConstraints(negConstraintOccurrences[a]);
+    satisfyConstraints(a, negConstraintOccurrences, negConstraintRuns);
     for (uint32_t w : negWeakOccurrences[a])
         if (!weakIsSatisfied(w)) satisfyWeakConstraint(w);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))
@@ -346,7 +369,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(uint32_t a, GINTERPRET &I) 
         if (!Propagate_RuleBecomesSatisfiedByBody(rs[r], I)) return false;
     for (uint32_t r : headOccurrences[a])
         if (!Propagate_RuleBecomesSatisfiedByHead(rs[r], a, I)) return false;
-    satisfyConstraints(negConstraintOccurrences[a]);
+    satisfyConstraints(a, negConstraintOccurrences, negConstraintRuns);
     for (uint32_t w : negWeakOccurrences[a])
         if (!weakIsSatisfied(w)) satisfyWeakConstraint(w);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a, I))

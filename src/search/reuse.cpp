@@ -93,8 +93,8 @@ void LOOKAHEAD_REUSE::stop() {
     // Everything freed; the set keeps its order, which points at this object.
     ranked.clear();
     auto drop = [](auto &v) { std::remove_reference_t<decltype(v)>().swap(v); };
-    drop(records), drop(fullCounters), drop(freeRecords), drop(currentRecord), drop(assignedBy),
-        drop(supportReadBy);
+    drop(records), drop(liveGeneration), drop(fullCounters), drop(freeRecords), drop(currentRecord),
+        drop(assignedBy), drop(supportReadBy);
     drop(supportLimit), drop(walkedAt), drop(footAssigned), drop(footSupport), drop(extraReads);
     drop(stamp), drop(stampBits), drop(supportSlot), drop(bits), drop(posCount);
     drop(negCount), drop(headReady), drop(negReady), drop(total), drop(contribution);
@@ -177,6 +177,7 @@ void LOOKAHEAD_REUSE::rebuild(GINTERPRET &I) {
 
     ranked.clear();
     records.clear();
+    liveGeneration.clear();
     fullCounters.clear();
     freeRecords.clear();
     slotOf.assign(atoms, NONE);
@@ -539,6 +540,7 @@ uint32_t LOOKAHEAD_REUSE::newRecord() {
         return r;
     }
     records.emplace_back();
+    liveGeneration.push_back(~uint32_t{0});
     if (costs) fullCounters.emplace_back();
     return static_cast<uint32_t>(records.size() - 1);
 }
@@ -573,6 +575,7 @@ void LOOKAHEAD_REUSE::release(uint32_t record) {
     if (--r.refs != 0) return;
     ++r.generation; // its registrations are stale from now on
     r.current = false;
+    liveGeneration[record] = ~r.generation;
     freeRecords.push_back(record);
 }
 
@@ -617,6 +620,7 @@ uint32_t LOOKAHEAD_REUSE::obtain(uint32_t atom, unsigned kind, GINTERPRET &I) {
     r.kind = static_cast<uint8_t>(kind);
     r.refs = 1; // the current record's own
     r.current = true;
+    liveGeneration[id] = r.generation;
     currentRecord[size_t{3} * slotOf[atom] + kind] = id;
     DEPENDENT d{id, r.generation};
     ++registrations;
@@ -702,10 +706,7 @@ void LOOKAHEAD_REUSE::addLimit(uint32_t f, unsigned side, int64_t limit, DEPENDE
     };
     // The heap drops the entries of records made again when it reaches twice its live ones.
     if (h.size() >= pool.compactAt[side]) {
-        std::erase_if(h, [&](const LIMIT &e) {
-            const RECORD &r = records[e.d.record];
-            return r.generation != e.d.generation || !r.current;
-        });
+        std::erase_if(h, [&](const LIMIT &e) { return !alive(e.d); });
         // Room for what it keeps until the next drop, and no more.
         if (h.capacity() > 4 * h.size() + 16) h.shrink_to_fit();
         std::make_heap(h.begin(), h.end(), later);
@@ -736,8 +737,7 @@ void LOOKAHEAD_REUSE::checkLimits() {
                 DEPENDENT e = h.front().d;
                 std::pop_heap(h.begin(), h.end(), later);
                 h.pop_back();
-                const RECORD &r = records[e.record];
-                if (r.generation == e.generation && r.current) dirty(e.record);
+                if (alive(e)) dirty(e.record);
             }
             if (h.capacity() > 4 * h.size() + 16) h.shrink_to_fit();
         }
@@ -807,10 +807,8 @@ void LOOKAHEAD_REUSE::append(LIST &list, DEPENDENT d) {
             // Entries of records made again stay until the list is walked or full.
             DEPENDENT *e = entries(list);
             uint32_t kept = 0;
-            for (uint32_t i = 0; i < size; ++i) {
-                const RECORD &r = records[e[i].record];
-                if (r.generation == e[i].generation && r.current) e[kept++] = e[i];
-            }
+            for (uint32_t i = 0; i < size; ++i)
+                if (alive(e[i])) e[kept++] = e[i];
             list.size = kept;
         }
         // A list at least half empty after the drop fills its array before the next drop, one
@@ -837,16 +835,15 @@ void LOOKAHEAD_REUSE::dirtyList(LIST &list) {
     }
     // The newest first.
     const DEPENDENT *e = entries(list);
-    for (uint32_t i = list.size; i-- > 0;) {
-        const RECORD &r = records[e[i].record];
-        if (r.generation == e[i].generation && r.current) dirty(e[i].record);
-    }
+    for (uint32_t i = list.size; i-- > 0;)
+        if (alive(e[i])) dirty(e[i].record);
     freeArray(list);
 }
 
 void LOOKAHEAD_REUSE::dirty(uint32_t record) {
     RECORD &r = records[record];
     r.current = false;
+    liveGeneration[record] = ~r.generation;
     uint32_t atom = r.atom;
     bool falseKind = r.kind == AS_FALSE;
     currentRecord[size_t{3} * slotOf[atom] + r.kind] = NONE;

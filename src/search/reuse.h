@@ -336,6 +336,10 @@ private:
 
     // Records; the current one of each atom and kind.
     CHUNKED<RECORD> records;
+    // By record: its generation while it is current, else the complement; a registration is
+    // live when its generation is there. Dense, for the walks over lists of registrations.
+    std::vector<uint32_t> liveGeneration;
+    bool alive(DEPENDENT d) const { return liveGeneration[d.record] == d.generation; }
     std::vector<HeuristicCounters> fullCounters; // by record, with costs
     mutable HeuristicCounters expanded[2];       // counters()'s scratch
     std::vector<uint32_t> freeRecords;
