@@ -42,7 +42,7 @@ void FLAG_RUNS::build(const OCCURRENCES &lists, size_t atoms) {
             else
                 runs.push_back({c >> 5, bit});
         }
-        if (2 * runs.size() <= list.size()) items.insert(items.end(), runs.begin(), runs.end());
+        if (runs.size() < list.size()) items.insert(items.end(), runs.begin(), runs.end());
         start[a + 1] = static_cast<uint32_t>(items.size());
     }
 }
