@@ -41,7 +41,10 @@ median_wall() {
     for ((r = 0; r < RUNS; r++)); do
         status=0
         /usr/bin/time -f '%e' -o "$WORK/time" timeout "$LIMIT" "$@" > /dev/null 2>&1 || status=$?
-        if [[ $status -ne 0 && $status -ne 10 && $status -ne 30 ]]; then
+        if [[ $status -eq 124 ]]; then
+            echo "limit"
+            return
+        elif [[ $status -ne 0 && $status -ne 10 && $status -ne 30 ]]; then
             echo "status $status"
             return
         fi
@@ -50,8 +53,11 @@ median_wall() {
     printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 
+# choices ARGS...: the choice points of one run, or "-" past the limit.
 choices() {
-    "$KEX" -silent -stats "$@" 2>&1 | awk -F': ' '/^Choice Points  / { print $2 }'
+    local n
+    n=$(timeout "$LIMIT" "$KEX" -silent -stats "$@" 2>&1 | awk -F': ' '/^Choice Points  / { print $2 }' || true)
+    echo "${n:--}"
 }
 
 printf '%-26s %10s %8s %10s %10s %8s\n' "instance" "kex wall" "growth" "choices" "clingo" "ratio"
