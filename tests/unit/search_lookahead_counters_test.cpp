@@ -290,6 +290,44 @@ TEST_F(LookaheadCountersTest, CountersOfOneLookaheadMatchTheHandTable) {
     }
 }
 
+// a false satisfies its constraints ":- a, c_i" whose c_i is still open (odd i) and not those
+// the root already satisfied (even i: c_i has no rule). The flags of an atom's constraints are
+// set a word of 32 at a time where they share words, one at a time where they do not: fillers
+// ":- b, e_j" (satisfied at the root) space them apart.
+TEST_F(LookaheadCountersTest, AnAtomMadeFalseCountsOnlyTheConstraintsItNewlySatisfies) {
+    struct CASE {
+        int k, spacing;
+    };
+    const CASE cases[] = {{8, 0}, {12, 5}, {9, 40}, {70, 0}, {40, 17}};
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + " spaced by " + std::to_string(c.spacing));
+        rules.clear();
+        constraints.clear();
+        prefix = "s" + std::to_string(c.k) + "_" + std::to_string(c.spacing) + "_";
+        std::string text = "a v na. b v nb. ";
+        int fillers = 0, open = 0;
+        for (int i = 1; i <= c.k; ++i) {
+            std::string ci = "c" + std::to_string(i);
+            if (i % 2 == 1) {
+                text += ci + " v d" + std::to_string(i) + ". ";
+                ++open;
+            }
+            text += ":- a, " + ci + ". ";
+            for (int j = 0; j < c.spacing; ++j)
+                text += ":- b, e" + std::to_string(fillers++) + ". ";
+        }
+        program(text);
+        std::unique_ptr<MODEL_GENERATOR> g = generator();
+        LookaheadTestAccess access(*g);
+        ASSERT_TRUE(access.consistent);
+        ASSERT_TRUE(access.look(index("a"), true, false));
+        // "a v na" by na (strict, no body) and the open constraints; assigned a and na.
+        TWELVE expected = {{0, 0, 0, 0, 0, 0, 1 + open, 1 + open, 0, 2, 0, 0}};
+        EXPECT_EQ(show(twelve(access.counters())), show(expected));
+        EXPECT_EQ(g->counterMismatches, 0u);
+    }
+}
+
 // q(1,1) true and false at the root of 4- and 5-queens. With the attacked squares F (9 and
 // 12) false and their nq true:
 // - assigned: q11, nq11, F, nq of F (2 + 2|F|);
