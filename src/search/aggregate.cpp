@@ -290,8 +290,7 @@ void AGGREGATE_PROPAGATION::initialise(MODEL_GENERATOR &gen, GINTERPRET &I) {
     // of its function's kind.
     size_t cores = 0;
     for (const OCCURRENCE &o : elementItems)
-        cores +=
-            bounds[o.function].kind == AGGREGATE_COUNT || bounds[o.function].kind == AGGREGATE_SUM;
+        cores += loggedAsCore(bounds[o.function]);
     coreStack.reserve(cores + 64);
     aggregateStack.reserve(elementItems.size() - cores + 64);
 
@@ -403,10 +402,9 @@ bool AGGREGATE_PROPAGATION::verdictTest(uint32_t rd, VERDICT_TEST which, bool up
                                         OP op, int64_t k, bool known) {
     AGGREGATE_READ &r = reads[rd];
     if (known && (r.made & which) != 0) return (r.outcomes & which) != 0;
-    bool o = verdictComparison(rd, upper, bound, op, k);
-    AGGREGATE_READ &again = reads[rd];
-    again.made = static_cast<uint8_t>(again.made | which);
-    again.outcomes = static_cast<uint8_t>(o ? again.outcomes | which : again.outcomes & ~which);
+    bool o = verdictComparison(rd, upper, bound, op, k); // limits r in place
+    r.made = static_cast<uint8_t>(r.made | which);
+    r.outcomes = static_cast<uint8_t>(o ? r.outcomes | which : r.outcomes & ~which);
     return o;
 }
 
@@ -448,7 +446,7 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::trackedVerdict(const ATOM_INFO &g) {
 
 void AGGREGATE_PROPAGATION::log(uint32_t function) {
     AGGREGATE_BOUNDS &b = bounds[function];
-    if (b.kind == AGGREGATE_COUNT || b.kind == AGGREGATE_SUM)
+    if (loggedAsCore(b))
         coreStack.push(generator->level, &b);
     else
         aggregateStack.push(generator->level, &b);

@@ -205,22 +205,16 @@ private:
     uint32_t readOf(uint32_t function);
     // (bound + addend) op k, for a comparison of the read function's lower bound or its upper
     // bound (upper) as it is now; while recording, noted for the condition under way.
+    static bool compares(__int128 x, OP op, int64_t k) {
+        return op == GE ? x >= k : op == GT ? x > k : op == LE ? x <= k : op == LT ? x < k : x == k;
+    }
     bool test(uint32_t read, bool upper, int64_t bound, int64_t addend, OP op, int64_t k) {
-        __int128 x = __int128{bound} + addend;
-        bool o = op == GE   ? x >= k
-                 : op == GT ? x > k
-                 : op == LE ? x <= k
-                 : op == LT ? x < k
-                            : x == k;
+        bool o = compares(__int128{bound} + addend, op, k);
         if (tracking) pending.push_back({read, conditionAtom, bound, addend, k, op, upper, o});
         return o;
     }
     bool verdictComparison(uint32_t read, bool upper, int64_t bound, OP op, int64_t k) {
-        bool o = op == GE   ? bound >= k
-                 : op == GT ? bound > k
-                 : op == LE ? bound <= k
-                 : op == LT ? bound < k
-                            : bound == k;
+        bool o = compares(bound, op, k);
         limit({read, conditionAtom, bound, 0, k, op, upper, o});
         return o;
     }
@@ -262,6 +256,10 @@ private:
     void deriveAllFalse(uint32_t function, GINTERPRET &I);
     void deriveAllMustBeTrue(uint32_t function, GINTERPRET &I);
     void log(uint32_t function);
+    // "#count" and "#sum" change only their core: its log holds that part alone.
+    static bool loggedAsCore(const AGGREGATE_BOUNDS &b) {
+        return b.kind == AGGREGATE_COUNT || b.kind == AGGREGATE_SUM;
+    }
 
     MODEL_GENERATOR *generator = nullptr;
     std::vector<ATOM_INFO> atoms;                     // the aggregate atoms of the program

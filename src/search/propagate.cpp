@@ -122,20 +122,18 @@ void MODEL_GENERATOR::satisfyListed(uint32_t a, const OCCURRENCES &lists, const 
             setCounter(bits[run.word], had | fresh);
             count += bitCount(fresh);
         }
-        heuristicCounters.satisfiedRules += count;
-        heuristicCounters.satisfiedRulesStrict += count;
-        return;
-    }
-    std::span<const uint32_t> list = lists[a];
-    for (size_t i = 0; i < list.size();) {
-        uint32_t word = list[i] >> 5, had = bits[word], now = had;
-        do {
-            uint32_t bit = uint32_t{1} << (list[i] & 31);
-            count += (now & bit) == 0;
-            now |= bit;
-            ++i;
-        } while (i < list.size() && list[i] >> 5 == word);
-        if (now != had) setCounter(bits[word], now);
+    } else {
+        std::span<const uint32_t> list = lists[a];
+        for (size_t i = 0; i < list.size();) {
+            uint32_t word = list[i] >> 5, had = bits[word], now = had;
+            do {
+                uint32_t bit = uint32_t{1} << (list[i] & 31);
+                count += (now & bit) == 0;
+                now |= bit;
+                ++i;
+            } while (i < list.size() && list[i] >> 5 == word);
+            if (now != had) setCounter(bits[word], now);
+        }
     }
     heuristicCounters.satisfiedRules += count;
     heuristicCounters.satisfiedRulesStrict += count;
